@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/console/backend.h"
+#include "core/console/screen.h"
+
+namespace pel {
+
+// How ask shows its prompt and where it leaves the cursor:
+// question: prompt then "? ", cursor to the next line after Enter;
+// plain:    prompt alone, cursor to the next line after Enter;
+// stay:     prompt then "? ", cursor stays behind the typed text after Enter.
+enum class AskForm { question, plain, stay };
+
+enum class FieldKind { text, integer };
+
+struct Field {
+  std::string text;           // a text field's value
+  std::int16_t integer = 0;   // an integer field's value
+};
+
+// The text console: an 80x25 screen model with a scrolling window, printed to by the
+// programs and painted by a Backend, which also delivers the keys. Texts are byte strings;
+// valid UTF-8 sequences take one cell each, any other byte is shown as its code page 437
+// glyph. Errors (a cursor placed outside the window) are RuntimeError 5.
+class Console {
+ public:
+  explicit Console(Backend& backend);
+
+  const Screen& screen() const { return screen_; }
+
+  void clear();
+  void setWindow(int top, int bottom);
+  void resetWindow();
+  void setColour(int foreground);
+  void setColour(int foreground, int background);
+  void place(int row);
+  void place(int row, int column);
+  int row() const { return screen_.cursorRow; }
+  int column() const { return screen_.cursorColumn; }
+
+  void print(std::string_view text);
+  void printLine(std::string_view text = {});
+  // A "-" or a blank, the digits, one blank.
+  void printInteger(long long value);
+  // As printInteger, for a real: digits without exponent, no trailing zeros.
+  void printReal(double value);
+  // A "#" pattern: "##" (right-aligned in 2), "##   " (then three blanks as they stand),
+  // "###.##" (rounded to two decimals in 6; "%" and the whole value when it does not fit).
+  void printUsing(std::string_view pattern, double value);
+  void tabTo(int column);
+
+  // Blocks until a key arrives (see keys.h for its form).
+  std::string readKey();
+  // Prompted read of a line split into fields; asks again after "Redo from start".
+  std::vector<Field> ask(std::string_view prompt, AskForm form, std::span<const FieldKind> fields);
+  std::string askText(std::string_view prompt, AskForm form);
+  std::int16_t askInteger(std::string_view prompt, AskForm form);
+  // Prints the prompt alone and returns the whole typed line, commas included.
+  std::string readLine(std::string_view prompt);
+
+ private:
+  Backend& backend_;
+  Screen screen_;
+};
+
+}  // namespace pel

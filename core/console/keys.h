@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// Keys as read key gives them: one character for an ordinary key (a multi-byte UTF-8
+// sequence counts as one character), or a zero character followed by the PC scan code for a
+// special key.
+namespace pel::keys {
+
+inline constexpr char kEnter = '\r';
+inline constexpr char kBackspace = '\b';
+inline constexpr char kEscape = '\x1b';
+
+inline constexpr int kScanF1 = 59;  // F1..F10 are 59..68
+inline constexpr int kScanHome = 71;
+inline constexpr int kScanUp = 72;
+inline constexpr int kScanPageUp = 73;
+inline constexpr int kScanLeft = 75;
+inline constexpr int kScanRight = 77;
+inline constexpr int kScanEnd = 79;
+inline constexpr int kScanDown = 80;
+inline constexpr int kScanPageDown = 81;
+inline constexpr int kScanInsert = 82;
+inline constexpr int kScanDelete = 83;
+
+inline std::string special(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+inline bool isSpecial(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+
+}  // namespace pel::keys

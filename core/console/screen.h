@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace pel {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// Colour numbers are those of the 16-colour text palette: 0 black, 1 blue, 2 green, 3 cyan,
+// 4 red, 5 magenta, 6 brown, 7 white, 8-15 their bright forms. Backgrounds are 0-7.
+struct Cell {
+  char32_t glyph = U' ';
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+
+  bool operator==(const Cell&) const = default;
+};
+
+// The whole visible state of the console: what every backend paints. Rows and columns
+// count from 1. Kept as plain data so that a backend (or a signal handler) can copy it.
+struct Screen {
+  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  int windowTop = 1;
+  int windowBottom = kScreenRows;
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+
+  Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]; }
+  const Cell& at(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
+  }
+
+  // The row's glyphs as UTF-8, trailing blanks removed.
+  std::string rowText(int row) const;
+  // All 25 rows as rowText gives them, each followed by '\n'.
+  std::string text() const;
+};
+
+}  // namespace pel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace pel {
+
+// What a program run takes from outside besides the keyboard: the seam through which tests
+// fix "today" and the command line.
+struct Environment {
+  std::string systemDateText;   // "mm-dd-yyyy"
+  std::string commandLineText;  // leading blanks removed, a-z upper-cased; "" when empty
+};
+
+// Today's local date from the system clock as "mm-dd-yyyy".
+std::string systemDateText();
+// The words after the program name joined by blanks, leading blanks removed, a-z upper-cased.
+std::string commandLineText(int argc, const char* const* argv);
+Environment processEnvironment(int argc, const char* const* argv);
+
+}  // namespace pel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The reminder line: "KKKK FFFF text" - a four-digit date key, a blank, a kind field (a kind
+// code or a dated reminder's four-digit year), a blank, and the reminder text.
+namespace pel::reminder {
+
+inline constexpr std::string_view kDaily = "DALY";
+inline constexpr std::string_view kWeekly = "WEEK";
+inline constexpr std::string_view kMonthly = "MONT";
+inline constexpr std::string_view kYearly = "YEAR";
+inline constexpr std::string_view kDeletionMark = "zz";
+inline constexpr std::string_view kSetAsideMark = "xx";
+inline constexpr std::string_view kSeedLine = "0101 YEAR Happy New Year!!!";
+
+// n < 10: "0" and the last character of n's decimal text; otherwise its last two characters
+// (7 "07", 12 "12", 0 "00", -3 "03", 123 "23").
+std::string twoDigitForm(long long n);
+// The month and day in two-digit form, then the year's decimal text: "0305 1991".
+std::string datedKey(int day, int month, int year);
+// The numeric value of characters 1-4.
+int keyValue(std::string_view line);
+// Characters 6-9 as text.
+std::string kindField(std::string_view line);
+// The numeric value of characters 6-9 (0 for a kind code).
+int kindValue(std::string_view line);
+bool isKindCode(std::string_view field);
+// The line from character 10 on: the blank before the text, then the text.
+std::string shownText(std::string_view line);
+
+}  // namespace pel::reminder

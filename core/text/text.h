@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text operations the programs are written in. Texts are byte strings; positions and
+// counts are in bytes and count from 1. Impossible requests raise RuntimeError 5.
+namespace pel::text {
+
+// Skips leading blanks and reads the longest number at the start (optional sign, digits,
+// decimal point); 0 when there is none ("0315" 315, "12/25/1990" 12, "DALY" 0).
+double numericValue(std::string_view text);
+// Nearest integer, an exact half to the even neighbour.
+long long roundHalfEven(double value);
+// As print integer, without the trailing blank: " 7", "-3".
+std::string decimalText(long long value);
+// As decimalText, for a real: digits without exponent, no trailing zeros.
+std::string decimalText(double value);
+// Changes a-z only.
+std::string upperCase(std::string_view text);
+// 1-based position of the first occurrence of `needle`, 0 when absent; an empty needle is
+// found at position 1 in a non-empty text.
+std::size_t find(std::string_view haystack, std::string_view needle);
+std::string left(std::string_view text, long long count);
+std::string right(std::string_view text, long long count);
+std::string mid(std::string_view text, long long position, long long count);
+std::string mid(std::string_view text, long long position);  // to the end
+std::string trimTrailingBlanks(std::string_view text);
+std::string blanks(long long count);
+
+}  // namespace pel::text
