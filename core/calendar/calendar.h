@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace pel {
 
@@ -16,25 +18,42 @@ struct CalendarDate {
   bool operator==(const CalendarDate&) const = default;
 };
 
+// The three data lines both programs load their month table from: for each month a name item
+// and a days item, separated by commas; the end of a line also ends an item.
+std::span<const std::string_view> monthDataLines();
+
 // The twelve month names (each a 9-character field padded with blanks) and lengths (February
-// 28), loaded from the month data lines.
+// 28), loaded from the month data lines. Months outside 1-12 raise RuntimeError 5.
 class MonthTable {
  public:
-  static MonthTable load();
+  static MonthTable load();  // from monthDataLines()
+  // Reads 24 items, name then days for months 1 to 12; each item loses its surrounding blanks.
+  // Too few or too many items, or a days item that is not a whole number, raise RuntimeError 5.
+  static MonthTable fromDataLines(std::span<const std::string_view> lines);
 
-  std::int16_t daysOf(int month) const;           // months 1-12
-  const std::string& nameOf(int month) const;     // the 9-character field
-  std::string trimmedNameOf(int month) const;     // without its trailing blanks
+  std::int16_t daysOf(int month) const;        // months 1-12
+  const std::string& nameOf(int month) const;  // the 9-character field
+  std::string trimmedNameOf(int month) const;  // without its trailing blanks
 
  private:
   struct Entry {
     std::int16_t days = 0;
     std::string name;
   };
+  const Entry& entry(int month) const;
+
   std::array<Entry, 12> entries_{};
 };
 
+inline constexpr int kNameFieldWidth = 9;
+
 bool isLeapYear(int year);
+
+// Both forms give the weekday of the first of the month and its length, February 29 days in
+// a leap year. Years before the form's origin year count no whole years, so they give the
+// weekday the month has in the origin year, moved only by the year's own leap day. A month
+// outside 1-12 raises RuntimeError 5; a year so far ahead that the count no longer fits its
+// width raises RuntimeError 6 (Overflow) rather than wrap.
 
 // pelmark's form: days counted from 1 January 1753, weekdays from Monday (0 = Monday).
 struct MondayMonthFacts {
@@ -44,7 +63,9 @@ struct MondayMonthFacts {
 };
 MondayMonthFacts mondayMonthFacts(const MonthTable& table, int year, int month);
 
-// tavrin's form: the weekday accumulator from 1 January 1899, weekdays from Sunday.
+// tavrin's form: the weekday accumulator from 1 January 1899, weekdays from Sunday. The
+// accumulator adds 1 per common and 2 per leap year before `year`, so it is not a day count;
+// within one year it grows as a day count does.
 struct SundayMonthFacts {
   int weekdayOfFirst = 0;
   int days = 0;
@@ -53,15 +74,25 @@ struct SundayMonthFacts {
 SundayMonthFacts sundayMonthFacts(const MonthTable& table, int year, int month);
 
 // Day serials: whole days, consecutive dates differing by 1, valid from 1 January 1753 to
-// 31 December 2078. Failures raise RuntimeError 5.
+// 31 December 2078. The serial of a date is the number of days since 1 January 1753, so it
+// equals pelmark's day count of the month plus the day minus 1. A serial with a fraction
+// stands for the date of its whole part, rounded down. Failures raise RuntimeError 5.
 using DaySerial = double;
+inline constexpr DaySerial kFirstDaySerial = 0;      // 1 January 1753
+inline constexpr DaySerial kLastDaySerial = 119068;  // 31 December 2078
 
-// Accepted texts: m/d/y or m-d-y (a year of one or two digits means 1900 plus it; a number has
-// at most four digits, and one of three or four digits must be at least 100), m/d (the year
-// `currentYear`), "NOV 5, 1990" and "5 NOV 1990" (a month name of at least three letters, any
-// case).
-DaySerial daySerialOfText(const std::string& text, int currentYear);
-DaySerial daySerialOfDate(int year, int month, int day);  // fails outside the range
+// Accepted texts, with or without blanks around them:
+// - m/d/y or m-d-y, one separator throughout (11/5/1990, 08-05-1990); m/d or m-d takes the
+//   year `currentYear`. Each number is written with one to four digits and nothing else; one
+//   written with three or four digits must be at least 100 (0090 is refused rather than
+//   guessed at). A year of one or two digits means 1900 plus it (11/5/90 is 5 November 1990).
+// - "NOV 5, 1990" and "5 NOV 1990": an English month name in full or cut to at least three
+//   letters, any case; where a blank is written one or more are accepted, the comma may
+//   follow the day directly and need not be followed by a blank. The year reads as above.
+// Three numbers are always month, day, year. Anything else, the empty text included, and
+// any date that is not real or lies outside the serial range, raises RuntimeError 5.
+DaySerial daySerialOfText(std::string_view text, int currentYear);
+DaySerial daySerialOfDate(int year, int month, int day);  // fails unless a real date in range
 CalendarDate dateOfSerial(DaySerial serial);              // fails outside the range
 int yearOf(DaySerial serial);
 int monthOf(DaySerial serial);

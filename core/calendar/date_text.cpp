@@ -1,0 +1,153 @@
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/calendar/calendar.h"
+#include "core/errors/runtime_error.h"
+
+namespace pel {
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonthNames = {
+    "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER",
+};
+constexpr std::size_t kShortestMonthName = 3;  // JAN .. DEC tell every month apart
+
+struct ParsedDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view stripBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Reads a date text from left to right; every take* consumes only on success.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : rest_(text) {}
+
+  bool atEnd() const { return rest_.empty(); }
+  std::optional<char> peek() const { return rest_.empty() ? std::nullopt : std::optional(rest_.front()); }
+
+  template <typename Predicate>
+  std::string_view takeWhile(Predicate predicate) {
+    std::size_t length = 0;
+    while (length < rest_.size() && predicate(rest_[length])) ++length;
+    const std::string_view taken = rest_.substr(0, length);
+    rest_.remove_prefix(length);
+    return taken;
+  }
+  std::string_view takeDigits() { return takeWhile(isDigit); }
+  std::string_view takeLetters() { return takeWhile(isLetter); }
+  bool takeBlanks() { return !takeWhile(isBlank).empty(); }
+  bool take(char c) {
+    if (rest_.empty() || rest_.front() != c) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// One to four digits; three or four of them must not start a number below 100, so "0090" is
+// refused instead of being read as some year.
+std::optional<int> numberOf(std::string_view digits) {
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  if (digits.size() >= 3 && value < 100) return std::nullopt;
+  return value;
+}
+
+// A year of one or two digits is one of the 1900s.
+std::optional<int> yearOf(std::string_view digits) {
+  const std::optional<int> value = numberOf(digits);
+  if (value && digits.size() <= 2) return 1900 + *value;
+  return value;
+}
+
+std::optional<int> monthOfName(std::string_view word) {
+  if (word.size() < kShortestMonthName) return std::nullopt;
+  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
+    const std::string_view name = kMonthNames[i];
+    if (word.size() > name.size()) continue;
+    bool matches = true;
+    for (std::size_t k = 0; k < word.size() && matches; ++k) matches = upper(word[k]) == name[k];
+    if (matches) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+// m/d/y, m-d-y, m/d or m-d, one separator throughout.
+std::optional<ParsedDate> numericForm(std::string_view text, int currentYear) {
+  Scanner scanner(text);
+  const std::optional<int> month = numberOf(scanner.takeDigits());
+  const std::optional<char> separator = scanner.peek();
+  if (!month || (separator != '/' && separator != '-')) return std::nullopt;
+  scanner.take(*separator);
+  const std::optional<int> day = numberOf(scanner.takeDigits());
+  if (!day) return std::nullopt;
+  if (scanner.atEnd()) return ParsedDate{currentYear, *month, *day};
+  if (!scanner.take(*separator)) return std::nullopt;
+  const std::optional<int> year = yearOf(scanner.takeDigits());
+  if (!year || !scanner.atEnd()) return std::nullopt;
+  return ParsedDate{*year, *month, *day};
+}
+
+// NOV 5, 1990
+std::optional<ParsedDate> nameFirstForm(std::string_view text) {
+  Scanner scanner(text);
+  const std::optional<int> month = monthOfName(scanner.takeLetters());
+  if (!month || !scanner.takeBlanks()) return std::nullopt;
+  const std::optional<int> day = numberOf(scanner.takeDigits());
+  scanner.takeBlanks();
+  if (!day || !scanner.take(',')) return std::nullopt;
+  scanner.takeBlanks();
+  const std::optional<int> year = yearOf(scanner.takeDigits());
+  if (!year || !scanner.atEnd()) return std::nullopt;
+  return ParsedDate{*year, *month, *day};
+}
+
+// 5 NOV 1990
+std::optional<ParsedDate> dayFirstForm(std::string_view text) {
+  Scanner scanner(text);
+  const std::optional<int> day = numberOf(scanner.takeDigits());
+  if (!day || !scanner.takeBlanks()) return std::nullopt;
+  const std::optional<int> month = monthOfName(scanner.takeLetters());
+  if (!month || !scanner.takeBlanks()) return std::nullopt;
+  const std::optional<int> year = yearOf(scanner.takeDigits());
+  if (!year || !scanner.atEnd()) return std::nullopt;
+  return ParsedDate{*year, *month, *day};
+}
+
+std::optional<ParsedDate> parse(std::string_view text, int currentYear) {
+  if (text.empty()) return std::nullopt;
+  if (isLetter(text.front())) return nameFirstForm(text);
+  if (std::optional<ParsedDate> date = numericForm(text, currentYear)) return date;
+  return dayFirstForm(text);
+}
+
+}  // namespace
+
+DaySerial daySerialOfText(std::string_view text, int currentYear) {
+  const std::optional<ParsedDate> date = parse(stripBlanks(text), currentYear);
+  if (!date) {
+    throwIllegalFunctionCall("\"" + std::string(text) +
+                             "\" is not a date: use m/d/y, m-d-y, m/d, NOV 5, 1990 or 5 NOV 1990");
+  }
+  return daySerialOfDate(date->year, date->month, date->day);
+}
+
+}  // namespace pel
