@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/errors/runtime_error.h"
+
+namespace pel::testing {
+
+// Runs `action` and tells whether it raised the run-time error `number`.
+inline ::testing::AssertionResult raisesError(int number, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    if (error.number() == number) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "raised error " << error.number() << " (" << error.what() << ")";
+  }
+  return ::testing::AssertionFailure() << "raised nothing";
+}
+
+}  // namespace pel::testing
