@@ -10,6 +10,9 @@ namespace pel {
 // The purge-and-edit routine: backs book.fileName up through the shell, walks its lines
 // (edit pass, or pelmark's purge pass against today's key from `systemDateText`
 // "mm-dd-yyyy") and rewrites it without the lines that begin with the deletion mark.
+// Without a purge pass (tavrin) an answer other than E returns at once: no backup, nothing
+// read or written. Failures propagate as RuntimeError: a missing file is 53 (raised after the
+// backup command, before any walk), and a failed rewrite leaves the file exactly as it was.
 void purgeAndEdit(Console& console, const ReminderBook& book, const std::string& systemDateText);
 
 }  // namespace pel

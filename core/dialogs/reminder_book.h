@@ -5,24 +5,32 @@
 namespace pel {
 
 // What differs between the two programs' add-reminder dialog and purge-and-edit routine:
-// the reminder file, its texts and the steps one program has and the other lacks.
+// the reminder file, its texts and the steps one program has and the other lacks. The
+// dialogs are one routine each; a program hands them its book.
 struct ReminderBook {
   std::string fileName;        // "tolva"
   std::string backupFileName;  // "tolva.bak"
+  std::string shownName;       // "TOLVA", as messages name the file
+
   // Add-reminder dialog.
-  bool offersDaily = true;
-  std::string periodicLegend;       // "D W M "
-  std::string monthlyDayQuestion;   // "What day of the month1 do you want to be reminded"
+  bool offersDaily = true;             // whether the first answer "D" asks for a daily reminder
+  std::string periodicLegend;          // "D W M "
+  std::string monthlyDayQuestion;      // "What day of the month1 do you want to be reminded"
   std::string yearlyDayQuestionStart;  // "What day of "
-  std::string oneTimeHeading;       // " I will add the following to the TOLVA file"
+  std::string oneTimeHeading;          // " I will add the following to the TOLVA file"
+
   // Purge and edit.
-  std::string purgeTitle;
+  std::string purgeTitle;  // "                         Purge TOLVA file Routine"
   bool emptyLineAfterTitle = true;
-  bool hasPurgePass = true;  // asks the periodic question and purges unless editing
-  std::string legendDelete;  // " to delete a line " / " to delete a line,"
-  std::string legendRest;    // "S" part and the rest, see the routine
-  std::string modeQuestion;
-  std::string lineEditQuestion;
+  bool hasPurgePass = true;          // asks the periodic question and purges unless editing
+  std::string legendDelete;          // " to delete a line "
+  bool legendOffersSetAside = true;  // the legend's "S" in colour 2
+  std::string legendRest;            // " to set it aside anything else saves"
+  std::string modeQuestion;          // "To edit any line in the file hit the E now, ..."
+  std::string lineEditQuestion;      // "Hit an E to edit, D to delete this line or ..."
+
+  // The shell command that copies the file to its backup: "cp tolva tolva.bak".
+  std::string backupCommand() const;
 };
 
 const ReminderBook& pelmarkBook();
