@@ -8,18 +8,20 @@
 namespace pel::text {
 
 // Skips leading blanks and reads the longest number at the start (optional sign, digits,
-// decimal point); 0 when there is none ("0315" 315, "12/25/1990" 12, "DALY" 0).
+// decimal point); 0 when there is none ("0315" 315, "12/25/1990" 12, "DALY" 0). Only the blank
+// is skipped; there is no exponent ("1E5" is 1). A number beyond a double's range is error 6.
 double numericValue(std::string_view text);
-// Nearest integer, an exact half to the even neighbour.
+// Nearest integer, an exact half to the even neighbour; error 6 when it does not fit.
 long long roundHalfEven(double value);
 // As print integer, without the trailing blank: " 7", "-3".
 std::string decimalText(long long value);
-// As decimalText, for a real: digits without exponent, no trailing zeros.
+// As decimalText, for a real: the shortest digits that read back as the value, without
+// exponent and without trailing zeros (" 365", " 0.5", "-0.25").
 std::string decimalText(double value);
 // Changes a-z only.
 std::string upperCase(std::string_view text);
 // 1-based position of the first occurrence of `needle`, 0 when absent; an empty needle is
-// found at position 1 in a non-empty text.
+// found at position 1 in a non-empty text, and nothing is found in an empty text (0).
 std::size_t find(std::string_view haystack, std::string_view needle);
 std::string left(std::string_view text, long long count);
 std::string right(std::string_view text, long long count);
