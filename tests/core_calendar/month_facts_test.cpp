@@ -147,10 +147,11 @@ TEST(MonthFacts, FarYearsMatchTheYearByYearRule) {
   }
 }
 
-TEST(MonthFacts, AnAccumulatorBeyondSixteenBitsOverflowsInsteadOfWrapping) {
+TEST(MonthFacts, CountsTooLargeForTheirWidthOverflowInsteadOfWrapping) {
   const MonthTable table = MonthTable::load();
   EXPECT_TRUE(raisesError(6, [&] { sundayMonthFacts(table, 32767, 12); }));
   EXPECT_EQ(mondayMonthFacts(table, 32767, 12).dayCount, loopedDayCount(table, 32767, 12));
+  EXPECT_TRUE(raisesError(6, [&] { mondayMonthFacts(table, 6000000, 1); }));
 }
 
 TEST(MonthFacts, MonthsOutsideTheYearAreIllegal) {
