@@ -87,8 +87,9 @@ inline constexpr DaySerial kLastDaySerial = 119068;  // 31 December 2078
 //   written with three or four digits must be at least 100 (0090 is refused rather than
 //   guessed at). A year of one or two digits means 1900 plus it (11/5/90 is 5 November 1990).
 // - "NOV 5, 1990" and "5 NOV 1990": an English month name in full or cut to at least three
-//   letters, any case; where a blank is written one or more are accepted, the comma may
-//   follow the day directly and need not be followed by a blank. The year reads as above.
+//   letters, any case; where a blank is written one or more are accepted, blanks may stand
+//   before the comma and the one after it may be left out (NOV 5,1990). The year reads as
+//   above. Forms without a year or without the comma (NOV 5, NOV 5 1990) are refused.
 // Three numbers are always month, day, year. Anything else, the empty text included, and
 // any date that is not real or lies outside the serial range, raises RuntimeError 5.
 DaySerial daySerialOfText(std::string_view text, int currentYear);
