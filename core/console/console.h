@@ -20,8 +20,8 @@ enum class AskForm { question, plain, stay };
 enum class FieldKind { text, integer };
 
 struct Field {
-  std::string text;           // a text field's value
-  std::int16_t integer = 0;   // an integer field's value
+  std::string text;          // a text field's value
+  std::int16_t integer = 0;  // an integer field's value
 };
 
 // The text console: an 80x25 screen model with a scrolling window, printed to by the
@@ -30,6 +30,9 @@ struct Field {
 // glyph. Errors (a cursor placed outside the window) are RuntimeError 5.
 class Console {
  public:
+  // The longest line a prompted read accepts, in bytes; further typed characters are ignored.
+  static constexpr std::size_t kMaxLineLength = 255;
+
   explicit Console(Backend& backend);
 
   const Screen& screen() const { return screen_; }
@@ -65,6 +68,15 @@ class Console {
   std::string readLine(std::string_view prompt);
 
  private:
+  // Writes one cell at the cursor in the current colours and moves past it.
+  void putGlyph(char32_t glyph);
+  // Column 1 of the next row, scrolling the window when the cursor is on its bottom row.
+  void newLine();
+  void scrollWindow();
+  void blankRows(int top, int bottom);
+  // Reads one line with echo and backspace editing, up to Enter; the cursor stays behind it.
+  std::string editLine();
+
   Backend& backend_;
   Screen screen_;
 };

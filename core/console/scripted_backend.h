@@ -27,10 +27,13 @@ class ScriptedBackend : public Backend {
   std::size_t keysLeft() const { return keys_.size(); }
   // How many times a key was waited for.
   int waits() const { return waits_; }
+  // The screen as it was when a key was last waited for.
+  const Screen& lastShown() const { return lastShown_; }
 
  private:
   std::deque<std::string> keys_;
   int waits_ = 0;
+  Screen lastShown_;
 };
 
 }  // namespace pel

@@ -1,0 +1,112 @@
+#include "core/console/console.h"
+
+#include "core/console/glyphs.h"
+#include "core/console/number_format.h"
+#include "core/errors/runtime_error.h"
+
+namespace pel {
+
+Console::Console(Backend& backend) : backend_(backend) {}
+
+void Console::putGlyph(char32_t glyph) {
+  screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{glyph, screen_.foreground, screen_.background};
+  if (screen_.cursorColumn < kScreenColumns) {
+    ++screen_.cursorColumn;
+  } else {
+    newLine();
+  }
+}
+
+void Console::newLine() {
+  screen_.cursorColumn = 1;
+  if (screen_.cursorRow < screen_.windowBottom) {
+    ++screen_.cursorRow;
+  } else {
+    scrollWindow();
+  }
+}
+
+// As the PC's video BIOS scrolls: the rows above move up within the window and the new bottom
+// row is blank in the current colours, so a coloured background stays coloured.
+void Console::scrollWindow() {
+  for (int row = screen_.windowTop; row < screen_.windowBottom; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column)
+      screen_.at(row, column) = screen_.at(row + 1, column);
+  }
+  blankRows(screen_.windowBottom, screen_.windowBottom);
+  screen_.cursorRow = screen_.windowBottom;
+}
+
+void Console::blankRows(int top, int bottom) {
+  const Cell blank{U' ', screen_.foreground, screen_.background};
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) screen_.at(row, column) = blank;
+  }
+}
+
+void Console::clear() {
+  blankRows(screen_.windowTop, screen_.windowBottom);
+  screen_.cursorRow = screen_.windowTop;
+  screen_.cursorColumn = 1;
+}
+
+void Console::setWindow(int top, int bottom) {
+  if (top < 1 || bottom > kScreenRows || top > bottom) throwIllegalFunctionCall("scrolling window rows 1-25");
+  screen_.windowTop = top;
+  screen_.windowBottom = bottom;
+  screen_.cursorRow = top;
+  screen_.cursorColumn = 1;
+}
+
+void Console::resetWindow() { setWindow(1, kScreenRows); }
+
+void Console::setColour(int foreground) { setColour(foreground, screen_.background); }
+
+void Console::setColour(int foreground, int background) {
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 7) {
+    throwIllegalFunctionCall("colours 0-15 on 0-7");
+  }
+  screen_.foreground = static_cast<std::uint8_t>(foreground);
+  screen_.background = static_cast<std::uint8_t>(background);
+}
+
+void Console::place(int row) { place(row, screen_.cursorColumn); }
+
+void Console::place(int row, int column) {
+  if (row < screen_.windowTop || row > screen_.windowBottom || column < 1 || column > kScreenColumns) {
+    throwIllegalFunctionCall("cursor outside the scrolling window");
+  }
+  screen_.cursorRow = row;
+  screen_.cursorColumn = column;
+}
+
+void Console::print(std::string_view text) {
+  for (std::size_t position = 0; position < text.size();) {
+    const glyphs::Decoded decoded = glyphs::decodeAt(text, position);
+    putGlyph(decoded.glyph);
+    position += decoded.length;
+  }
+}
+
+void Console::printLine(std::string_view text) {
+  print(text);
+  newLine();
+}
+
+void Console::printInteger(long long value) { print(number_format::printedInteger(value)); }
+
+void Console::printReal(double value) { print(number_format::printedReal(value)); }
+
+void Console::printUsing(std::string_view pattern, double value) {
+  print(number_format::usingText(pattern, value));
+}
+
+void Console::tabTo(int column) {
+  // Beyond the row a tab stop wraps round it, as on the PC; below column 1 it means column 1.
+  if (column < 1) column = 1;
+  if (column > kScreenColumns) column = (column - 1) % kScreenColumns + 1;
+  if (screen_.cursorColumn > column) newLine();
+  while (screen_.cursorColumn < column) putGlyph(U' ');
+}
+
+}  // namespace pel

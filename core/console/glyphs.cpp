@@ -1,0 +1,239 @@
+#include "core/console/glyphs.h"
+
+#include <array>
+
+namespace pel::glyphs {
+namespace {
+
+// Code page 437 as the PC's text screen draws it: bytes 0-31 are the pictures of the
+// control characters (0 is blank), 32-126 are ASCII, 127 is the house.
+constexpr std::array<char32_t, 32> kLowGlyphs = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+
+constexpr std::array<char32_t, 128> kHighGlyphs = {
+    // 0x80
+    U'\u00C7',
+    U'\u00FC',
+    U'\u00E9',
+    U'\u00E2',
+    U'\u00E4',
+    U'\u00E0',
+    U'\u00E5',
+    U'\u00E7',
+    U'\u00EA',
+    U'\u00EB',
+    U'\u00E8',
+    U'\u00EF',
+    U'\u00EE',
+    U'\u00EC',
+    U'\u00C4',
+    U'\u00C5',
+    // 0x90
+    U'\u00C9',
+    U'\u00E6',
+    U'\u00C6',
+    U'\u00F4',
+    U'\u00F6',
+    U'\u00F2',
+    U'\u00FB',
+    U'\u00F9',
+    U'\u00FF',
+    U'\u00D6',
+    U'\u00DC',
+    U'\u00A2',
+    U'\u00A3',
+    U'\u00A5',
+    U'\u20A7',
+    U'\u0192',
+    // 0xA0
+    U'\u00E1',
+    U'\u00ED',
+    U'\u00F3',
+    U'\u00FA',
+    U'\u00F1',
+    U'\u00D1',
+    U'\u00AA',
+    U'\u00BA',
+    U'\u00BF',
+    U'\u2310',
+    U'\u00AC',
+    U'\u00BD',
+    U'\u00BC',
+    U'\u00A1',
+    U'\u00AB',
+    U'\u00BB',
+    // 0xB0
+    U'\u2591',
+    U'\u2592',
+    U'\u2593',
+    U'\u2502',
+    U'\u2524',
+    U'\u2561',
+    U'\u2562',
+    U'\u2556',
+    U'\u2555',
+    U'\u2563',
+    U'\u2551',
+    U'\u2557',
+    U'\u255D',
+    U'\u255C',
+    U'\u255B',
+    U'\u2510',
+    // 0xC0
+    U'\u2514',
+    U'\u2534',
+    U'\u252C',
+    U'\u251C',
+    U'\u2500',
+    U'\u253C',
+    U'\u255E',
+    U'\u255F',
+    U'\u255A',
+    U'\u2554',
+    U'\u2569',
+    U'\u2566',
+    U'\u2560',
+    U'\u2550',
+    U'\u256C',
+    U'\u2567',
+    // 0xD0
+    U'\u2568',
+    U'\u2564',
+    U'\u2565',
+    U'\u2559',
+    U'\u2558',
+    U'\u2552',
+    U'\u2553',
+    U'\u256B',
+    U'\u256A',
+    U'\u2518',
+    U'\u250C',
+    U'\u2588',
+    U'\u2584',
+    U'\u258C',
+    U'\u2590',
+    U'\u2580',
+    // 0xE0
+    U'\u03B1',
+    U'\u00DF',
+    U'\u0393',
+    U'\u03C0',
+    U'\u03A3',
+    U'\u03C3',
+    U'\u00B5',
+    U'\u03C4',
+    U'\u03A6',
+    U'\u0398',
+    U'\u03A9',
+    U'\u03B4',
+    U'\u221E',
+    U'\u03C6',
+    U'\u03B5',
+    U'\u2229',
+    // 0xF0
+    U'\u2261',
+    U'\u00B1',
+    U'\u2265',
+    U'\u2264',
+    U'\u2320',
+    U'\u2321',
+    U'\u00F7',
+    U'\u2248',
+    U'\u00B0',
+    U'\u2219',
+    U'\u00B7',
+    U'\u221A',
+    U'\u207F',
+    U'\u00B2',
+    U'\u25A0',
+    U'\u00A0',
+};
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+unsigned char byteAt(std::string_view text, std::size_t position) {
+  return static_cast<unsigned char>(text[position]);
+}
+
+// The code point of a sequence already known to be well formed.
+char32_t codePointOf(std::string_view text, std::size_t position, std::size_t length) {
+  const unsigned char lead = byteAt(text, position);
+  char32_t value = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byteAt(text, position + i) & 0x3F);
+  return value;
+}
+
+}  // namespace
+
+char32_t cp437(unsigned char byte) {
+  if (byte < 0x20) return kLowGlyphs[byte];
+  if (byte == 0x7F) return U'\u2302';
+  if (byte >= 0x80) return kHighGlyphs[byte - 0x80];
+  return static_cast<char32_t>(byte);
+}
+
+std::size_t sequenceLength(std::string_view text, std::size_t position) {
+  const unsigned char lead = byteAt(text, position);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else {
+    return 0;  // a control byte, a stray continuation byte, or a lead byte no sequence uses
+  }
+  if (position + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!isContinuation(byteAt(text, position + i))) return 0;
+  }
+  const char32_t value = codePointOf(text, position, length);
+  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  const bool c1Control = value < 0xA0;
+  if (overlong || surrogate || c1Control || value > 0x10FFFF) return 0;
+  return length;
+}
+
+Decoded decodeAt(std::string_view text, std::size_t position) {
+  const std::size_t length = sequenceLength(text, position);
+  if (length == 0) return {cp437(byteAt(text, position)), 1};
+  if (length == 1) return {static_cast<char32_t>(byteAt(text, position)), 1};
+  return {codePointOf(text, position, length), length};
+}
+
+std::u32string cellsOf(std::string_view text) {
+  std::u32string cells;
+  for (std::size_t position = 0; position < text.size();) {
+    const Decoded decoded = decodeAt(text, position);
+    cells.push_back(decoded.glyph);
+    position += decoded.length;
+  }
+  return cells;
+}
+
+void appendUtf8(std::string& out, char32_t glyph) {
+  if (glyph < 0x80) {
+    out += static_cast<char>(glyph);
+  } else if (glyph < 0x800) {
+    out += static_cast<char>(0xC0 | (glyph >> 6));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  } else if (glyph < 0x10000) {
+    out += static_cast<char>(0xE0 | (glyph >> 12));
+    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (glyph >> 18));
+    out += static_cast<char>(0x80 | ((glyph >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (glyph & 0x3F));
+  }
+}
+
+}  // namespace pel::glyphs

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// How the console turns the bytes of a text into screen cells and back: valid UTF-8
+// sequences are one cell each, every other byte (and the control bytes) is shown as the
+// glyph the PC's code page 437 gives it.
+namespace pel::glyphs {
+
+// The glyph code page 437 shows for `byte`; NUL shows as a blank.
+char32_t cp437(unsigned char byte);
+
+// The length of the valid UTF-8 sequence that starts at `position`, or 0 when the byte there
+// does not start one. Overlong forms, surrogates, code points beyond U+10FFFF and the C1
+// controls (U+0080-U+009F, which no terminal shows) do not count as valid.
+std::size_t sequenceLength(std::string_view text, std::size_t position);
+
+// One cell of a text: its glyph and how many bytes of the text it stands for.
+struct Decoded {
+  char32_t glyph;
+  std::size_t length;
+};
+
+// Decodes the cell that starts at `position` (which must lie inside `text`).
+Decoded decodeAt(std::string_view text, std::size_t position);
+
+// The glyphs of `text`, one per cell.
+std::u32string cellsOf(std::string_view text);
+
+// Appends the UTF-8 form of `glyph` to `out`.
+void appendUtf8(std::string& out, char32_t glyph);
+
+}  // namespace pel::glyphs
