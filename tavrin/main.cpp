@@ -1,11 +1,9 @@
-#include "core/console/console.h"
-#include "core/console/keys.h"
+#include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
+#include "tavrin/agenda.h"
 
-// Placeholder until the program's loop exists: opens the console and ends on a key.
-int main() {
-  return pel::runConsoleProgram([](pel::Console& console) {
-    console.printLine("Press a key");
-    console.readKey();
-  });
+int main(int argc, char** argv) {
+  const pel::Environment environment = pel::processEnvironment(argc, argv);
+  return pel::runConsoleProgram(
+      [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
 }

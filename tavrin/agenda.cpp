@@ -1,0 +1,42 @@
+#include "tavrin/agenda.h"
+
+#include <cstdint>
+
+#include "core/text/text.h"
+#include "tavrin/date_text_prompt.h"
+#include "tavrin/menu.h"
+#include "tavrin/summary.h"
+#include "tavrin/weekday_names.h"
+
+namespace pel {
+namespace {
+
+std::int16_t numberAt(const std::string& text, int position, int count) {
+  return static_cast<std::int16_t>(text::roundHalfEven(text::numericValue(text::mid(text, position, count))));
+}
+
+}  // namespace
+
+AgendaState startAgenda(Console& console, const Environment& environment) {
+  AgendaState state;
+  state.commandText = environment.commandLineText;
+  console.clear();
+  state.weekdayNames = loadWeekdayNames();
+  const std::string& date = environment.systemDateText;
+  state.today = CalendarDate{numberAt(date, 7, 4), numberAt(date, 1, 2), numberAt(date, 4, 2)};
+  state.selected = state.today;
+  state.table = MonthTable::load();
+  if (!state.commandText.empty()) {
+    dateTextPrompt(console, state.today, state.selected, state.commandText);
+  }
+  return state;
+}
+
+void runTavrin(Console& console, const Environment& environment) {
+  AgendaState state = startAgenda(console, environment);
+  do {
+    runSummaryPass(console, state);
+  } while (runMenu(console, state, environment) == MenuOutcome::newSummary);
+}
+
+}  // namespace pel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/console/console.h"
+#include "core/platform/environment.h"
+#include "tavrin/agenda_state.h"
+
+namespace pel {
+
+// The agenda's start-up: today's date from the system date text "mm-dd-yyyy", which is also
+// the first selected date, changed by the command-line text when there is one.
+AgendaState startAgenda(Console& console, const Environment& environment);
+
+// The whole agenda: start-up, then a summary pass and the menu, over and over, until E or Q.
+// Run-time errors are not caught here: they end the program with their message (a missing
+// reminder file ends it after the first header, with error 53).
+void runTavrin(Console& console, const Environment& environment);
+
+}  // namespace pel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/calendar/calendar.h"
+
+namespace pel {
+
+// The days a summary looks at: the selected date, the two days after it and the selected
+// date's Sunday-based weekday.
+struct AgendaDays {
+  CalendarDate selected;
+  CalendarDate next;
+  CalendarDate afterNext;
+  int weekday = 0;
+};
+
+enum class AgendaRule { today, tomorrow, comingUp, monthly, yearly, weekly };
+
+// One line the summary prints for a record.
+struct AgendaLine {
+  AgendaRule rule = AgendaRule::today;
+  std::string text;
+  int colour = 7;
+  // Dated lines (today, tomorrow, coming up) count towards the "more" pause.
+  bool dated = false;
+};
+
+// The line a record of the reminder file gives, tested against the rules in order; nothing
+// for a record no rule fits (daily lines, marked lines, empty or malformed records). Any
+// text at all is accepted.
+std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days);
+
+}  // namespace pel

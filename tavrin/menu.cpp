@@ -1,0 +1,65 @@
+#include "tavrin/menu.h"
+
+#include <string>
+
+#include "core/dialogs/add_reminder.h"
+#include "core/dialogs/purge_edit.h"
+#include "core/dialogs/reminder_book.h"
+#include "core/files/text_file.h"
+#include "core/platform/shell.h"
+#include "core/text/text.h"
+#include "tavrin/date_text_prompt.h"
+#include "tavrin/next_day.h"
+
+namespace pel {
+namespace {
+
+// The command key pressed, upper-cased, or 0 for a key the menu ignores (other characters,
+// Enter, special keys).
+char commandKey(const std::string& key) {
+  if (key.size() != 1) return 0;
+  const std::string upper = text::upperCase(key);
+  return text::find("SEQTADP", upper) > 0 ? upper.front() : 0;
+}
+
+char waitForCommand(Console& console) {
+  while (true) {
+    if (const char command = commandKey(console.readKey())) return command;
+  }
+}
+
+}  // namespace
+
+MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& environment) {
+  const ReminderBook& book = tavrinBook();
+  while (true) {
+    console.printLine(kMenuLine);
+    switch (waitForCommand(console)) {
+      case 'S':
+        console.clear();
+        state.selected = nextDay(state.table, state.selected);
+        return MenuOutcome::newSummary;
+      case 'T':
+        // The listing runs past without pausing; the menu line follows it.
+        console.clear();
+        runCommand(console, "cat " + book.fileName);
+        break;
+      case 'A':
+        addReminder(console, state.table, book, state.selected.day, state.selected.month,
+                    state.selected.year);
+        return MenuOutcome::newSummary;
+      case 'D':
+        dateTextPrompt(console, state.today, state.selected, state.commandText);
+        return MenuOutcome::newSummary;
+      case 'P':
+        purgeAndEdit(console, book, environment.systemDateText);
+        return MenuOutcome::newSummary;
+      default:  // E, and Q, which users of the calendar tool press to quit
+        // There is no keyboard state to reset here; the screen stays as it is, menu line last.
+        closeAllFiles();
+        return MenuOutcome::end;
+    }
+  }
+}
+
+}  // namespace pel
