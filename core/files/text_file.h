@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,12 +20,17 @@ class TextFileReader {
   TextFileReader& operator=(TextFileReader&&) noexcept;
 
   bool atEnd();
-  // The whole next line without its line end.
+  // The whole next line without its line end. Reading past the end is error 62.
   std::string readLine();
   // Skips leading blanks; a field that begins with a double quote runs to the next double
-  // quote, any other to the next comma or the line end, at most 255 characters. The next
-  // read starts after the comma (or the line end).
+  // quote (or the line end), any other to the next comma or the line end, at most 255
+  // characters. The next read starts after the comma (or the line end); what follows a
+  // closing quote up to the next comma is dropped. A longer field is cut after 255
+  // characters and the next read goes on from there. An empty line, or one of blanks only,
+  // gives one empty field; leading blanks are never skipped across a line end, and trailing
+  // blanks stay in the field. Reading past the end is error 62.
   std::string readField();
+  // Once closed (also by closeAllFiles), every read is error 52.
   void close();
   const std::string& path() const;
 
@@ -38,15 +44,39 @@ class TextFileReader {
 int openFileCount();
 void closeAllFiles();
 
-// Opens for appending (creating the file when missing), writes `line` and its line end, and
-// closes, under a short advisory lock.
+// An exclusive advisory lock (flock) on a file for the object's life, taken by everything
+// that writes a reminder file, so that appends and rewrites by two running programs never
+// interleave. The wait is short: a lock still held after it is given up on, and held() says
+// so; a file system without locks also gives an unheld lock. A missing file gives an unheld
+// lock too; other failures to open it are RuntimeErrors.
+class FileLock {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultWait{2000};
+
+  explicit FileLock(const std::string& path, std::chrono::milliseconds wait = kDefaultWait);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Opens for appending (creating the file when missing), writes `line` and its line end in one
+// write, and closes, under the file's lock. On a failed write the file is cut back to its
+// old length, so no partial line is left behind.
 void appendLine(const std::string& path, std::string_view line);
 // Creates the file holding `line` alone; leaves an existing file untouched. Returns whether
 // it created it.
 bool createWithLine(const std::string& path, std::string_view line);
 // Replaces the file's content with `lines` atomically: a temporary file beside it, flushed to
 // disk, renamed over it, keeping its permissions (through a symbolic link to its target).
-// On any failure the file stays exactly as it was.
+// On any failure the file stays exactly as it was. A file without write permission is refused
+// with error 70 (also for the superuser: the user made it read-only). Holds the file's lock
+// while it replaces the file.
 void rewriteLines(const std::string& path, const std::vector<std::string>& lines);
 // Every whole line of the file.
 std::vector<std::string> readAllLines(const std::string& path);

@@ -1,0 +1,293 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/errors/runtime_error.h"
+#include "core/files/text_file.h"
+
+namespace pel {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kBlockSize = 64 * 1024;
+// Enough for any sane chain of links, and a stop for a loop of them.
+constexpr int kMaxLinkDepth = 40;
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Waits at most `wait` for an exclusive lock. False when it stays taken or the file system
+// cannot lock at all; the callers then go on without it rather than lose what the user typed.
+bool lockDescriptor(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Writes everything or raises the system's reason; a short write is followed by another
+// write, which then reports why the first one stopped.
+void writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t count = ::write(fd, data.data(), data.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    if (count == 0) throwSystemError(ENOSPC, path);
+    data.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+void closeChecked(int fd, const std::string& path) {
+  // After a failed close the descriptor is gone on Linux, so it is never closed twice.
+  if (::close(fd) != 0 && errno != EINTR) throwSystemError(errno, path);
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they finally name (which need not exist yet), so a
+// replacement lands on the link's target and the link itself stays.
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) {
+      if (errno == ENOENT) return current;
+      throwSystemError(errno, path);
+    }
+    if (!S_ISLNK(status.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0) throwSystemError(errno, path);
+    target.resize(static_cast<std::size_t>(length));
+    current = (target.starts_with('/') || current.find('/') == std::string::npos)
+                  ? target
+                  : directoryOf(current) + "/" + target;
+  }
+  throwSystemError(ELOOP, path);
+}
+
+bool sameFile(int fd, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+mode_t creationMode() {
+  // umask can only be read by setting it; put it straight back.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The temporary file of a rewrite: removed again unless it replaced the original.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& beside, const std::string& nameForErrors) {
+    name_ = directoryOf(beside) + "/." + baseNameOf(beside) + ".XXXXXX";
+    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    if (fd_ < 0) throwSystemError(errno, nameForErrors);
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(name_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+
+  void close(const std::string& nameForErrors) {
+    const int fd = fd_;
+    fd_ = -1;
+    closeChecked(fd, nameForErrors);
+  }
+
+  void renameTo(const std::string& target, const std::string& nameForErrors) {
+    if (::rename(name_.c_str(), target.c_str()) != 0) throwSystemError(errno, nameForErrors);
+    renamed_ = true;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+void syncDirectory(const std::string& directory) {
+  // The rename is done by now; a directory that cannot be synced (some file systems refuse)
+  // does not undo it, so this is best effort.
+  const int fd = openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void writeLines(int fd, const std::vector<std::string>& lines, const std::string& path) {
+  std::string block;
+  block.reserve(kBlockSize + 256);
+  for (const std::string& line : lines) {
+    block += line;
+    block += kLineEnd;
+    if (block.size() >= kBlockSize) {
+      writeAll(fd, block, path);
+      block.clear();
+    }
+  }
+  writeAll(fd, block, path);
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
+  fd_ = openRetrying(path.c_str(), O_RDONLY);
+  if (fd_ < 0) {
+    if (errno == ENOENT) return;
+    throwSystemError(errno, path);
+  }
+  held_ = lockDescriptor(fd_, wait);
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+void appendLine(const std::string& path, std::string_view line) {
+  std::string record(line);
+  record += kLineEnd;
+
+  int fd = -1;
+  // A rewrite by another program may replace the file while this one waits for the lock;
+  // the line must then go into the new file, not the one that was replaced.
+  for (int attempt = 0;; ++attempt) {
+    // Reading is only for a look at the last byte; a write-only file is still appended to.
+    fd = openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666);
+    if (fd < 0 && errno == EACCES) fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) throwSystemError(errno, path);
+    if (!lockDescriptor(fd, FileLock::kDefaultWait) || sameFile(fd, path) || attempt == 3) break;
+    ::close(fd);
+  }
+
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throwSystemError(error, path);
+  }
+  // A file whose last line lacks its line end (edited by hand) would glue the new line onto
+  // it; end that line first.
+  char last = '\n';
+  if (before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n') {
+    record.insert(0, kLineEnd);
+  }
+  try {
+    writeAll(fd, record, path);
+  } catch (const RuntimeError&) {
+    // Take back whatever part of the line got in, so the file ends with a whole line.
+    [[maybe_unused]] const int truncated = ::ftruncate(fd, before.st_size);
+    ::close(fd);
+    throw;
+  }
+  closeChecked(fd, path);
+}
+
+bool createWithLine(const std::string& path, std::string_view line) {
+  // Through a dangling link the file to create is the link's target.
+  const std::string target = resolveLinks(path);
+  const int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throwSystemError(errno, path);
+  }
+  std::string record(line);
+  record += kLineEnd;
+  try {
+    writeAll(fd, record, path);
+  } catch (const RuntimeError&) {
+    ::close(fd);
+    ::unlink(target.c_str());  // it was created here and holds nothing whole
+    throw;
+  }
+  try {
+    closeChecked(fd, path);
+  } catch (const RuntimeError&) {
+    ::unlink(target.c_str());
+    throw;
+  }
+  return true;
+}
+
+void rewriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  const std::string target = resolveLinks(path);
+
+  struct stat original {};
+  bool exists = true;
+  if (::stat(target.c_str(), &original) != 0) {
+    if (errno != ENOENT) throwSystemError(errno, path);
+    exists = false;
+  }
+  mode_t mode = 0;
+  if (exists) {
+    if (!S_ISREG(original.st_mode)) throwSystemError(S_ISDIR(original.st_mode) ? EISDIR : EINVAL, path);
+    // No write permission means the user made the file read-only; honour that even where
+    // access() would let the superuser through.
+    if ((original.st_mode & 0222) == 0) throwSystemError(EACCES, path);
+    if (::access(target.c_str(), W_OK) != 0) throwSystemError(errno, path);
+    mode = original.st_mode & 07777;
+  } else {
+    mode = creationMode();
+  }
+
+  const FileLock lock(target);
+  TemporaryFile temporary(target, path);
+  writeLines(temporary.fd(), lines, path);
+  if (::fsync(temporary.fd()) != 0) throwSystemError(errno, path);
+  if (exists) {
+    // Keep the owner and group where allowed (the superuser editing someone's file); a plain
+    // user cannot give files away, and the file is still theirs then. Before the mode, since
+    // a change of owner clears set-id bits.
+    [[maybe_unused]] const int chowned = ::fchown(temporary.fd(), original.st_uid, original.st_gid);
+  }
+  if (::fchmod(temporary.fd(), mode) != 0) throwSystemError(errno, path);
+  temporary.close(path);
+  temporary.renameTo(target, path);
+  syncDirectory(directoryOf(target));
+}
+
+std::vector<std::string> readAllLines(const std::string& path) {
+  TextFileReader reader(path);
+  std::vector<std::string> lines;
+  while (!reader.atEnd()) lines.push_back(reader.readLine());
+  reader.close();
+  return lines;
+}
+
+}  // namespace pel
