@@ -1,0 +1,85 @@
+#include "core/reminders/reminder_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace pel::reminder {
+namespace {
+
+TEST(TwoDigitForm, PadsBelowTenAndKeepsTheLastTwoCharactersOtherwise) {
+  struct Case {
+    long long n;
+    std::string_view expected;
+  };
+  const Case cases[] = {{7, "07"}, {12, "12"}, {0, "00"},  {-3, "03"},  {123, "23"},
+                        {9, "09"}, {10, "10"}, {31, "31"}, {-12, "02"}, {1990, "90"}};
+  for (const Case& c : cases) EXPECT_EQ(twoDigitForm(c.n), c.expected) << c.n;
+}
+
+TEST(DatedKey, IsMonthDayAndTheYearTextWithItsLeadingBlank) {
+  struct Case {
+    int day;
+    int month;
+    int year;
+    std::string_view expected;
+  };
+  const Case cases[] = {{5, 3, 1991, "0305 1991"},
+                        {25, 12, 1990, "1225 1990"},
+                        {1, 1, 1753, "0101 1753"},
+                        // Typed numbers get no range test; the two-digit form applies as it stands.
+                        {45, 13, 1991, "1345 1991"}};
+  for (const Case& c : cases) EXPECT_EQ(datedKey(c.day, c.month, c.year), c.expected) << c.expected;
+}
+
+TEST(ReminderFields, AreReadFromTheirPositions) {
+  struct Case {
+    std::string_view line;
+    int key;
+    std::string_view kind;
+    int kindNumber;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"0315 1991 Dentist at 3", 315, "1991", 1991, " Dentist at 3"},
+      {"0000 DALY Vitamins", 0, "DALY", 0, " Vitamins"},
+      {"0005 WEEK Choir", 5, "WEEK", 0, " Choir"},
+      {"0015 MONT Water plants", 15, "MONT", 0, " Water plants"},
+      {kSeedLine, 101, "YEAR", 0, " Happy New Year!!!"},
+      // An empty reminder text: the line is ten characters and ends with the separator.
+      {"0000 DALY ", 0, "DALY", 0, " "},
+      // A set-aside line: its fields have moved two places and hold no kind code.
+      {"xx0015 MONT Water plants", 0, "5 MO", 5, "NT Water plants"},
+      {"zz0315 1991 Dentist", 0, "5 19", 5, "91 Dentist"},
+      // The numeric value passes over blanks in front of the key's digits.
+      {"  15 MONT x", 15, "MONT", 0, " x"},
+      // Short lines give shorter or empty fields.
+      {"0000 DALY", 0, "DALY", 0, ""},
+      {"0015 MO", 15, "MO", 0, ""},
+      {"0015", 15, "", 0, ""},
+      {"12", 12, "", 0, ""},
+      {"", 0, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    EXPECT_EQ(keyValue(c.line), c.key);
+    EXPECT_EQ(kindField(c.line), c.kind);
+    EXPECT_EQ(kindValue(c.line), c.kindNumber);
+    EXPECT_EQ(shownText(c.line), c.shown);
+  }
+}
+
+TEST(KindCode, IsOneOfTheFourUpperCaseCodesExactly) {
+  struct Case {
+    std::string_view field;
+    bool code;
+  };
+  const Case cases[] = {{"DALY", true},  {"WEEK", true},   {"MONT", true},  {"YEAR", true},
+                        {"daly", false}, {"Mont", false},  {"1991", false}, {"5 MO", false},
+                        {"MON", false},  {"YEARS", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(isKindCode(c.field), c.code) << c.field;
+}
+
+}  // namespace
+}  // namespace pel::reminder
