@@ -1,11 +1,34 @@
-#include "core/console/console.h"
-#include "core/console/keys.h"
-#include "core/terminal/run_console_program.h"
+#include <iostream>
+#include <string>
 
-// Placeholder until the program's loop exists: opens the console and ends on a key.
-int main() {
-  return pel::runConsoleProgram([](pel::Console& console) {
-    console.printLine("Press a key");
-    console.readKey();
-  });
+#include "core/platform/environment.h"
+#include "core/terminal/run_console_program.h"
+#include "pelmark/pelmark.h"
+#include "pelmark/start_text.h"
+
+namespace {
+
+constexpr int kBadCommandLine = 2;
+
+// The words as typed, for the complaint: the program itself sees them upper-cased.
+std::string typedWords(int argc, const char* const* argv) {
+  std::string words;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) words += ' ';
+    words += argv[i];
+  }
+  return words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pel::Environment environment = pel::processEnvironment(argc, argv);
+  // Checked before the terminal is touched, so the complaint stays readable.
+  if (!pel::startTextAccepted(environment)) {
+    std::cerr << pel::refusedStartTextMessage(typedWords(argc, argv)) << '\n';
+    return kBadCommandLine;
+  }
+  return pel::runConsoleProgram(
+      [&environment](pel::Console& console) { pel::runPelmark(console, environment); });
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/console/console.h"
+#include "core/platform/environment.h"
+
+namespace pel {
+
+// The whole calendar tool: start-up on the command-line date (or the system date), the main
+// screen and its keys with the one recovery point for run-time errors, and the sign-off.
+// Returns when the user quits. InputEnded passes through (the run ends with the last
+// screen). When the reminder file is missing and cannot be created the run cannot go on:
+// that failure leaves as a std::runtime_error that is not a RuntimeError.
+void runPelmark(Console& console, const Environment& environment);
+
+}  // namespace pel

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/platform/environment.h"
+
+namespace pel {
+
+// Whether the command-line date, if any, is one the program can start on.
+bool startTextAccepted(const Environment& environment);
+
+// The complaint for a command-line date that is not a date, naming the accepted forms.
+std::string refusedStartTextMessage(std::string_view typed);
+
+}  // namespace pel
