@@ -1,0 +1,70 @@
+#include "tavrin/agenda_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace pel {
+namespace {
+
+// Friday 15 March 1991, with the two days after it.
+constexpr AgendaDays kIdesOfMarch{{1991, 3, 15}, {1991, 3, 16}, {1991, 3, 17}, 5};
+// Sunday 31 March 1991.
+constexpr AgendaDays kEndOfMarch{{1991, 3, 31}, {1991, 4, 1}, {1991, 4, 2}, 0};
+// Saturday 30 March 1991.
+constexpr AgendaDays kSaturday{{1991, 3, 30}, {1991, 3, 31}, {1991, 4, 1}, 6};
+
+struct RuleCase {
+  const char* record;
+  AgendaDays days;
+  std::optional<AgendaRule> rule;  // nothing: the record is not shown
+  const char* text;
+  int colour;
+};
+
+class AgendaRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(AgendaRules, PickTheLineAndItsColour) {
+  const RuleCase& c = GetParam();
+  const std::optional<AgendaLine> line = agendaLineFor(c.record, c.days);
+  ASSERT_EQ(line.has_value(), c.rule.has_value()) << "record \"" << c.record << "\"";
+  if (!line) return;
+  EXPECT_EQ(line->rule, *c.rule) << c.record;
+  EXPECT_EQ(line->text, c.text) << c.record;
+  EXPECT_EQ(line->colour, c.colour) << c.record;
+  const bool dated =
+      *c.rule == AgendaRule::today || *c.rule == AgendaRule::tomorrow || *c.rule == AgendaRule::comingUp;
+  EXPECT_EQ(line->dated, dated) << c.record;
+}
+
+constexpr auto kNone = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, AgendaRules,
+    ::testing::Values(
+        RuleCase{"0315 1991 Dentist at 3", kIdesOfMarch, AgendaRule::today, " Dentist at 3", 4},
+        RuleCase{"0316 1991 Pay rent", kIdesOfMarch, AgendaRule::tomorrow, "Tomorrow  Pay rent", 14},
+        RuleCase{"0317 1991 Lunch", kIdesOfMarch, AgendaRule::comingUp, "Coming up 0317 Lunch", 13},
+        RuleCase{"0015 MONT Water plants", kIdesOfMarch, AgendaRule::monthly, " Water plants", 7},
+        RuleCase{"0315 YEAR Birthday", kIdesOfMarch, AgendaRule::yearly, " Birthday", 7},
+        RuleCase{"0005 WEEK Choir", kIdesOfMarch, AgendaRule::weekly, " Choir", 7},
+        RuleCase{"0315 1991", kIdesOfMarch, AgendaRule::today, "", 4},
+        RuleCase{"0315 1990 Last year", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"0000 DALY Vitamins", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"0315 year Lower case kind", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"xx0315 1991 Set aside", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"zz0315 1991 Deleted", kIdesOfMarch, kNone, "", 0}, RuleCase{"", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"0", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"14.6 MONT Not rounded", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"15 MONT Short key", kIdesOfMarch, kNone, "", 0},
+        RuleCase{"0000 WEEK Sunday", kEndOfMarch, AgendaRule::weekly, " Sunday", 7},
+        RuleCase{"0000 WEEK Sunday", kSaturday, kNone, "", 0},
+        RuleCase{"0006 WEEK Saturday", kSaturday, AgendaRule::weekly, " Saturday", 7},
+        RuleCase{"0031 MONT Month end", kEndOfMarch, AgendaRule::monthly, " Month end", 7},
+        RuleCase{"0031 MONT Month end", kSaturday, kNone, "", 0},
+        RuleCase{"0401 1991 April fool", kEndOfMarch, AgendaRule::tomorrow, "Tomorrow  April fool", 14},
+        RuleCase{"0401 YEAR Yearly tomorrow", kEndOfMarch, kNone, "", 0}));
+
+}  // namespace
+}  // namespace pel
