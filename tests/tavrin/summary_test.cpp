@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/runtime_error.h"
 #include "tests/tavrin/agenda_run.h"
 
 namespace pel {
