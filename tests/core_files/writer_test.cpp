@@ -1,0 +1,225 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/errors/runtime_error.h"
+#include "core/files/text_file.h"
+#include "tests/core_files/file_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::errorNumberOf;
+using testing::FileSizeLimit;
+using testing::readFile;
+using testing::runningAsRoot;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr char kBook[] = "0101 YEAR Happy New Year!!!\r\n1225 1990 Party\r\n";
+
+fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
+
+std::vector<std::string> directoryEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FileWrites : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(FileWrites, AppendCreatesTheFileAndAddsWholeLines) {
+  appendLine("tolva", "0101 YEAR Happy New Year!!!");
+  EXPECT_EQ(readFile("tolva"), "0101 YEAR Happy New Year!!!\r\n");
+  appendLine("tolva", "0000 DALY ");
+  appendLine("tolva", "");
+  EXPECT_EQ(readFile("tolva"), "0101 YEAR Happy New Year!!!\r\n0000 DALY \r\n\r\n");
+}
+
+TEST_F(FileWrites, AppendEndsALastLineThatLacksItsLineEnd) {
+  writeFile("tolva", "0101 YEAR typed by hand");
+  appendLine("tolva", "0015 MONT Rent");
+  EXPECT_EQ(readFile("tolva"), "0101 YEAR typed by hand\r\n0015 MONT Rent\r\n");
+}
+
+TEST_F(FileWrites, AppendKeepsBytesAsTheyStand) {
+  const std::string line("0315 YEAR \xe4\0\xff, \"q\"", 17);
+  appendLine("things", line);
+  EXPECT_EQ(readFile("things"), line + "\r\n");
+}
+
+TEST_F(FileWrites, AFailedAppendLeavesNoPartOfTheLine) {
+  writeFile("tolva", kBook);
+  {
+    const FileSizeLimit limit(sizeof kBook - 1 + 5);  // room for five bytes of the new line
+    EXPECT_EQ(errorNumberOf([] { appendLine("tolva", "0704 YEAR Fireworks"); }), error_number::kDiskFull);
+  }
+  EXPECT_EQ(readFile("tolva"), kBook);
+}
+
+TEST_F(FileWrites, AppendIntoAReadOnlyDirectoryIsRefused) {
+  if (runningAsRoot()) GTEST_SKIP() << "directory permissions do not stop the superuser";
+  fs::create_directory("locked");
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(errorNumberOf([] { appendLine("locked/tolva", "x"); }), error_number::kPermissionDenied);
+  fs::permissions("locked", fs::perms::owner_all);
+}
+
+TEST_F(FileWrites, AnAppendWaitingForTheLockGoesIntoTheFileThatReplacedTheOld) {
+  writeFile("tolva", "old\r\n");
+  std::thread appender;
+  {
+    const FileLock lock("tolva");
+    ASSERT_TRUE(lock.held());
+    appender = std::thread([] { appendLine("tolva", "added"); });
+    // Wait until the appender has the old file open, then replace it as a rewrite would.
+    const fs::path old = fs::canonical("tolva");
+    for (bool opened = false; !opened;) {
+      std::this_thread::yield();
+      int holders = 0;
+      for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (fs::read_symlink(fd.path(), ignored) == old) ++holders;
+      }
+      opened = holders >= 2;  // the lock's descriptor and the appender's
+    }
+    writeFile("replacement", "new\r\n");
+    fs::rename("replacement", "tolva");
+  }
+  appender.join();
+  EXPECT_EQ(readFile("tolva"), "new\r\nadded\r\n");
+}
+
+TEST_F(FileWrites, ALockHeldElsewhereIsNotHeldAgain) {
+  writeFile("tolva", kBook);
+  const FileLock first("tolva");
+  EXPECT_TRUE(first.held());
+  const FileLock second("tolva", std::chrono::milliseconds(20));
+  EXPECT_FALSE(second.held());
+  const FileLock missing("nothing-here");
+  EXPECT_FALSE(missing.held());
+}
+
+TEST_F(FileWrites, CreateWritesTheSeedOnlyIntoAMissingFile) {
+  EXPECT_TRUE(createWithLine("tolva", "0101 YEAR Happy New Year!!!"));
+  EXPECT_EQ(readFile("tolva"), "0101 YEAR Happy New Year!!!\r\n");
+
+  writeFile("things", kBook);
+  EXPECT_FALSE(createWithLine("things", "0101 YEAR Happy New Year!!!"));
+  EXPECT_EQ(readFile("things"), kBook);
+
+  writeFile("empty", "");
+  EXPECT_FALSE(createWithLine("empty", "seed"));
+  EXPECT_EQ(readFile("empty"), "");
+}
+
+TEST_F(FileWrites, CreateThroughADanglingLinkCreatesItsTarget) {
+  fs::create_directory("store");
+  fs::create_symlink("store/tolva", "tolva");
+  EXPECT_TRUE(createWithLine("tolva", "seed"));
+  EXPECT_TRUE(fs::is_symlink("tolva"));
+  EXPECT_EQ(readFile("store/tolva"), "seed\r\n");
+}
+
+TEST_F(FileWrites, ACreateThatCannotWriteLeavesNoFile) {
+  {
+    const FileSizeLimit limit(3);
+    EXPECT_EQ(errorNumberOf([] { createWithLine("tolva", "0101 YEAR Happy New Year!!!"); }),
+              error_number::kDiskFull);
+  }
+  EXPECT_FALSE(fs::exists("tolva"));
+}
+
+TEST_F(FileWrites, RewriteReplacesTheLinesInOrderAndKeepsPermissions) {
+  writeFile("tolva", kBook);
+  fs::permissions("tolva", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  rewriteLines("tolva", {"zz is dropped by the caller, not here", "0015 MONT Rent", "", "a, b"});
+  EXPECT_EQ(readFile("tolva"), "zz is dropped by the caller, not here\r\n0015 MONT Rent\r\n\r\na, b\r\n");
+  EXPECT_EQ(permissionsOf("tolva"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{"tolva"});
+
+  rewriteLines("tolva", {});
+  EXPECT_EQ(readFile("tolva"), "");
+}
+
+TEST_F(FileWrites, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
+  fs::create_directory("store");
+  writeFile("store/things", kBook);
+  fs::permissions("store/things", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("store/things", "things");
+  rewriteLines("things", {"0015 MONT Rent"});
+  EXPECT_TRUE(fs::is_symlink("things"));
+  EXPECT_EQ(readFile("store/things"), "0015 MONT Rent\r\n");
+  EXPECT_EQ(permissionsOf("store/things"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"store", "things"}));
+}
+
+TEST_F(FileWrites, RewriteOfAReadOnlyFileIsRefusedAndLeavesItAlone) {
+  writeFile("tolva", kBook);
+  fs::permissions("tolva", fs::perms::owner_read | fs::perms::group_read);
+  try {
+    rewriteLines("tolva", {"nothing"});
+    FAIL() << "rewrote a read-only file";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), error_number::kPermissionDenied);
+    EXPECT_NE(std::string(error.what()).find("tolva"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(readFile("tolva"), kBook);
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{"tolva"});
+}
+
+TEST_F(FileWrites, RewriteInAReadOnlyDirectoryIsRefusedAndLeavesTheFileAlone) {
+  if (runningAsRoot()) GTEST_SKIP() << "directory permissions do not stop the superuser";
+  fs::create_directory("locked");
+  writeFile("locked/tolva", kBook);
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(errorNumberOf([] { rewriteLines("locked/tolva", {"nothing"}); }),
+            error_number::kPermissionDenied);
+  fs::permissions("locked", fs::perms::owner_all);
+  EXPECT_EQ(readFile("locked/tolva"), kBook);
+}
+
+TEST_F(FileWrites, ARewriteThatFailsPartWayLeavesTheFileWholeAndNoTemporaryFile) {
+  writeFile("tolva", kBook);
+  std::vector<std::string> many(20000, "0101 YEAR a reminder long enough to fill several blocks");
+  {
+    const FileSizeLimit limit(100 * 1024);
+    EXPECT_EQ(errorNumberOf([&] { rewriteLines("tolva", many); }), error_number::kDiskFull);
+  }
+  EXPECT_EQ(readFile("tolva"), kBook);
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{"tolva"});
+}
+
+TEST_F(FileWrites, RewriteOfAMissingFileCreatesIt) {
+  rewriteLines("things", {"0015 MONT Rent"});
+  EXPECT_EQ(readFile("things"), "0015 MONT Rent\r\n");
+}
+
+TEST_F(FileWrites, RewriteRefusesADirectory) {
+  fs::create_directory("tolva");
+  EXPECT_THROW(rewriteLines("tolva", {"x"}), RuntimeError);
+  EXPECT_TRUE(fs::is_directory("tolva"));
+}
+
+TEST_F(FileWrites, WhatIsRewrittenReadsBackLineForLine) {
+  const std::vector<std::string> lines = {"0101 YEAR a", std::string("x\0\xff", 3), "lone\rcr", "",
+                                          "  b, c  "};
+  rewriteLines("tolva", lines);
+  EXPECT_EQ(readAllLines("tolva"), lines);
+}
+
+}  // namespace
+}  // namespace pel
