@@ -1,0 +1,247 @@
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+
+#include "core/terminal/detail.h"
+#include "core/terminal/terminal.h"
+
+namespace pel::terminal {
+namespace {
+
+constexpr std::string_view kTooSmallNotice = "Terminal is smaller than 80x25: enlarge it";
+constexpr std::array<int, 4> kFatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the signal handlers and the terminate handler need, prepared while it is still safe
+// to allocate: the terminal's reset sequence, the saved tty modes and the last painted screen.
+// The screen is double-buffered so that a handler never reads a half-copied one: a paint
+// fills the idle slot and then publishes it.
+struct EmergencyState {
+  termios savedModes{};
+  bool haveSavedModes = false;
+  std::array<char, 256> reset{};
+  std::size_t resetLength = 0;
+  ColourMode mode = ColourMode::monochrome;
+  std::array<Screen, 2> screens{};
+  std::atomic<int> shownScreen{-1};
+  std::array<char, kMaxScreenDumpBytes> dump{};
+  std::array<struct sigaction, kFatalSignals.size()> previousActions{};
+  std::terminate_handler previousTerminate = nullptr;
+  volatile std::sig_atomic_t restored = 0;
+};
+
+EmergencyState emergency;
+
+// Async-signal-safe: only tcsetattr, write and plain memory.
+void restoreTerminalInEmergency() noexcept {
+  if (emergency.restored) return;
+  emergency.restored = 1;
+  const int savedErrno = errno;
+  if (emergency.haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.savedModes);
+  writeAll(STDOUT_FILENO, std::string_view(emergency.reset.data(), emergency.resetLength));
+  const int shown = emergency.shownScreen.load();
+  if (shown >= 0) {
+    const std::size_t length = renderScreenInto(emergency.screens[static_cast<std::size_t>(shown)],
+                                                RowsShown::upToLastNonBlank, emergency.mode, emergency.dump);
+    writeAll(STDOUT_FILENO, std::string_view(emergency.dump.data(), length));
+  }
+  errno = savedErrno;
+}
+
+extern "C" void onFatalSignal(int signalNumber) {
+  restoreTerminalInEmergency();
+  // Die of the signal itself, so the parent sees the usual status.
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(signalNumber, &defaultAction, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signalNumber);
+}
+
+void onTerminate() {
+  restoreTerminalInEmergency();
+  if (emergency.previousTerminate != nullptr) emergency.previousTerminate();
+  std::abort();
+}
+
+void appendCapability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+  const std::size_t length = std::strlen(value);
+  if (emergency.resetLength + length > emergency.reset.size()) return;
+  std::memcpy(emergency.reset.data() + emergency.resetLength, value, length);
+  emergency.resetLength += length;
+}
+
+void installEmergencyHandlers() {
+  emergency.resetLength = 0;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(name);
+  emergency.restored = 0;
+  struct sigaction action {};
+  action.sa_handler = onFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    ::sigaction(kFatalSignals[i], &action, &emergency.previousActions[i]);
+  }
+  emergency.previousTerminate = std::set_terminate(onTerminate);
+}
+
+void removeEmergencyHandlers() {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    ::sigaction(kFatalSignals[i], &emergency.previousActions[i], nullptr);
+  }
+  std::set_terminate(emergency.previousTerminate);
+  emergency.shownScreen = -1;
+}
+
+// ncurses needs a UTF-8 character type to show the glyphs; only LC_CTYPE is taken from the
+// environment so that number formatting stays in the C locale.
+void useUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool noColourRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+void setUpColours(ColourMode mode) {
+  if (mode == ColourMode::monochrome) return;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (short pair = 1; pair < pairCount(mode); ++pair) {
+    const PairColours colours = pairColours(pair);
+    init_pair(pair, static_cast<short>(cursesColour(colours.foreground)),
+              static_cast<short>(cursesColour(colours.background)));
+  }
+}
+
+// A glyph ncurses can place in one cell: control characters and glyphs of no width show as
+// the replacement character.
+wchar_t printable(char32_t glyph) {
+  const auto wide = static_cast<wchar_t>(glyph);
+  if (glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f) || ::wcwidth(wide) < 1) return L'\uFFFD';
+  return wide;
+}
+
+void putCell(int row, int column, wchar_t glyph, const CellLook& look) {
+  const wchar_t text[2] = {glyph, L'\0'};
+  attr_t attributes = A_NORMAL;
+  if (look.bold) attributes |= A_BOLD;
+  if (look.reverse) attributes |= A_REVERSE;
+  cchar_t cell{};
+  setcchar(&cell, text, attributes, look.pair, nullptr);
+  // The bottom-right cell reports ERR (the cursor cannot move past it) but is written.
+  mvwadd_wch(stdscr, row, column, &cell);
+}
+
+}  // namespace
+
+std::unique_ptr<CursesBackend> CursesBackend::open() {
+  useUtf8CharacterType();
+  emergency.haveSavedModes = ::tcgetattr(STDIN_FILENO, &emergency.savedModes) == 0;
+  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  if (terminal == nullptr) return nullptr;
+  set_term(terminal);
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  // The keypad's Enter where terminfo does not describe it (tmux-256color, screen).
+  define_key("\033OM", KEY_ENTER);
+
+  const bool noColour = noColourRequested();
+  if (has_colors() && !noColour) start_color();
+  const ColourMode mode = chooseColourMode({has_colors(), COLORS, COLOR_PAIRS, noColour});
+  setUpColours(mode);
+  emergency.mode = mode;
+  installEmergencyHandlers();
+  return std::unique_ptr<CursesBackend>(new CursesBackend(mode, terminal));
+}
+
+CursesBackend::~CursesBackend() { close(); }
+
+void CursesBackend::close() noexcept {
+  if (!open_) return;
+  open_ = false;
+  endwin();
+  if (emergency.haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.savedModes);
+  delscreen(static_cast<SCREEN*>(terminal_));
+  removeEmergencyHandlers();
+}
+
+void CursesBackend::paint(const Screen& screen) {
+  werase(stdscr);
+  const int lines = LINES;
+  const int columns = COLS;
+  const bool tooSmall = lines < kScreenRows || columns < kScreenColumns;
+  // A small terminal keeps its last row for the notice.
+  const int rowsShown = tooSmall ? std::min(kScreenRows, lines - 1) : kScreenRows;
+  const int columnsShown = std::min(kScreenColumns, columns);
+  for (int row = 1; row <= rowsShown; ++row) {
+    for (int column = 1; column <= columnsShown; ++column) {
+      const Cell& cell = screen.at(row, column);
+      wchar_t glyph = printable(cell.glyph);
+      const bool wide = ::wcwidth(glyph) > 1;
+      // A double-width glyph takes the next cell too, which it may only when that is blank.
+      const bool fits = column < columnsShown && screen.at(row, column + 1).glyph == U' ';
+      if (wide && !fits) glyph = L'\uFFFD';
+      putCell(row - 1, column - 1, glyph, cellLook(mode_, cell));
+      if (wide && fits) ++column;
+    }
+  }
+  if (tooSmall && lines > 0) {
+    wattr_set(stdscr, A_REVERSE, 0, nullptr);
+    mvwaddnstr(stdscr, lines - 1, 0, kTooSmallNotice.data(),
+               std::min(static_cast<int>(kTooSmallNotice.size()), columns));
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  }
+  const bool cursorShown = screen.cursorRow >= 1 && screen.cursorRow <= rowsShown &&
+                           screen.cursorColumn >= 1 && screen.cursorColumn <= columnsShown;
+  curs_set(cursorShown ? 1 : 0);
+  if (cursorShown) wmove(stdscr, screen.cursorRow - 1, screen.cursorColumn - 1);
+  wrefresh(stdscr);
+}
+
+std::string CursesBackend::waitKey(const Screen& screen) {
+  const int idle = emergency.shownScreen.load() == 0 ? 1 : 0;
+  emergency.screens[static_cast<std::size_t>(idle)] = screen;
+  emergency.shownScreen = idle;
+  paint(screen);
+  while (true) {
+    wint_t code = 0;
+    errno = 0;
+    const int status = wget_wch(stdscr, &code);
+    if (status == ERR) {
+      if (errno == EINTR) continue;
+      // The terminal has gone: no key will come.
+      throw InputEnded{};
+    }
+    if (status == KEY_CODE_YES && code == KEY_RESIZE) {
+      // The terminal may have reflowed what it showed: send every cell again.
+      clearok(curscr, TRUE);
+      paint(screen);
+      continue;
+    }
+    if (auto key = keyFromCurses(status == KEY_CODE_YES, static_cast<std::uint32_t>(code)))
+      return std::move(*key);
+  }
+}
+
+}  // namespace pel::terminal

@@ -1,0 +1,153 @@
+#include <array>
+
+#include "core/terminal/detail.h"
+#include "core/terminal/terminal.h"
+
+namespace pel::terminal {
+namespace {
+
+// Appends to a caller's buffer and silently stops when it is full: the dump runs in signal
+// handlers, where there is no allocating and no reporting.
+class BufferWriter {
+ public:
+  explicit BufferWriter(std::span<char> buffer) noexcept : buffer_(buffer) {}
+
+  void put(char c) noexcept {
+    if (used_ < buffer_.size()) buffer_[used_++] = c;
+  }
+  void put(std::string_view text) noexcept {
+    for (const char c : text) put(c);
+  }
+  void putNumber(int value) noexcept {
+    if (value >= 10) putNumber(value / 10);
+    put(static_cast<char>('0' + value % 10));
+  }
+  std::size_t used() const noexcept { return used_; }
+
+ private:
+  std::span<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+// What a cell looks like in the dump; consecutive cells that look alike share one SGR.
+struct Look {
+  int foreground = 7;
+  int background = 0;
+  bool bold = false;
+  bool reverse = false;
+
+  bool operator==(const Look&) const = default;
+};
+
+constexpr Look kNormal{};
+
+bool isBlank(const Cell& cell) noexcept { return cell.glyph == U' '; }
+
+// A blank shows only its background, so it keeps whatever foreground is current and needs
+// no colour change of its own.
+Look lookOf(ColourMode mode, const Cell& cell, const Look& current) noexcept {
+  Look look;
+  if (mode == ColourMode::monochrome) {
+    const CellLook cellLook_ = cellLook(mode, cell);
+    look.bold = isBlank(cell) ? current.bold : cellLook_.bold;
+    look.reverse = cellLook_.reverse;
+    return look;
+  }
+  look.foreground = isBlank(cell) ? current.foreground : cell.foreground & 15;
+  look.background = cell.background & 7;
+  return look;
+}
+
+bool isNormal(ColourMode mode, const Look& look) noexcept {
+  if (mode == ColourMode::monochrome) return !look.bold && !look.reverse;
+  return look.foreground == kNormal.foreground && look.background == kNormal.background;
+}
+
+void putSgr(BufferWriter& out, ColourMode mode, const Look& look) noexcept {
+  out.put("\x1b[0");
+  if (!isNormal(mode, look)) {
+    switch (mode) {
+      case ColourMode::sixteen: {
+        const int foreground = cursesColour(look.foreground);
+        out.put(';');
+        out.putNumber(foreground < 8 ? 30 + foreground : 90 + foreground - 8);
+        break;
+      }
+      case ColourMode::eight:
+        if (look.foreground >= 8) out.put(";1");
+        out.put(';');
+        out.putNumber(30 + cursesColour(look.foreground & 7));
+        break;
+      case ColourMode::monochrome:
+        if (look.bold) out.put(";1");
+        if (look.reverse) out.put(";7");
+        break;
+    }
+    if (mode != ColourMode::monochrome) {
+      out.put(';');
+      out.putNumber(40 + cursesColour(look.background));
+    }
+  }
+  out.put('m');
+}
+
+void putGlyph(BufferWriter& out, char32_t glyph) noexcept {
+  // Control characters would act on the terminal instead of showing.
+  const bool control = glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f);
+  std::array<char, 4> utf8{};
+  const std::size_t length = control ? 0 : detail::encodeUtf8(glyph, utf8);
+  if (length == 0) {
+    out.put('?');
+    return;
+  }
+  out.put(std::string_view(utf8.data(), length));
+}
+
+// Visible: a glyph, or (with colours) a blank on a coloured background.
+bool isVisible(const Cell& cell, bool coloured) noexcept {
+  return !isBlank(cell) || (coloured && (cell.background & 7) != 0);
+}
+
+int rowLength(const Screen& screen, int row, bool coloured) noexcept {
+  for (int column = kScreenColumns; column >= 1; --column) {
+    if (isVisible(screen.at(row, column), coloured)) return column;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
+                             std::span<char> buffer) noexcept {
+  BufferWriter out(buffer);
+  const bool coloured = colours.has_value();
+  int lastRow = kScreenRows;
+  if (rows == RowsShown::upToLastNonBlank) {
+    while (lastRow > 0 && rowLength(screen, lastRow, coloured) == 0) --lastRow;
+  }
+  for (int row = 1; row <= lastRow; ++row) {
+    const int length = rowLength(screen, row, coloured);
+    Look current = kNormal;
+    for (int column = 1; column <= length; ++column) {
+      const Cell& cell = screen.at(row, column);
+      if (coloured) {
+        const Look look = lookOf(*colours, cell, current);
+        if (look != current) putSgr(out, *colours, look);
+        current = look;
+      }
+      putGlyph(out, cell.glyph);
+    }
+    // Each line ends in normal colours, so the terminal's own line end stays plain.
+    if (coloured && !isNormal(*colours, current)) out.put("\x1b[0m");
+    out.put('\n');
+  }
+  return out.used();
+}
+
+std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours) {
+  std::string text(kMaxScreenDumpBytes, '\0');
+  text.resize(renderScreenInto(screen, rows, colours, text));
+  return text;
+}
+
+}  // namespace pel::terminal
