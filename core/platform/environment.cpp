@@ -1,0 +1,41 @@
+#include "core/platform/environment.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "core/errors/runtime_error.h"
+#include "core/text/text.h"
+
+namespace pel {
+
+std::string systemDateText() {
+  // time() and localtime_r() are what a fake clock (faketime) and the TZ variable reach.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || ::localtime_r(&now, &local) == nullptr) {
+    throw RuntimeError(error_number::kDeviceIoError, "the system clock cannot be read", errno);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return text;
+}
+
+std::string commandLineText(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  const std::size_t first = line.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text::upperCase(std::string_view(line).substr(first));
+}
+
+Environment processEnvironment(int argc, const char* const* argv) {
+  return Environment{systemDateText(), commandLineText(argc, argv)};
+}
+
+}  // namespace pel
