@@ -1,5 +1,6 @@
 #include "core/console/number_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/errors/runtime_error.h"
@@ -11,8 +12,8 @@ namespace {
 struct DigitPlaces {
   std::size_t begin = 0;  // first character of the digit places
   std::size_t end = 0;    // one past the last
-  int integerPlaces = 0;
-  int decimals = 0;
+  std::size_t integerPlaces = 0;
+  std::size_t decimals = 0;
   bool point = false;
 };
 
@@ -46,10 +47,10 @@ DigitPlaces findDigitPlaces(std::string_view pattern) {
 
 // The value rounded to `decimals` places, in plain decimal digits. snprintf rounds the exact
 // binary value, so a tie such as 0.125 goes to the even neighbour.
-std::string roundedDigits(double value, int decimals, bool point) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string digits = buffer;
+std::string roundedDigits(double value, std::size_t decimals, bool point) {
+  const int precision = static_cast<int>(std::min<std::size_t>(decimals, 400));
+  std::string digits(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", precision, value)), '\0');
+  std::snprintf(digits.data(), digits.size() + 1, "%.*f", precision, value);
   // snprintf follows the locale's decimal point; the screen always shows a full stop.
   for (char& c : digits) {
     if (c == ',') c = '.';
@@ -67,8 +68,7 @@ std::string printedReal(double value) { return text::decimalText(value) + " "; }
 
 std::string usingText(std::string_view pattern, double value) {
   const DigitPlaces places = findDigitPlaces(pattern);
-  const std::size_t width =
-      static_cast<std::size_t>(places.integerPlaces + places.decimals + (places.point ? 1 : 0));
+  const std::size_t width = places.integerPlaces + places.decimals + (places.point ? 1 : 0);
   std::string digits = roundedDigits(value, places.decimals, places.point);
   // Without integer places a fraction gives up its leading zero (".50" for 0.5 in ".##").
   if (digits.size() > width) {
