@@ -69,7 +69,7 @@ TEST_F(ColouredMonthGrid, FourRowMonthEndingOnSaturdayHasNoFillAndBlanksOnlyLeft
   // What was on the screen shows which cells the grid writes: rows 1 and 3 are not written,
   // the tabs blank everything left of the grid, and nothing right of it is touched.
   console.place(1, 1);
-  console.print(std::string(12 * kScreenColumns, '.'));
+  console.print(std::string(std::size_t{12} * kScreenColumns, '.'));
   draw(2015, 2, 28);
   EXPECT_EQ(screen().text(), wholeScreen(R"(
 ................................................................................
