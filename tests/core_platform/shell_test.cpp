@@ -50,7 +50,7 @@ TEST_F(Shell, PrintsInTheCurrentColoursAndLeavesAnUnendedLineOpen) {
   console.setColour(14, 1);
   runCommand(console, "printf 'end'");
   EXPECT_EQ(console.screen().rowText(1), "end");
-  EXPECT_EQ(console.screen().at(1, 2), (Cell{U'e', 14, 1}));
+  EXPECT_EQ(console.screen().at(1, 1), (Cell{U'e', 14, 1}));
   EXPECT_EQ(console.row(), 1);
   EXPECT_EQ(console.column(), 4);
 }
