@@ -26,8 +26,12 @@ struct Field {
 
 // The text console: an 80x25 screen model with a scrolling window, printed to by the
 // programs and painted by a Backend, which also delivers the keys. Texts are byte strings;
-// valid UTF-8 sequences take one cell each, any other byte is shown as its code page 437
-// glyph. Errors (a cursor placed outside the window) are RuntimeError 5.
+// valid UTF-8 sequences take one cell each, any other byte (and every control byte) is shown
+// as its code page 437 glyph; printing never acts on control bytes. A character printed in
+// column 80 moves the cursor to column 1 of the next row; on the window's bottom row that
+// scrolls the window's rows up by one, the new bottom row blank in the current colours.
+// Impossible requests (a cursor outside the window, a window outside rows 1-25, a colour
+// outside 0-15 on 0-7) are RuntimeError 5.
 class Console {
  public:
   // The longest line a prompted read accepts, in bytes; further typed characters are ignored.
@@ -37,17 +41,22 @@ class Console {
 
   const Screen& screen() const { return screen_; }
 
+  // Blanks the window's rows in the current colours; the cursor goes to its top-left.
   void clear();
+  // Both put the cursor at column 1 of the window's top row.
   void setWindow(int top, int bottom);
   void resetWindow();
+  // The one-argument form keeps the background.
   void setColour(int foreground);
   void setColour(int foreground, int background);
+  // The one-argument form keeps the column.
   void place(int row);
   void place(int row, int column);
   int row() const { return screen_.cursorRow; }
   int column() const { return screen_.cursorColumn; }
 
   void print(std::string_view text);
+  // Prints `text`, then moves to column 1 of the next row, erasing nothing.
   void printLine(std::string_view text = {});
   // A "-" or a blank, the digits, one blank.
   void printInteger(long long value);
@@ -55,16 +64,25 @@ class Console {
   void printReal(double value);
   // A "#" pattern: "##" (right-aligned in 2), "##   " (then three blanks as they stand),
   // "###.##" (rounded to two decimals in 6; "%" and the whole value when it does not fit).
+  // A "-" takes a place. A pattern without "#" places is RuntimeError 5.
   void printUsing(std::string_view pattern, double value);
+  // Writes blanks in the current colours from the cursor up to column - 1, after ending the
+  // line when the cursor is past `column`; nothing when it stands at `column`. Columns beyond
+  // 80 wrap round the row, columns below 1 mean 1.
   void tabTo(int column);
 
   // Blocks until a key arrives (see keys.h for its form).
   std::string readKey();
-  // Prompted read of a line split into fields; asks again after "Redo from start".
+  // Prints the prompt (and "? " unless the form is plain), reads one line with echo and
+  // Backspace editing (special and control keys are ignored; at most kMaxLineLength bytes) and
+  // splits it into `fields`. A line of the wrong shape gets "Redo from start" on a line of its
+  // own ("Overflow" before it for a number outside -32768..32767) and the question is put
+  // again. Ends with the cursor on the next line, or behind the typed text in the stay form.
   std::vector<Field> ask(std::string_view prompt, AskForm form, std::span<const FieldKind> fields);
   std::string askText(std::string_view prompt, AskForm form);
   std::int16_t askInteger(std::string_view prompt, AskForm form);
-  // Prints the prompt alone and returns the whole typed line, commas included.
+  // Prints the prompt alone and returns the whole typed line, commas included; the cursor
+  // goes to the next line.
   std::string readLine(std::string_view prompt);
 
  private:
