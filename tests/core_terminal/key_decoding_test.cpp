@@ -1,0 +1,141 @@
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/console/keys.h"
+#include "core/terminal/terminal.h"
+
+namespace pel::terminal {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string enter() { return std::string(1, keys::kEnter); }
+std::string backspace() { return std::string(1, keys::kBackspace); }
+std::string escape() { return std::string(1, keys::kEscape); }
+std::string special(int scanCode) { return keys::special(scanCode); }
+
+// Every key the decoder gives for `bytes` fed at once, the input ending after them.
+Keys decodeAll(std::string_view bytes) {
+  ByteKeyDecoder decoder;
+  decoder.feed(bytes);
+  Keys keys;
+  while (auto key = decoder.next(true)) keys.push_back(*key);
+  return keys;
+}
+
+struct BytesCase {
+  std::string name;
+  std::string bytes;
+  Keys keys;
+};
+
+class ByteDecoding : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(ByteDecoding, GivesTheKeys) { EXPECT_EQ(decodeAll(GetParam().bytes), GetParam().keys); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ByteDecoding,
+    ::testing::Values(
+        BytesCase{"plain", "aZ1 ,", {"a", "Z", "1", " ", ","}},
+        BytesCase{"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D",
+                  {special(keys::kScanUp), special(keys::kScanDown), special(keys::kScanRight),
+                   special(keys::kScanLeft)}},
+        BytesCase{"ss3_arrows", "\x1bOA\x1bOB\x1bOC\x1bOD",
+                  {special(keys::kScanUp), special(keys::kScanDown), special(keys::kScanRight),
+                   special(keys::kScanLeft)}},
+        BytesCase{"home_end", "\x1b[H\x1b[F\x1bOH\x1bOF",
+                  {special(keys::kScanHome), special(keys::kScanEnd), special(keys::kScanHome),
+                   special(keys::kScanEnd)}},
+        BytesCase{"tilde_keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
+                  {special(keys::kScanHome), special(keys::kScanInsert), special(keys::kScanDelete),
+                   special(keys::kScanEnd), special(keys::kScanPageUp), special(keys::kScanPageDown),
+                   special(keys::kScanHome), special(keys::kScanEnd)}},
+        BytesCase{"function_keys", "\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~\x1b[[A\x1b[[E",
+                  {special(59), special(62), special(63), special(64), special(68), special(59), special(63)}},
+        BytesCase{"modified_arrow_is_the_arrow", "\x1b[1;5C", {special(keys::kScanRight)}},
+        BytesCase{"unknown_sequences_are_dropped", "\x1b[Zx\x1b[99~y\x1b[200~", {"x", "y"}},
+        BytesCase{"keypad_enter", "\x1bOM", {enter()}},
+        BytesCase{"enter_forms", "a\rb\nc\r\nd\n\re\r\r", {"a", enter(), "b", enter(), "c", enter(), "d", enter(),
+                                                          enter(), "e", enter(), enter()}},
+        BytesCase{"backspace_forms", "\x7f\b", {backspace(), backspace()}},
+        BytesCase{"lone_escape_at_end", "\x1b", {escape()}},
+        BytesCase{"escape_then_letter", "\x1bx\x1b\x1b", {escape(), "x", escape(), escape()}},
+        BytesCase{"escape_before_cut_csi", "\x1b[", {escape(), "["}},
+        BytesCase{"escape_then_unknown_ss3", "\x1bOz", {escape(), "O", "z"}},
+        BytesCase{"utf8_is_one_key", "\xc3\xa9\xe2\x99\xa5\xf0\x9f\x98\x80",
+                  {"\xc3\xa9", "\xe2\x99\xa5", "\xf0\x9f\x98\x80"}},
+        BytesCase{"broken_utf8_byte_by_byte", "\xc3x\xe2\x99\xff\x80", {"\xc3", "x", "\xe2", "\x99", "\xff", "\x80"}},
+        BytesCase{"overlong_and_surrogate_are_bytes", "\xc0\xaf\xed\xa0\x80",
+                  {"\xc0", "\xaf", "\xed", "\xa0", "\x80"}},
+        BytesCase{"utf8_cut_by_end", "\xe2\x99", {"\xe2", "\x99"}},
+        BytesCase{"control_bytes_as_themselves", std::string("\x03\t\0", 3), {"\x03", "\t", std::string(1, '\0')}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ByteDecoding, WaitsForTheRestOfACutSequence) {
+  ByteKeyDecoder decoder;
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("[");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("D\xe2\x99");
+  EXPECT_EQ(decoder.next(false), special(keys::kScanLeft));
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("\xa5");
+  EXPECT_EQ(decoder.next(false), "\xe2\x99\xa5");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+}
+
+TEST(ByteDecoding, CarriageReturnGivesEnterAtOnceAndSwallowsALaterLineFeed) {
+  ByteKeyDecoder decoder;
+  decoder.feed("\r");
+  EXPECT_EQ(decoder.next(false), enter());
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("\nq\n");
+  EXPECT_EQ(decoder.next(false), "q");
+  EXPECT_EQ(decoder.next(false), enter());
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+}
+
+struct CursesCase {
+  bool functionKey;
+  std::uint32_t code;
+  std::optional<std::string> key;
+};
+
+class CursesKeys : public ::testing::TestWithParam<CursesCase> {};
+
+TEST_P(CursesKeys, GivesTheKey) {
+  EXPECT_EQ(keyFromCurses(GetParam().functionKey, GetParam().code), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CursesKeys,
+    ::testing::Values(CursesCase{true, KEY_LEFT, special(keys::kScanLeft)},
+                      CursesCase{true, KEY_RIGHT, special(keys::kScanRight)},
+                      CursesCase{true, KEY_UP, special(keys::kScanUp)},
+                      CursesCase{true, KEY_DOWN, special(keys::kScanDown)},
+                      CursesCase{true, KEY_HOME, special(keys::kScanHome)},
+                      CursesCase{true, KEY_END, special(keys::kScanEnd)},
+                      CursesCase{true, KEY_PPAGE, special(keys::kScanPageUp)},
+                      CursesCase{true, KEY_NPAGE, special(keys::kScanPageDown)},
+                      CursesCase{true, KEY_IC, special(keys::kScanInsert)},
+                      CursesCase{true, KEY_DC, special(keys::kScanDelete)},
+                      CursesCase{true, KEY_A1, special(keys::kScanHome)},
+                      CursesCase{true, KEY_C3, special(keys::kScanPageDown)},
+                      CursesCase{true, static_cast<std::uint32_t>(KEY_F(1)), special(59)},
+                      CursesCase{true, static_cast<std::uint32_t>(KEY_F(10)), special(68)},
+                      CursesCase{true, static_cast<std::uint32_t>(KEY_F(11)), std::nullopt},
+                      CursesCase{true, KEY_ENTER, enter()}, CursesCase{false, 10, enter()},
+                      CursesCase{false, 13, enter()}, CursesCase{true, KEY_BACKSPACE, backspace()},
+                      CursesCase{false, 127, backspace()}, CursesCase{false, 8, backspace()},
+                      CursesCase{true, KEY_RESIZE, std::nullopt}, CursesCase{true, KEY_B2, std::nullopt},
+                      CursesCase{false, 27, escape()}, CursesCase{false, 'q', "q"},
+                      CursesCase{false, 0xe9, "\xc3\xa9"}, CursesCase{false, 0x1f600, "\xf0\x9f\x98\x80"},
+                      CursesCase{false, 0xd800, std::nullopt}));
+
+}  // namespace
+}  // namespace pel::terminal

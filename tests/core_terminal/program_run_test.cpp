@@ -1,0 +1,160 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "core/console/keys.h"
+#include "core/errors/runtime_error.h"
+#include "core/terminal/terminal.h"
+#include "tests/core_terminal/child_process.h"
+
+namespace pel::terminal {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ChildRun;
+
+std::string emptyLines(int count) { return std::string(static_cast<std::size_t>(count), '\n'); }
+
+TEST(PipedBackend, DeliversTheDecodedKeysThenReportsTheEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string input = "a\r\n\x1b[D\xc3\xa9\x1b";
+  ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fds[1]);
+  PipedBackend backend(fds[0]);
+  const Screen screen;
+  EXPECT_EQ(backend.waitKey(screen), "a");
+  EXPECT_EQ(backend.waitKey(screen), "\r");
+  EXPECT_EQ(backend.waitKey(screen), keys::special(keys::kScanLeft));
+  EXPECT_EQ(backend.waitKey(screen), "\xc3\xa9");
+  EXPECT_EQ(backend.waitKey(screen), "\x1b");
+  EXPECT_THROW(backend.waitKey(screen), InputEnded);
+  EXPECT_THROW(backend.waitKey(screen), InputEnded);
+  ::close(fds[0]);
+}
+
+// Echoes each key it reads until the input ends.
+void echoKeys(Console& console) {
+  console.printLine("Keys:");
+  while (true) console.print(console.readKey());
+}
+
+TEST(PipedRun, EndsNormallyWhenTheInputEndsAndPrintsTheWholeLastScreen) {
+  const ChildRun run = testing::runPiped("xy\x1b[Az", echoKeys);
+  EXPECT_EQ(run.status, 0);
+  // The special key's zero byte shows as a glyph of the console's own choosing.
+  const std::string secondLine = run.output.substr(6, run.output.find('\n', 6) - 6);
+  EXPECT_THAT(secondLine, ::testing::StartsWith("xy"));
+  EXPECT_THAT(secondLine, EndsWith("z"));
+  EXPECT_THAT(run.output, ::testing::StartsWith("Keys:\n"));
+  EXPECT_THAT(run.output, EndsWith(secondLine + "\n" + emptyLines(23)));
+  EXPECT_THAT(run.output, Not(HasSubstr("\x1b[")));
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(PipedRun, AProgramThatReturnsEndsWithStatusZero) {
+  const ChildRun run = testing::runPiped("", [](Console& console) { console.printLine("Bye"); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "Bye\n" + emptyLines(24));
+}
+
+TEST(PipedRun, AnErrorPrintsTheLastScreenThenTheMessage) {
+  const RuntimeError error(error_number::kFileNotFound, "tolva");
+  const ChildRun run = testing::runPiped("k", [&](Console& console) {
+    console.printLine("Working");
+    console.readKey();
+    throw error;
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "Working\n" + emptyLines(24));
+  EXPECT_EQ(run.errors, std::string(error.what()) + "\n");
+}
+
+TEST(PipedRun, AnyOtherExceptionEndsWithStatusOne) {
+  const ChildRun run = testing::runPiped("", [](Console&) { throw std::logic_error("broken invariant"); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "broken invariant\n");
+}
+
+TEST(PipedRun, AClosedOutputDoesNotKillTheProgram) {
+  const ChildRun run = testing::runPiped(
+      "k",
+      [](Console& console) {
+        console.readKey();
+        console.printLine("done");
+        // Written after the reader went away: must fail quietly, not raise SIGPIPE.
+        ::write(STDOUT_FILENO, "late\n", 5);
+      },
+      true);
+  EXPECT_FALSE(run.signalled);
+  EXPECT_EQ(run.status, 0);
+}
+
+// A program that shows a highlighted word and waits for keys until it is stopped.
+void showAndWait(Console& console) {
+  console.print("Calm ");
+  console.setColour(14, 1);
+  console.print("Hi");
+  console.setColour(7, 0);
+  console.printLine();
+  while (console.readKey() != "q") {
+  }
+}
+
+
+class TerminalSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignals, RestoreTheTerminalShowTheScreenAndDieOfTheSignal) {
+  const int signalNumber = GetParam();
+  const testing::TerminalRun run =
+      testing::runOnTerminal("xterm-256color", showAndWait, "Hi", [&](int, int pid) { ::kill(pid, signalNumber); });
+  EXPECT_TRUE(run.signalled);
+  EXPECT_EQ(run.status, 128 + signalNumber);
+  EXPECT_TRUE(run.terminalRestored);
+  // Leaves the alternate screen, then shows the last screen in its colours.
+  EXPECT_THAT(run.output, EndsWith("\x1b[?1049l\x1b[23;0;0tCalm \x1b[0;93;44mHi\x1b[0m\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fatal, TerminalSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+struct NormalEndCase {
+  std::string term;
+  std::string highlighted;  // how "Hi" is printed after the run
+};
+
+class TerminalNormalEnd : public ::testing::TestWithParam<NormalEndCase> {};
+
+TEST_P(TerminalNormalEnd, LeavesTheTerminalAndPrintsTheLastScreenInItsColourMode) {
+  const testing::TerminalRun run = testing::runOnTerminal(
+      GetParam().term, showAndWait, "Hi", [](int master, int) { ::write(master, "xq", 2); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.terminalRestored);
+  EXPECT_THAT(run.output, EndsWith("Calm " + GetParam().highlighted + "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalNormalEnd,
+                         ::testing::Values(NormalEndCase{"xterm-256color", "\x1b[0;93;44mHi\x1b[0m"},
+                                           NormalEndCase{"xterm", "\x1b[0;1;33;44mHi\x1b[0m"},
+                                           NormalEndCase{"vt100", "\x1b[0;1;7mHi\x1b[0m"}));
+
+TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
+  const testing::TerminalRun run = testing::runOnTerminal(
+      "xterm",
+      [](Console& console) {
+        console.printLine("Working");
+        console.readKey();
+        throw RuntimeError(error_number::kIllegalFunctionCall);
+      },
+      "Working", [](int master, int) { ::write(master, "k", 1); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.terminalRestored);
+  EXPECT_THAT(run.output, EndsWith("Working\r\n" +
+                                   std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) + "\r\n"));
+}
+
+}  // namespace
+}  // namespace pel::terminal
