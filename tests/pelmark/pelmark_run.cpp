@@ -1,0 +1,62 @@
+#include "tests/pelmark/pelmark_run.h"
+
+#include "core/console/console.h"
+#include "core/console/scripted_backend.h"
+#include "pelmark/pelmark.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel::testing {
+
+Environment environmentOn(std::string systemDate, std::string commandLine) {
+  return Environment{std::move(systemDate), std::move(commandLine)};
+}
+
+namespace {
+
+PelmarkRun runOn(ScriptedBackend& backend, const Environment& environment) {
+  Console console(backend);
+  PelmarkRun run;
+  try {
+    runPelmark(console, environment);
+    run.quit = true;
+  } catch (const InputEnded&) {
+  }
+  run.screen = console.screen();
+  run.lastShown = backend.lastShown();
+  run.waits = backend.waits();
+  return run;
+}
+
+}  // namespace
+
+PelmarkRun runPelmarkWith(std::string_view typed, const Environment& environment) {
+  ScriptedBackend backend(typed);
+  return runOn(backend, environment);
+}
+
+PelmarkRun runPelmarkWithKeys(const std::vector<std::string>& keys, const Environment& environment) {
+  ScriptedBackend backend;
+  for (const std::string& key : keys) backend.press(key);
+  return runOn(backend, environment);
+}
+
+std::string coloursAt(const Screen& screen, int row, int column) {
+  const Cell& cell = screen.at(row, column);
+  return std::to_string(cell.foreground) + "/" + std::to_string(cell.background);
+}
+
+std::string rowsOf(const Screen& screen, int first, int last) {
+  std::string rows;
+  for (int row = first; row <= last; ++row) rows += screen.rowText(row) + "\n";
+  return rows;
+}
+
+std::string reminderFile() { return readFile("tolva"); }
+
+void writeReminderFile(const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  writeFile("tolva", content);
+}
+
+}  // namespace pel::testing
