@@ -66,7 +66,8 @@ bool readUntil(int fd, std::string& seen, const std::string& text) {
   return true;
 }
 
-ChildRun runPiped(const std::string& input, const std::function<void(Console&)>& program, bool closeOutputFirst) {
+ChildRun runPiped(const std::string& input, const std::function<void(Console&)>& program,
+                  bool closeOutputFirst) {
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
   const pid_t pid = ::fork();
@@ -113,8 +114,8 @@ TerminalRun runOnTerminal(const std::string& term, const std::function<void(Cons
   if (readUntil(master, run.output, ready)) drive(master, pid);
   run.output += readAll(master);
   termios modes{};
-  run.terminalRestored = ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ICANON) != 0 &&
-                         (modes.c_lflag & ECHO) != 0;
+  run.terminalRestored =
+      ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
   int waitStatus = 0;
   ::waitpid(pid, &waitStatus, 0);
   ::close(master);

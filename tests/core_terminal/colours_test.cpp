@@ -14,7 +14,9 @@ struct ModeCase {
 
 class ColourModeChoice : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(ColourModeChoice, FitsTheTerminal) { EXPECT_EQ(chooseColourMode(GetParam().terminal), GetParam().mode); }
+TEST_P(ColourModeChoice, FitsTheTerminal) {
+  EXPECT_EQ(chooseColourMode(GetParam().terminal), GetParam().mode);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, ColourModeChoice,
                          ::testing::Values(
@@ -45,7 +47,8 @@ TEST(CursesColours, SwapBlueAndRedAndKeepBrightness) {
   // palette: 0 black 1 blue 2 green 3 cyan 4 red 5 magenta 6 brown 7 white
   // curses:  0 black 1 red  2 green 3 yellow 4 blue 5 magenta 6 cyan 7 white
   const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  for (int palette = 0; palette < 16; ++palette) EXPECT_EQ(cursesColour(palette), expected[palette]) << palette;
+  for (int palette = 0; palette < 16; ++palette)
+    EXPECT_EQ(cursesColour(palette), expected[palette]) << palette;
 }
 
 Cell cell(int foreground, int background, char32_t glyph = U'x') {
@@ -77,7 +80,8 @@ TEST(CellLooks, SixteenColoursUseAPairForEachCombination) {
 
 TEST(CellLooks, EightColoursShowBrightForegroundsAsBold) {
   expectPairsCoverEveryCombination(ColourMode::eight, 8);
-  EXPECT_EQ(cellLook(ColourMode::eight, cell(14, 1)), (CellLook{cellLook(ColourMode::eight, cell(6, 1)).pair, true, false}));
+  EXPECT_EQ(cellLook(ColourMode::eight, cell(14, 1)),
+            (CellLook{cellLook(ColourMode::eight, cell(6, 1)).pair, true, false}));
   EXPECT_FALSE(cellLook(ColourMode::eight, cell(6, 1)).bold);
 }
 

@@ -12,10 +12,10 @@
 namespace pel::terminal {
 namespace {
 
+using testing::ChildRun;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::ChildRun;
 
 std::string emptyLines(int count) { return std::string(static_cast<std::size_t>(count), '\n'); }
 
@@ -105,13 +105,12 @@ void showAndWait(Console& console) {
   }
 }
 
-
 class TerminalSignals : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignals, RestoreTheTerminalShowTheScreenAndDieOfTheSignal) {
   const int signalNumber = GetParam();
-  const testing::TerminalRun run =
-      testing::runOnTerminal("xterm-256color", showAndWait, "Hi", [&](int, int pid) { ::kill(pid, signalNumber); });
+  const testing::TerminalRun run = testing::runOnTerminal("xterm-256color", showAndWait, "Hi",
+                                                          [&](int, int pid) { ::kill(pid, signalNumber); });
   EXPECT_TRUE(run.signalled);
   EXPECT_EQ(run.status, 128 + signalNumber);
   EXPECT_TRUE(run.terminalRestored);
@@ -129,8 +128,8 @@ struct NormalEndCase {
 class TerminalNormalEnd : public ::testing::TestWithParam<NormalEndCase> {};
 
 TEST_P(TerminalNormalEnd, LeavesTheTerminalAndPrintsTheLastScreenInItsColourMode) {
-  const testing::TerminalRun run = testing::runOnTerminal(
-      GetParam().term, showAndWait, "Hi", [](int master, int) { ::write(master, "xq", 2); });
+  const testing::TerminalRun run = testing::runOnTerminal(GetParam().term, showAndWait, "Hi",
+                                                          [](int master, int) { ::write(master, "xq", 2); });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output, EndsWith("Calm " + GetParam().highlighted + "\r\n"));
@@ -152,8 +151,9 @@ TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
       "Working", [](int master, int) { ::write(master, "k", 1); });
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.terminalRestored);
-  EXPECT_THAT(run.output, EndsWith("Working\r\n" +
-                                   std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) + "\r\n"));
+  EXPECT_THAT(run.output,
+              EndsWith("Working\r\n" + std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) +
+                       "\r\n"));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 namespace pel::terminal {
 namespace {
 
-void put(Screen& screen, int row, int column, std::u32string_view text, int foreground = 7, int background = 0) {
+void put(Screen& screen, int row, int column, std::u32string_view text, int foreground = 7,
+         int background = 0) {
   for (const char32_t glyph : text) {
-    screen.at(row, column++) = {glyph, static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
+    screen.at(row, column++) = {glyph, static_cast<std::uint8_t>(foreground),
+                                static_cast<std::uint8_t>(background)};
   }
 }
 
@@ -50,7 +52,9 @@ TEST(ScreenDump, TextIgnoresColours) {
 
 TEST(ScreenDump, ControlCharactersAndInvalidGlyphsShowAsQuestionMarks) {
   Screen screen;
-  put(screen, 1, 1, U"a\x1b" U"b\x07\x9b");
+  put(screen, 1, 1,
+      U"a\x1b"
+      U"b\x07\x9b");
   screen.at(1, 6).glyph = static_cast<char32_t>(0xd800);
   screen.at(1, 7).glyph = static_cast<char32_t>(0x110000);
   EXPECT_EQ(renderScreen(screen, RowsShown::upToLastNonBlank, std::nullopt), "a?b????\n");
