@@ -16,7 +16,7 @@ namespace {
 
 // Large blocks keep a million-line scan close to the disk's speed; a line longer than a block
 // grows the buffer as far as the line needs.
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 constexpr std::size_t kMaxFieldLength = 255;
 
 constexpr int kBadFileNumber = 52;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/errors/runtime_error.h"
@@ -16,7 +17,7 @@ namespace pel {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 // Enough for any sane chain of links, and a stop for a loop of them.
 constexpr int kMaxLinkDepth = 40;
 
@@ -87,9 +88,15 @@ std::string resolveLinks(const std::string& path) {
     const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
     if (length < 0) throwSystemError(errno, path);
     target.resize(static_cast<std::size_t>(length));
-    current = (target.starts_with('/') || current.find('/') == std::string::npos)
-                  ? target
-                  : directoryOf(current) + "/" + target;
+    if (target.starts_with('/') || current.find('/') == std::string::npos) {
+      current = target;
+    } else {
+      // A relative link is relative to the directory that holds it.
+      std::string resolved = directoryOf(current);
+      resolved += '/';
+      resolved += target;
+      current = std::move(resolved);
+    }
   }
   throwSystemError(ELOOP, path);
 }

@@ -108,7 +108,7 @@ TEST_F(FileReads, LinesAcrossBlockBoundariesComeOutWhole) {
     expected.push_back(line);
     content += line + "\r\n";
     if (i == 20000) {
-      const std::string huge(300 * 1024, 'h');
+      const std::string huge(std::size_t{300} * 1024, 'h');
       expected.push_back(huge);
       content += huge + "\n";
     }

@@ -196,7 +196,7 @@ TEST_F(FileWrites, ARewriteThatFailsPartWayLeavesTheFileWholeAndNoTemporaryFile)
   writeFile("tolva", kBook);
   std::vector<std::string> many(20000, "0101 YEAR a reminder long enough to fill several blocks");
   {
-    const FileSizeLimit limit(100 * 1024);
+    const FileSizeLimit limit(rlim_t{100} * 1024);
     EXPECT_EQ(errorNumberOf([&] { rewriteLines("tolva", many); }), error_number::kDiskFull);
   }
   EXPECT_EQ(readFile("tolva"), kBook);
