@@ -54,8 +54,12 @@ std::string errorMessage(int number) {
       return "Illegal function call";
     case error_number::kOverflow:
       return "Overflow";
+    case error_number::kBadFileNumber:
+      return "Bad file number";
     case error_number::kFileNotFound:
       return "File not found";
+    case error_number::kInputPastEnd:
+      return "Input past end";
     case error_number::kDeviceIoError:
       return "Device I/O error";
     case error_number::kDiskFull:

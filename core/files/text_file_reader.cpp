@@ -19,9 +19,6 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 constexpr std::size_t kMaxFieldLength = 255;
 
-constexpr int kBadFileNumber = 52;
-constexpr int kInputPastEnd = 62;
-
 }  // namespace
 
 namespace detail {
@@ -52,7 +49,7 @@ struct TextFileReader::State final : detail::OpenFile {
   bool endOfFile = false;
 
   void requireOpen() const {
-    if (fd < 0) throw RuntimeError(kBadFileNumber, path + " is not open");
+    if (fd < 0) throw RuntimeError(error_number::kBadFileNumber, path + " is not open");
   }
 
   // Reads the next block behind what is still unread, moving the unread bytes to the front
@@ -98,7 +95,7 @@ struct TextFileReader::State final : detail::OpenFile {
   }
 
   void requireMore() {
-    if (atEnd()) throw RuntimeError(kInputPastEnd, "input past end of " + path);
+    if (atEnd()) throw RuntimeError(error_number::kInputPastEnd, path);
   }
 
   // Where the line's text stops: before a CR that precedes its LF.
