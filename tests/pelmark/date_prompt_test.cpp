@@ -54,7 +54,7 @@ TEST(DatePrompt, AsksOnRowSeventeenAndRedrawsWithoutAMessageOnARefusal) {
   const PelmarkRun asking = runPelmarkWith("N");
   EXPECT_EQ(rowsOf(asking.lastShown, 16, 18), "\nWhat date do you want or +/- offset ?\n\n");
   EXPECT_EQ(asking.lastShown.cursorRow, 17);
-  EXPECT_EQ(asking.lastShown.cursorColumn, 40);  // behind the prompt's "? "
+  EXPECT_EQ(asking.lastShown.cursorColumn, 39);  // behind the prompt's "? "
 
   const PelmarkRun refused = runPelmarkWith("Nnonsense\r");
   const PelmarkRun untouched = runPelmarkWith("");
