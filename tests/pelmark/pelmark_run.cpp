@@ -29,6 +29,30 @@ PelmarkRun runOn(ScriptedBackend& backend, const Environment& environment) {
 
 }  // namespace
 
+namespace {
+
+class ActingBackend : public ScriptedBackend {
+ public:
+  ActingBackend(std::string_view typed, const std::function<void(int)>& beforeKey)
+      : ScriptedBackend(typed), beforeKey_(beforeKey) {}
+
+  std::string waitKey(const Screen& screen) override {
+    beforeKey_(waits() + 1);
+    return ScriptedBackend::waitKey(screen);
+  }
+
+ private:
+  const std::function<void(int)>& beforeKey_;
+};
+
+}  // namespace
+
+PelmarkRun runPelmarkActing(std::string_view typed, const std::function<void(int)>& beforeKey,
+                            const Environment& environment) {
+  ActingBackend backend(typed, beforeKey);
+  return runOn(backend, environment);
+}
+
 PelmarkRun runPelmarkWith(std::string_view typed, const Environment& environment) {
   ScriptedBackend backend(typed);
   return runOn(backend, environment);

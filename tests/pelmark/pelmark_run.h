@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ Environment environmentOn(std::string systemDate = "11-05-1990", std::string com
 PelmarkRun runPelmarkWith(std::string_view typed, const Environment& environment = environmentOn());
 PelmarkRun runPelmarkWithKeys(const std::vector<std::string>& keys,
                               const Environment& environment = environmentOn());
+
+// As runPelmarkWith, calling `beforeKey(n)` before the n-th key is handed over (from 1), so
+// that a test can change the files while the program waits.
+PelmarkRun runPelmarkActing(std::string_view typed, const std::function<void(int)>& beforeKey,
+                            const Environment& environment = environmentOn());
 
 // The cell's colours as "fg/bg", for compact colour checks.
 std::string coloursAt(const Screen& screen, int row, int column);
