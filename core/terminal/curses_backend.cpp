@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -80,7 +81,8 @@ void onTerminate() {
 
 void appendCapability(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+  // tigetstr gives (char*)-1 for a name that is not a string capability.
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return;
   const std::size_t length = std::strlen(value);
   if (emergency.resetLength + length > emergency.reset.size()) return;
   std::memcpy(emergency.reset.data() + emergency.resetLength, value, length);
@@ -124,9 +126,9 @@ bool noColourRequested() {
 void setUpColours(ColourMode mode) {
   if (mode == ColourMode::monochrome) return;
   assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  for (short pair = 1; pair < pairCount(mode); ++pair) {
-    const PairColours colours = pairColours(pair);
-    init_pair(pair, static_cast<short>(cursesColour(colours.foreground)),
+  for (int pair = 1; pair < pairCount(mode); ++pair) {
+    const PairColours colours = pairColours(static_cast<short>(pair));
+    init_pair(static_cast<short>(pair), static_cast<short>(cursesColour(colours.foreground)),
               static_cast<short>(cursesColour(colours.background)));
   }
 }
