@@ -38,9 +38,9 @@ int runConsoleProgram(const std::function<void(Console&)>& program) {
   if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
     curses = terminal::CursesBackend::open();
     if (!curses) {
-      terminal::writeAll(STDERR_FILENO,
-                         "This terminal cannot show the screen; keys are read as typed and the "
-                         "last screen is printed at the end.\n");
+      const std::string notice = "Cannot drive terminal \"" + std::string(environmentText("TERM")) +
+                                 "\": keys are read as typed text\n";
+      terminal::writeAll(STDERR_FILENO, notice);
     }
   }
   terminal::PipedBackend piped(STDIN_FILENO);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <exception>
 
 #include "core/console/keys.h"
 #include "core/errors/runtime_error.h"
@@ -154,6 +155,31 @@ TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
   EXPECT_THAT(run.output,
               EndsWith("Working\r\n" + std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) +
                        "\r\n"));
+}
+
+TEST(TerminalRun, TerminateRestoresTheTerminalAndShowsTheLastScreen) {
+  const testing::TerminalRun run = testing::runOnTerminal(
+      "xterm",
+      [](Console& console) {
+        console.printLine("Working");
+        console.readKey();
+        std::terminate();
+      },
+      "Working", [](int master, int) { ::write(master, "k", 1); });
+  EXPECT_EQ(run.status, 128 + SIGABRT);
+  EXPECT_TRUE(run.terminalRestored);
+  EXPECT_THAT(run.output, HasSubstr("\x1b[?1049l\x1b[23;0;0tWorking\r\n"));
+}
+
+TEST(TerminalRun, AnUnknownTerminalFallsBackToKeysAsTypedText) {
+  const testing::TerminalRun run = testing::runOnTerminal(
+      "no-such-terminal", [](Console& console) { console.print(console.readKey()); }, "keys are read",
+      [](int master, int) { ::write(master, "z\n", 2); });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.terminalRestored);
+  EXPECT_THAT(run.output,
+              HasSubstr("Cannot drive terminal \"no-such-terminal\": keys are read as typed text"));
+  EXPECT_THAT(run.output, HasSubstr("\r\nz\r\n"));
 }
 
 }  // namespace
