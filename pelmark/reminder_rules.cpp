@@ -13,7 +13,7 @@ int sundayWeekdayOf(const ReminderDay& day) { return (day.weekdayOfFirst + day.d
 }  // namespace
 
 std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
-  const int key = reminder::keyValue(record);
+  const double key = reminder::keyValue(record);
   const std::string kind = reminder::kindField(record);
   const int monthAndDay = 100 * day.month + day.day;
 

@@ -82,7 +82,7 @@ class PurgeEditRoutine {
   void purgeLine(std::string& line) {
     // A one-time reminder is past when its month and day come before today's, whatever its
     // year; a kind code reads as 0, so a periodic line never passes the first test.
-    const int key = reminder::keyValue(line);
+    const double key = reminder::keyValue(line);
     if (key > 0 && key < todayKey_ && reminder::kindValue(line) > 0) offer(line);
     if (purgePeriodic_ && reminder::isKindCode(reminder::kindField(line))) offer(line);
   }

@@ -27,10 +27,6 @@ std::string_view part(std::string_view line, std::size_t position,
 
 // Fields are read by their numeric value, and a real is turned into an integer by rounding;
 // four characters always give a value that fits.
-int wholeValueOf(std::string_view field) {
-  return static_cast<int>(text::roundHalfEven(text::numericValue(field)));
-}
-
 }  // namespace
 
 std::string twoDigitForm(long long n) {
@@ -43,11 +39,11 @@ std::string datedKey(int day, int month, int year) {
   return twoDigitForm(month) + twoDigitForm(day) + text::decimalText(static_cast<long long>(year));
 }
 
-int keyValue(std::string_view line) { return wholeValueOf(part(line, 1, kKeyWidth)); }
+double keyValue(std::string_view line) { return text::numericValue(part(line, 1, kKeyWidth)); }
 
 std::string kindField(std::string_view line) { return std::string(part(line, kKindPosition, kKindWidth)); }
 
-int kindValue(std::string_view line) { return wholeValueOf(kindField(line)); }
+double kindValue(std::string_view line) { return text::numericValue(kindField(line)); }
 
 bool isKindCode(std::string_view field) {
   for (const std::string_view code : kKindCodes) {

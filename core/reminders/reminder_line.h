@@ -20,12 +20,12 @@ inline constexpr std::string_view kSeedLine = "0101 YEAR Happy New Year!!!";
 std::string twoDigitForm(long long n);
 // The month and day in two-digit form, then the year's decimal text: "0305 1991".
 std::string datedKey(int day, int month, int year);
-// The numeric value of characters 1-4.
-int keyValue(std::string_view line);
+// The numeric value of characters 1-4, unrounded: a hand-typed "14.6" matches no day.
+double keyValue(std::string_view line);
 // Characters 6-9 as text.
 std::string kindField(std::string_view line);
 // The numeric value of characters 6-9 (0 for a kind code).
-int kindValue(std::string_view line);
+double kindValue(std::string_view line);
 bool isKindCode(std::string_view field);
 // The line from character 10 on: the blank before the text, then the text.
 std::string shownText(std::string_view line);

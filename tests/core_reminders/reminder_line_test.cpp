@@ -36,9 +36,9 @@ TEST(DatedKey, IsMonthDayAndTheYearTextWithItsLeadingBlank) {
 TEST(ReminderFields, AreReadFromTheirPositions) {
   struct Case {
     std::string_view line;
-    int key;
+    double key;
     std::string_view kind;
-    int kindNumber;
+    double kindNumber;
     std::string_view shown;
   };
   const Case cases[] = {
@@ -59,6 +59,8 @@ TEST(ReminderFields, AreReadFromTheirPositions) {
       {"0015 MO", 15, "MO", 0, ""},
       {"0015", 15, "", 0, ""},
       {"12", 12, "", 0, ""},
+      // A hand-typed decimal point stays in the value, so such a key matches no day.
+      {"14.6 MONT x", 14.6, "MONT", 0, " x"},
       {"", 0, "", 0, ""},
   };
   for (const Case& c : cases) {
