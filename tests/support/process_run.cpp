@@ -1,0 +1,264 @@
+#include "tests/support/process_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace pel::testing {
+namespace {
+
+int statusOf(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void redirect(int fd, const char* path, int flags) {
+  const int opened = ::open(path, flags, 0644);
+  if (opened >= 0 && opened != fd) {
+    ::dup2(opened, fd);
+    ::close(opened);
+  }
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void execChild(std::vector<char*>& argv) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCHLD})
+    ::signal(signalNumber, SIG_DFL);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+std::string quoted(const std::string& word) {
+  std::string result = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      result += "'\\''";
+    } else {
+      result += c;
+    }
+  }
+  return result + "'";
+}
+
+std::filesystem::path makeControlDirectory() {
+  std::string pattern = (std::filesystem::current_path() / ".pel-run-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+void giveToUser(const std::filesystem::path& directory, uid_t uid, gid_t gid) {
+  if (::geteuid() != 0) return;
+  [[maybe_unused]] const int own = ::chown(directory.c_str(), uid, gid);
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    [[maybe_unused]] const int entryOwn = ::lchown(entry.path().c_str(), uid, gid);
+  }
+}
+
+pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) {
+  {
+    std::ofstream keys(control / "keys", std::ios::binary);
+    keys << run.keys;
+  }
+  const uid_t uid = unprivilegedUid();
+  const gid_t gid = unprivilegedGid();
+  if (run.unprivileged) {
+    giveToUser(std::filesystem::current_path(), uid, gid);
+    giveToUser(control, uid, gid);
+  }
+  // The shell keeps the program's own status (faketime would report a crash as 1) and is
+  // where a file size limit is set, as a user would with ulimit.
+  const std::string script = quoted(run.program) + " \"$@\" < " + quoted((control / "keys").string()) +
+                             " > " + quoted((control / "out").string()) + " 2> " +
+                             quoted((control / "err").string()) + "; echo $? > " +
+                             quoted((control / "status").string());
+  std::vector<std::string> words;
+  if (!run.today.empty()) words = {"faketime", run.today};
+  words.insert(words.end(), {"/bin/sh", "-c", script, "sh"});
+  words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<char*> argv = argvOf(words);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+    redirect(STDOUT_FILENO, "/dev/null", O_WRONLY);
+    if (run.fileSizeLimit) {
+      const rlimit limit{static_cast<rlim_t>(*run.fileSizeLimit), static_cast<rlim_t>(*run.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (run.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    }
+    execChild(argv);
+  }
+  ::setpgid(pid, pid);
+  return pid;
+}
+
+}  // namespace
+
+ToolRun runTool(const std::vector<std::string>& arguments) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv = argvOf(words);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+    redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
+    execChild(argv);
+  }
+  ::close(pipeEnds[1]);
+  ToolRun run;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t count = ::read(pipeEnds[0], chunk, sizeof chunk);
+    if (count > 0) {
+      run.output.append(chunk, static_cast<std::size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(pipeEnds[0]);
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  run.status = statusOf(raw);
+  return run;
+}
+
+bool toolAvailable(const std::string& name) {
+  return runTool({"/bin/sh", "-c", "command -v " + quoted(name)}).status == 0;
+}
+
+std::string missingTerminalTools() {
+  std::string missing;
+  for (const char* tool : {"tmux", "faketime"}) {
+    if (!toolAvailable(tool)) missing += std::string(missing.empty() ? "" : " and ") + tool;
+  }
+  if (missing.empty()) return missing;
+  return missing + " not found on PATH: install them (.ci/run does) to run these tests";
+}
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return children;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0') continue;
+    const std::string stat = slurp(std::string("/proc/") + entry->d_name + "/stat");
+    // pid (comm) state ppid ...; comm may hold blanks and parentheses, so look after the last ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) children.push_back(static_cast<pid_t>(pid));
+  }
+  ::closedir(proc);
+  return children;
+}
+
+uid_t unprivilegedUid() {
+  if (::geteuid() != 0) return ::geteuid();
+  const passwd* user = ::getpwnam("nobody");
+  return user != nullptr ? user->pw_uid : 65534;
+}
+
+gid_t unprivilegedGid() {
+  if (::geteuid() != 0) return ::getegid();
+  const passwd* user = ::getpwnam("nobody");
+  return user != nullptr ? user->pw_gid : 65534;
+}
+
+BackgroundProgram::BackgroundProgram(const PipedProgram& run)
+    : control_(makeControlDirectory()), patience_(run.patience) {
+  group_ = startPiped(run, control_);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (!reaped_) {
+    kill();
+    wait();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(control_, ignored);
+}
+
+void BackgroundProgram::kill() {
+  if (!reaped_) ::kill(-group_, SIGKILL);
+}
+
+PipedRun BackgroundProgram::wait() {
+  PipedRun result;
+  const auto deadline = std::chrono::steady_clock::now() + patience_;
+  int raw = 0;
+  while (!reaped_) {
+    const pid_t done = ::waitpid(group_, &raw, WNOHANG);
+    if (done == group_) {
+      reaped_ = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.hung = true;
+      ::kill(-group_, SIGKILL);
+      while (::waitpid(group_, &raw, 0) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // The wrapper's record of the program's own status; none when the group was killed.
+  const std::string status = slurp(control_ / "status");
+  result.status = status.empty() ? statusOf(raw) : std::atoi(status.c_str());
+  result.output = slurp(control_ / "out");
+  result.errors = slurp(control_ / "err");
+  return result;
+}
+
+PipedRun runPipedProgram(const PipedProgram& run) {
+  BackgroundProgram program(run);
+  return program.wait();
+}
+
+}  // namespace pel::testing

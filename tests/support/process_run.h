@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pel::testing {
+
+// A tool run to its end, as the test suite starts one: no shell between, standard input from
+// /dev/null, standard output collected, standard error dropped.
+struct ToolRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string output;
+};
+ToolRun runTool(const std::vector<std::string>& argv);
+// Whether `name` is found on PATH.
+bool toolAvailable(const std::string& name);
+// A failure message naming the missing tools among tmux and faketime, or "" when both are there.
+std::string missingTerminalTools();
+
+// The process ids whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent);
+
+// A real program run with its keys from a file instead of a terminal (its non-interactive
+// mode), in the current directory.
+struct PipedProgram {
+  std::string program;  // a path
+  std::vector<std::string> arguments;
+  std::string keys;
+  std::string today = "2026-03-15 12:00:00";  // faketime's date; "" runs on the real clock
+  std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
+  // Run as an ordinary user even when the tests run as the superuser, whom permissions do not
+  // stop; the current directory is then given to that user.
+  bool unprivileged = false;
+  std::chrono::milliseconds patience{60000};
+};
+
+struct PipedRun {
+  int status = -1;    // exit status, or 128 + the signal that ended the program
+  bool hung = false;  // still running after the patience; it was killed
+  std::string output;
+  std::string errors;
+};
+
+// Runs to the end (or the patience). The program's own exit status is kept even under
+// faketime, which would turn a crash into status 1.
+PipedRun runPipedProgram(const PipedProgram& run);
+
+// The same started in the background: the caller decides when it ends.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(const PipedProgram& run);
+  ~BackgroundProgram();  // kills what is left of it
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // SIGKILL to the program and its wrapper shell (their own process group).
+  void kill();
+  // Waits for the end; the status as in PipedRun.
+  PipedRun wait();
+
+ private:
+  pid_t group_ = -1;
+  bool reaped_ = false;
+  std::filesystem::path control_;
+  std::chrono::milliseconds patience_;
+};
+
+// The uid and gid of an ordinary user for unprivileged runs (nobody), or the current ones
+// when the tests do not run as the superuser.
+uid_t unprivilegedUid();
+gid_t unprivilegedGid();
+
+}  // namespace pel::testing

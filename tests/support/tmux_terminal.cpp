@@ -1,0 +1,183 @@
+#include "tests/support/tmux_terminal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/process_run.h"
+
+namespace pel::testing {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+std::string quoted(const std::string& word) {
+  std::string result = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      result += "'\\''";
+    } else {
+      result += c;
+    }
+  }
+  return result + "'";
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string uniqueSocketName() {
+  static std::atomic<int> counter{0};
+  return "pel-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// The script the pane runs: it notes its pid (the program becomes its child), runs the
+// program, then keeps what only the terminal knows after the program has gone (its modes),
+// and stays, so that the last screen can be read.
+std::string paneScript(const TerminalProgram& program, const std::filesystem::path& control) {
+  const std::string ctl = quoted(control.string());
+  std::string script = "echo $$ > " + ctl + "/shell.pid\n";
+  script += "export TERM=tmux-256color\n";
+  script += program.shellSetup + "\n";
+  script += quoted(program.program);
+  for (const std::string& argument : program.arguments) script += " " + quoted(argument);
+  script += "\nstatus=$?\n";
+  script += "stty -a > " + ctl + "/stty 2>&1\n";
+  script += "echo $status > " + ctl + "/status.tmp && mv " + ctl + "/status.tmp " + ctl + "/status\n";
+  script += "exec sleep 3600\n";
+  return script;
+}
+
+}  // namespace
+
+std::string programPath(const std::string& name) {
+  const char* directory = std::getenv("PEL_BIN_DIR");
+  if (directory == nullptr) throw std::runtime_error("PEL_BIN_DIR is not set");
+  return std::string(directory) + "/" + name;
+}
+
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const TerminalProgram& program)
+    : socket_(uniqueSocketName()) {
+  std::string pattern = (directory / ".tmux-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  control_ = pattern;
+  writeText(control_ / "tmux.conf",
+            "set -g status off\n"
+            "set -g default-terminal tmux-256color\n"
+            "set -g escape-time 0\n"
+            "set -g remain-on-exit off\n");
+  writeText(control_ / "pane.sh", paneScript(program, control_));
+  std::string command = "exec ";
+  if (!program.today.empty()) command += "faketime " + quoted(program.today) + " ";
+  command += "/bin/sh " + quoted((control_ / "pane.sh").string());
+  tmux({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", "-c", directory.string(), command});
+}
+
+TmuxTerminal::~TmuxTerminal() {
+  // Ends this test's own server, the program and the pane's shell with it.
+  tmux({"kill-server"});
+}
+
+std::string TmuxTerminal::tmux(std::vector<std::string> arguments) const {
+  std::vector<std::string> words = {
+      "env", "-u", "TMUX", "LANG=C.UTF-8", "tmux", "-f", (control_ / "tmux.conf").string(), "-L", socket_};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return runTool(words).output;
+}
+
+void TmuxTerminal::press(const std::string& keyName) { tmux({"send-keys", "-t", "main", keyName}); }
+
+void TmuxTerminal::type(const std::string& text) {
+  if (!text.empty()) tmux({"send-keys", "-t", "main", "-l", text});
+}
+
+void TmuxTerminal::typeLine(const std::string& text) {
+  type(text);
+  press("Enter");
+}
+
+void TmuxTerminal::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+CapturedScreen TmuxTerminal::screen() const {
+  return CapturedScreen::parse(tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}));
+}
+
+CapturedScreen TmuxTerminal::waitUntil(const std::function<bool(const CapturedScreen&)>& ready,
+                                       const std::string& what) const {
+  CapturedScreen last;
+  const bool seen = pollUntil(
+      [&] {
+        last = screen();
+        return ready(last);
+      },
+      kPatience);
+  if (!seen) ADD_FAILURE() << "the screen never showed " << what << "; it shows:\n" << last.text();
+  return last;
+}
+
+CapturedScreen TmuxTerminal::waitForText(const std::string& text) const {
+  return waitUntil([&text](const CapturedScreen& screen) { return screen.contains(text); },
+                   "\"" + text + "\"");
+}
+
+bool TmuxTerminal::ended() const { return std::filesystem::exists(control_ / "status"); }
+
+TerminalExit TmuxTerminal::waitForExit() const {
+  TerminalExit exit;
+  if (!pollUntil([this] { return ended(); }, kPatience)) {
+    ADD_FAILURE() << "the program did not end; the screen shows:\n" << screen().text();
+    return exit;
+  }
+  exit.status = std::atoi(slurp(control_ / "status").c_str());
+  exit.stty = slurp(control_ / "stty");
+  return exit;
+}
+
+int TmuxTerminal::programPid() const {
+  int pid = -1;
+  pollUntil(
+      [&] {
+        const int shell = std::atoi(slurp(control_ / "shell.pid").c_str());
+        if (shell <= 0) return false;
+        const std::vector<pid_t> children = childrenOf(shell);
+        if (children.empty()) return false;
+        pid = children.front();
+        return true;
+      },
+      kPatience);
+  return pid;
+}
+
+void TmuxTerminal::signal(int signalNumber) const {
+  const int pid = programPid();
+  if (pid > 0) ::kill(pid, signalNumber);
+}
+
+}  // namespace pel::testing

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/captured_screen.h"
+
+namespace pel::testing {
+
+// The path of one of the built programs ("pelmark", "tavrin"), from PEL_BIN_DIR.
+std::string programPath(const std::string& name);
+
+// What a terminal test starts: a program with its arguments, "today" fixed by faketime, and
+// shell lines run just before it (a file size limit, say).
+struct TerminalProgram {
+  std::string program;  // a path
+  std::vector<std::string> arguments;
+  std::string today = "2026-03-15 12:00:00";
+  std::string shellSetup;  // e.g. "ulimit -f 4"
+};
+
+// How the program ended, as its shell saw it, and the terminal's modes afterwards.
+struct TerminalExit {
+  int status = -1;   // exit status, or 128 + the signal that ended it
+  std::string stty;  // `stty -a` on the terminal right after the program ended
+};
+
+// One program in a detached tmux session of 80x25 with TERM=tmux-256color, on a private
+// tmux server of its own, in `directory`. The session stays after the program ends, so its
+// last screen can be read; the destructor ends this server and nothing else.
+class TmuxTerminal {
+ public:
+  static constexpr std::chrono::milliseconds kPatience{15000};
+
+  TmuxTerminal(const std::filesystem::path& directory, const TerminalProgram& program);
+  ~TmuxTerminal();
+  TmuxTerminal(const TmuxTerminal&) = delete;
+  TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+
+  // tmux key names: "Enter", "Left", "Right", "BSpace", ...
+  void press(const std::string& keyName);
+  // The characters as typed, one key each.
+  void type(const std::string& text);
+  // `type`, then Enter.
+  void typeLine(const std::string& text);
+  void resize(int columns, int rows);
+
+  CapturedScreen screen() const;
+  // Polls the screen until `ready` holds; fails the test (and gives the last screen) when it
+  // does not within the patience.
+  CapturedScreen waitUntil(const std::function<bool(const CapturedScreen&)>& ready,
+                           const std::string& what) const;
+  CapturedScreen waitForText(const std::string& text) const;
+  // Waits for the program to end.
+  TerminalExit waitForExit() const;
+  bool ended() const;
+
+  // The program's process id, once it runs.
+  int programPid() const;
+  void signal(int signalNumber) const;
+
+ private:
+  // Runs tmux on this terminal's server; gives what it printed.
+  std::string tmux(std::vector<std::string> arguments) const;
+
+  std::string socket_;
+  std::filesystem::path control_;
+};
+
+// Keeps asking `done` until it is true or `patience` has passed; gives the last answer.
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience);
+
+}  // namespace pel::testing
