@@ -1,0 +1,106 @@
+// The field read and the whole-line read of a reminder file made from the input: every read
+// moves on (no hang), a field is at most 255 characters, reading gives the same across the
+// reader's block boundary as within a block, a rewrite reads back as the lines it was given,
+// and an append adds exactly one line after the ones already there.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files/text_file.h"
+#include "fuzz/support/fuzz_input.h"
+
+namespace {
+
+using pel::fuzz::expect;
+
+// The reader fills its buffer 64 KiB at a time; a first line this long puts the input across
+// the first block's end.
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+constexpr std::size_t kMaxFieldLength = 255;
+
+std::vector<std::string> fieldsOf(const std::string& path, std::string_view input) {
+  pel::TextFileReader reader{path};
+  std::vector<std::string> fields;
+  const std::size_t bound = std::filesystem::file_size(path) + 1;
+  while (!reader.atEnd()) {
+    fields.push_back(reader.readField());
+    expect(fields.back().size() <= kMaxFieldLength, "a field of at most 255 characters", input);
+    expect(fields.back().find('\n') == std::string::npos, "no line end inside a field", input);
+    expect(fields.size() <= bound, "every field read to move on", input);
+  }
+  return fields;
+}
+
+std::vector<std::string> linesOf(const std::string& path, std::string_view input) {
+  pel::TextFileReader reader{path};
+  std::vector<std::string> lines;
+  std::size_t bytes = 0;
+  while (!reader.atEnd()) {
+    lines.push_back(reader.readLine());
+    bytes += lines.back().size() + 1;
+    expect(lines.back().find('\n') == std::string::npos, "no line end inside a line", input);
+  }
+  expect(bytes <= std::filesystem::file_size(path) + 1, "the lines to hold no more than the file", input);
+  return lines;
+}
+
+template <typename T>
+std::vector<T> joined(std::vector<T> first, const std::vector<T>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// A line that fills the reader's first block all but a few bytes, and what it reads as. How
+// many bytes are left varies with the input's size, so that the boundary falls at different
+// places within it.
+struct Filler {
+  std::string content;
+  std::vector<std::string> fields;
+  std::vector<std::string> lines;
+};
+
+const Filler& fillerFor(std::size_t inputSize) {
+  static const std::vector<Filler> fillers = [] {
+    std::vector<Filler> made;
+    for (std::size_t left = 2; left < 7; ++left) {
+      Filler filler{std::string(kBlockSize - left, 'x') + "\r\n", {}, {}};
+      pel::fuzz::writeBytes("filler", filler.content);
+      filler.fields = fieldsOf("filler", "the filler line");
+      filler.lines = linesOf("filler", "the filler line");
+      made.push_back(std::move(filler));
+    }
+    return made;
+  }();
+  return fillers[inputSize % fillers.size()];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const pel::fuzz::InWorkDirectory inWorkDirectory;
+  const std::string_view input = pel::fuzz::textOf(data, size);
+
+  pel::fuzz::writeBytes("input", input);
+  const std::vector<std::string> fields = fieldsOf("input", input);
+  const std::vector<std::string> lines = linesOf("input", input);
+  expect(pel::readAllLines("input") == lines, "readAllLines to give the lines read one by one", input);
+  expect(pel::openFileCount() == 0, "every reader closed", input);
+
+  // The same input behind a line that fills the reader's first block all but a few bytes.
+  const Filler& filler = fillerFor(size);
+  pel::fuzz::writeBytes("straddled", filler.content + std::string{input});
+  expect(fieldsOf("straddled", input) == joined(filler.fields, fields),
+         "the fields across the block boundary to be the fields within one block", input);
+  expect(linesOf("straddled", input) == joined(filler.lines, lines),
+         "the lines across the block boundary to be the lines within one block", input);
+
+  // A rewrite keeps every line as it was read, and an append adds exactly one line.
+  pel::rewriteLines("rewritten", lines);
+  expect(pel::readAllLines("rewritten") == lines, "a rewrite to read back as the lines written", input);
+  const std::string added = "0101 YEAR added";
+  pel::appendLine("input", added);
+  expect(pel::readAllLines("input") == joined(lines, {added}), "an append to add exactly one line", input);
+  return 0;
+}
