@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/platform/command_options.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/pelmark.h"
@@ -23,10 +24,14 @@ std::string typedWords(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const pel::Environment environment = pel::processEnvironment(argc, argv);
+  const pel::CommandOptions options(argc, argv);
+  if (const auto status = pel::answerCommandOptions(options, pel::pelmarkCommand(), std::cout, std::cerr)) {
+    return *status;
+  }
+  const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   // Checked before the terminal is touched, so the complaint stays readable.
   if (!pel::startTextAccepted(environment)) {
-    std::cerr << pel::refusedStartTextMessage(typedWords(argc, argv)) << '\n';
+    std::cerr << pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())) << '\n';
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

@@ -1,9 +1,16 @@
+#include <iostream>
+
+#include "core/platform/command_options.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/agenda.h"
 
 int main(int argc, char** argv) {
-  const pel::Environment environment = pel::processEnvironment(argc, argv);
+  const pel::CommandOptions options(argc, argv);
+  if (const auto status = pel::answerCommandOptions(options, pel::tavrinCommand(), std::cout, std::cerr)) {
+    return *status;
+  }
+  const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   return pel::runConsoleProgram(
       [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
 }
