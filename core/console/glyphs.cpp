@@ -1,6 +1,7 @@
 #include "core/console/glyphs.h"
 
 #include <array>
+#include <cstdint>
 
 namespace pel::glyphs {
 namespace {
@@ -35,10 +36,43 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 };
 // clang-format on
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 unsigned char byteAt(std::string_view text, std::size_t position) {
   return static_cast<unsigned char>(text[position]);
+}
+
+// What a lead byte promises: the sequence's length (0: the byte leads none) and the range its
+// second byte must fall in; later bytes are any continuation byte (0x80-0xBF). The ranges are
+// those of the Unicode standard's table of well-formed sequences, which leave out overlong
+// forms, surrogates and code points beyond U+10FFFF; C2 additionally leaves out the C1 controls.
+struct Lead {
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+Lead leadOf(unsigned char byte) noexcept {
+  if (byte == 0xC2) return {2, 0xA0, 0xBF};
+  if (byte >= 0xC3 && byte <= 0xDF) return {2};
+  if (byte == 0xE0) return {3, 0xA0, 0xBF};
+  if (byte == 0xED) return {3, 0x80, 0x9F};
+  if (byte >= 0xE1 && byte <= 0xEF) return {3};
+  if (byte == 0xF0) return {4, 0x90, 0xBF};
+  if (byte >= 0xF1 && byte <= 0xF3) return {4};
+  if (byte == 0xF4) return {4, 0x80, 0x8F};
+  return {};
+}
+
+// How many bytes from `position` on keep to what `lead` promises (the lead byte counts).
+std::size_t wellFormedPrefix(std::string_view text, std::size_t position, const Lead& lead) noexcept {
+  std::size_t count = 1;
+  while (count < lead.length && position + count < text.size()) {
+    const unsigned char byte = byteAt(text, position + count);
+    const unsigned char low = count == 1 ? lead.low : 0x80;
+    const unsigned char high = count == 1 ? lead.high : 0xBF;
+    if (byte < low || byte > high) break;
+    ++count;
+  }
+  return count;
 }
 
 // The code point of a sequence already known to be well formed.
@@ -59,28 +93,19 @@ char32_t cp437(unsigned char byte) {
 }
 
 std::size_t sequenceLength(std::string_view text, std::size_t position) {
-  const unsigned char lead = byteAt(text, position);
-  if (lead >= 0x20 && lead < 0x7F) return 1;
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else {
-    return 0;  // a control byte, a stray continuation byte, or a lead byte no sequence uses
-  }
-  if (position + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!isContinuation(byteAt(text, position + i))) return 0;
-  }
-  const char32_t value = codePointOf(text, position, length);
-  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-  const bool c1Control = value < 0xA0;
-  if (overlong || surrogate || c1Control || value > 0x10FFFF) return 0;
-  return length;
+  const unsigned char first = byteAt(text, position);
+  if (first >= 0x20 && first < 0x7F) return 1;
+  // Control bytes, stray continuation bytes and bytes no sequence starts with lead nothing.
+  const Lead lead = leadOf(first);
+  if (lead.length == 0) return 0;
+  return wellFormedPrefix(text, position, lead) == lead.length ? lead.length : 0;
+}
+
+bool sequenceCutShort(std::string_view text, std::size_t position) {
+  if (position >= text.size()) return false;
+  const Lead lead = leadOf(byteAt(text, position));
+  const std::size_t available = text.size() - position;
+  return lead.length > available && wellFormedPrefix(text, position, lead) == available;
 }
 
 Decoded decodeAt(std::string_view text, std::size_t position) {
@@ -100,22 +125,41 @@ std::u32string cellsOf(std::string_view text) {
   return cells;
 }
 
-void appendUtf8(std::string& out, char32_t glyph) {
-  if (glyph < 0x80) {
-    out += static_cast<char>(glyph);
-  } else if (glyph < 0x800) {
-    out += static_cast<char>(0xC0 | (glyph >> 6));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
-  } else if (glyph < 0x10000) {
-    out += static_cast<char>(0xE0 | (glyph >> 12));
-    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (glyph >> 18));
-    out += static_cast<char>(0x80 | ((glyph >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (glyph & 0x3F));
+std::size_t encodeUtf8(char32_t glyph, std::span<char, 4> out) noexcept {
+  const auto value = static_cast<std::uint32_t>(glyph);
+  if (value < 0x80) {
+    out[0] = static_cast<char>(value);
+    return 1;
   }
+  if (value < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (value >> 6));
+    out[1] = static_cast<char>(0x80 | (value & 0x3F));
+    return 2;
+  }
+  if (value >= 0xD800 && value <= 0xDFFF) return 0;
+  if (value < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (value >> 12));
+    out[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (value & 0x3F));
+    return 3;
+  }
+  if (value > 0x10FFFF) return 0;
+  out[0] = static_cast<char>(0xF0 | (value >> 18));
+  out[1] = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (value & 0x3F));
+  return 4;
+}
+
+void appendUtf8(std::string& out, char32_t glyph) {
+  std::array<char, 4> bytes{};
+  const std::size_t length = encodeUtf8(glyph, bytes);
+  // A value no UTF-8 text can hold would make the whole text ill-formed.
+  if (length == 0) {
+    out += '?';
+    return;
+  }
+  out.append(bytes.data(), length);
 }
 
 }  // namespace pel::glyphs

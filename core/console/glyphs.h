@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ char32_t cp437(unsigned char byte);
 // controls (U+0080-U+009F, which no terminal shows) do not count as valid.
 std::size_t sequenceLength(std::string_view text, std::size_t position);
 
+// Whether the bytes from `position` to the end are the start of a valid sequence that more
+// bytes could complete (input read in pieces may cut a character in two).
+bool sequenceCutShort(std::string_view text, std::size_t position);
+
 // One cell of a text: its glyph and how many bytes of the text it stands for.
 struct Decoded {
   char32_t glyph;
@@ -29,7 +34,11 @@ Decoded decodeAt(std::string_view text, std::size_t position);
 // The glyphs of `text`, one per cell.
 std::u32string cellsOf(std::string_view text);
 
-// Appends the UTF-8 form of `glyph` to `out`.
+// Writes the UTF-8 form of `glyph` and gives its length; 0 (nothing written) for surrogates
+// and values above U+10FFFF. It allocates nothing, so a signal handler may call it.
+std::size_t encodeUtf8(char32_t glyph, std::span<char, 4> out) noexcept;
+
+// Appends the UTF-8 form of `glyph` to `out`; "?" for a value encodeUtf8 refuses.
 void appendUtf8(std::string& out, char32_t glyph);
 
 }  // namespace pel::glyphs

@@ -3,16 +3,13 @@
 
 #include <array>
 
+#include "core/console/glyphs.h"
 #include "core/console/keys.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 
 namespace pel::terminal {
 namespace {
-
-using detail::encodeUtf8;
-using detail::utf8MayContinue;
-using detail::utf8SequenceLength;
 
 constexpr char kEscape = '\x1b';
 // Longest parameter run we wait for in a CSI sequence before treating the ESC as a key.
@@ -122,9 +119,9 @@ Step decodeEscape(std::string_view bytes, bool inputEnded) {
 }
 
 Step decodeUtf8(std::string_view bytes, bool inputEnded) {
-  const std::size_t length = utf8SequenceLength(bytes);
+  const std::size_t length = glyphs::sequenceLength(bytes, 0);
   if (length > 0) return keyOf(std::string(bytes.substr(0, length)), length);
-  if (utf8MayContinue(bytes) && !inputEnded) return incomplete();
+  if (glyphs::sequenceCutShort(bytes, 0) && !inputEnded) return incomplete();
   return keyOf(std::string(1, bytes[0]), 1);
 }
 
@@ -179,7 +176,7 @@ std::optional<std::string> keyFromCurses(bool functionKey, std::uint32_t code) {
         break;
     }
     std::array<char, 4> utf8{};
-    const std::size_t length = encodeUtf8(static_cast<char32_t>(code), utf8);
+    const std::size_t length = glyphs::encodeUtf8(static_cast<char32_t>(code), utf8);
     if (length == 0) return std::nullopt;
     return std::string(utf8.data(), length);
   }

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "core/terminal/detail.h"
+#include "core/console/glyphs.h"
 #include "core/terminal/terminal.h"
 
 namespace pel::terminal {
@@ -95,7 +95,7 @@ void putGlyph(BufferWriter& out, char32_t glyph) noexcept {
   // Control characters would act on the terminal instead of showing.
   const bool control = glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f);
   std::array<char, 4> utf8{};
-  const std::size_t length = control ? 0 : detail::encodeUtf8(glyph, utf8);
+  const std::size_t length = control ? 0 : glyphs::encodeUtf8(glyph, utf8);
   if (length == 0) {
     out.put('?');
     return;

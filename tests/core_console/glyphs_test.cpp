@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "core/console/console.h"
@@ -66,6 +67,50 @@ TEST(PrintGlyphs, AWideTextWrapsByCellsNotBytes) {
   EXPECT_EQ(console.screen().rowText(1), row);
   EXPECT_EQ(console.screen().rowText(2), "\xC3\xA9");
   EXPECT_EQ(console.column(), 2);
+}
+
+TEST(Utf8, EncodesScalarValuesAndRefusesTheRest) {
+  const struct {
+    char32_t glyph;
+    std::string bytes;  // "" where nothing may be written
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u00E9', "\xC3\xA9"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\u20AC', "\xE2\x82\xAC"},
+      {U'\uFFFD', "\xEF\xBF\xBD"},
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+      {static_cast<char32_t>(0xD800), ""},
+      {static_cast<char32_t>(0xDFFF), ""},
+      {static_cast<char32_t>(0x110000), ""},
+  };
+  for (const auto& c : cases) {
+    std::array<char, 4> out{};
+    const std::size_t length = glyphs::encodeUtf8(c.glyph, out);
+    EXPECT_EQ(std::string(out.data(), length), c.bytes) << static_cast<unsigned>(c.glyph);
+    std::string appended = "x";
+    glyphs::appendUtf8(appended, c.glyph);
+    EXPECT_EQ(appended, "x" + (c.bytes.empty() ? std::string("?") : c.bytes))
+        << static_cast<unsigned>(c.glyph);
+  }
+}
+
+TEST(Utf8, ASequenceIsCutShortOnlyWhileMoreBytesCouldCompleteIt) {
+  const struct {
+    std::string bytes;
+    bool cutShort;
+  } cases[] = {
+      {"\xE2", true},      {"\xE2\x82", true},      {"\xF0\x9F\x98", true},
+      {"\xC3", true},      {"\xE2\x82\xAC", false}, {"\xC3\xA9", false},
+      {"a", false},        {"\x80", false},         {"\xFF", false},
+      {"\xE2(", false},    {"\xE0\x80", false},     {"\xED\xA0", false},  // overlong, surrogate
+      {"\xF4\x90", false}, {"\xC2\x85", false},     {"\xC2", true},       // beyond U+10FFFF, C1
+  };
+  for (const auto& c : cases) EXPECT_EQ(glyphs::sequenceCutShort(c.bytes, 0), c.cutShort) << c.bytes;
+  EXPECT_TRUE(glyphs::sequenceCutShort("ab\xE2\x82", 2));
+  EXPECT_FALSE(glyphs::sequenceCutShort("ab", 2));
 }
 
 }  // namespace

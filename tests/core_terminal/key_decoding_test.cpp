@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"overlong_and_surrogate_are_bytes",
                   "\xc0\xaf\xed\xa0\x80",
                   {"\xc0", "\xaf", "\xed", "\xa0", "\x80"}},
+        BytesCase{"c1_control_is_bytes", "\xc2\x85", {"\xc2", "\x85"}},
         BytesCase{"utf8_cut_by_end", "\xe2\x99", {"\xe2", "\x99"}},
         BytesCase{
             "control_bytes_as_themselves", std::string("\x03\t\0", 3), {"\x03", "\t", std::string(1, '\0')}}),
