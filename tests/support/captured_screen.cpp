@@ -150,8 +150,11 @@ std::string CapturedScreen::text() const {
 }
 
 bool CapturedScreen::contains(std::string_view part) const {
-  for (int r = 1; r <= rows(); ++r) {
-    if (row(r).find(part) != std::string::npos) return true;
+  // Whole rows, trailing blanks included: a prompt such as "? " ends in one.
+  for (const auto& cells : cells_) {
+    std::string line;
+    for (const CapturedCell& cell : cells) line += cell.glyph;
+    if (line.find(part) != std::string::npos) return true;
   }
   return false;
 }

@@ -39,6 +39,7 @@ class CapturedScreen {
   // Every row without trailing blanks, each followed by a line end, and without the blank
   // rows at the bottom: what a whole-screen assertion compares with.
   std::string text() const;
+  // Whether a row holds `part`; rows keep their trailing blanks here.
   bool contains(std::string_view part) const;
   // The colours of `count` cells from (row, column), when they all share one; otherwise the
   // colours of the first cell that differs from the first, so a failure names a cell's look.
