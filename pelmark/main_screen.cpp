@@ -85,7 +85,7 @@ void listReminders(Console& console, TextFileReader& file, const PelmarkState& s
   const ReminderDay day{state.selected.year, state.selected.month, state.selected.day, facts.weekdayOfFirst};
   int shown = 0;
   while (!file.atEnd()) {
-    const std::string record = file.readField();
+    const std::string_view record = file.readFieldView();
     for (const ReminderListing& listing : remindersDue(record, day)) {
       if (listing.highlighted) console.setColour(kDatedColour);
       console.printLine(listing.shown);

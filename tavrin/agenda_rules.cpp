@@ -13,29 +13,30 @@ double keyOf(const CalendarDate& date) { return 100.0 * date.month + date.day; }
 
 std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days) {
   // The key and year are compared as the numeric values they read as, unrounded, so that a
-  // retyped key such as "14.6" matches no day rather than a rounded one.
-  const double key = text::numericValue(text::left(record, 4));
-  const std::string kind = text::mid(record, 6, 4);
-  const double year = text::numericValue(kind);
-  const std::string shown = text::mid(record, 10);
+  // retyped key such as "14.6" matches no day rather than a rounded one. Every record of the
+  // file comes through here and few are shown, so the shown text is only made for those.
+  const double key = reminder::keyValue(record);
+  const double year = reminder::kindValue(record);
+  const std::string_view kind = record.size() < 6 ? std::string_view{} : record.substr(5, 4);
+  const auto shown = [record] { return reminder::shownText(record); };
 
   if (key == keyOf(days.selected) && year == days.selected.year) {
-    return AgendaLine{AgendaRule::today, shown, 4, true};
+    return AgendaLine{AgendaRule::today, shown(), 4, true};
   }
   if (key == keyOf(days.next) && year == days.next.year) {
-    return AgendaLine{AgendaRule::tomorrow, "Tomorrow " + shown, 14, true};
+    return AgendaLine{AgendaRule::tomorrow, "Tomorrow " + shown(), 14, true};
   }
   if (key == keyOf(days.afterNext) && year == days.afterNext.year) {
-    return AgendaLine{AgendaRule::comingUp, "Coming up " + text::left(record, 4) + shown, 13, true};
+    return AgendaLine{AgendaRule::comingUp, "Coming up " + text::left(record, 4) + shown(), 13, true};
   }
   if (key == days.selected.day && kind == reminder::kMonthly) {
-    return AgendaLine{AgendaRule::monthly, shown, 7, false};
+    return AgendaLine{AgendaRule::monthly, shown(), 7, false};
   }
   if (key == keyOf(days.selected) && kind == reminder::kYearly) {
-    return AgendaLine{AgendaRule::yearly, shown, 7, false};
+    return AgendaLine{AgendaRule::yearly, shown(), 7, false};
   }
   if (key == days.weekday && kind == reminder::kWeekly) {
-    return AgendaLine{AgendaRule::weekly, shown, 7, false};
+    return AgendaLine{AgendaRule::weekly, shown(), 7, false};
   }
   return std::nullopt;
 }

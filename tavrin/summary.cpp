@@ -32,7 +32,7 @@ void scanReminders(Console& console, const AgendaState& state, int weekday) {
   const CalendarDate next = nextDay(state.table, state.selected);
   const AgendaDays days{state.selected, next, nextDay(state.table, next), weekday};
   while (!file.atEnd()) {
-    if (const auto line = agendaLineFor(file.readField(), days)) {
+    if (const auto line = agendaLineFor(file.readFieldView(), days)) {
       printInColour(console, line->colour, line->text);
       if (line->dated) ++datedLines;
     }

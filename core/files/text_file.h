@@ -30,6 +30,9 @@ class TextFileReader {
   // gives one empty field; leading blanks are never skipped across a line end, and trailing
   // blanks stay in the field. Reading past the end is error 62.
   std::string readField();
+  // As readField, without a copy: the view lies in the reader's buffer and stays valid until
+  // the next read or close. What a scan of a whole file uses.
+  std::string_view readFieldView();
   // Once closed (also by closeAllFiles), every read is error 52.
   void close();
   const std::string& path() const;

@@ -106,8 +106,8 @@ struct TextFileReader::State final : detail::OpenFile {
 
   std::size_t afterLine(std::size_t lineEndAt) const { return lineEndAt < end ? lineEndAt + 1 : end; }
 
-  std::string text(std::size_t from, std::size_t to) const {
-    return std::string(buffer.data() + from, buffer.data() + to);
+  std::string_view view(std::size_t from, std::size_t to) const {
+    return std::string_view(buffer.data() + from, to - from);
   }
 
   std::size_t findIn(char wanted, std::size_t from, std::size_t to) const {
@@ -118,12 +118,13 @@ struct TextFileReader::State final : detail::OpenFile {
   std::string readLine() {
     requireMore();
     const std::size_t lineEndAt = lineEnd();
-    std::string line = text(begin, textStop(lineEndAt));
+    std::string line(view(begin, textStop(lineEndAt)));
     begin = afterLine(lineEndAt);
     return line;
   }
 
-  std::string readField() {
+  // The next field, as a view into the buffer that stays valid until the next read.
+  std::string_view readField() {
     requireMore();
     const std::size_t lineEndAt = lineEnd();
     const std::size_t stop = textStop(lineEndAt);
@@ -146,12 +147,11 @@ struct TextFileReader::State final : detail::OpenFile {
     if (fieldStop - fieldStart > kMaxFieldLength) {
       // An overlong field is cut; the next read goes on from the first character left over.
       begin = fieldStart + kMaxFieldLength;
-      return text(fieldStart, begin);
+      return view(fieldStart, begin);
     }
-    std::string field = text(fieldStart, fieldStop);
-    const std::size_t comma = findIn(',', rest, stop);
+    const std::size_t comma = rest == fieldStop ? fieldStop : findIn(',', rest, stop);
     begin = comma < stop ? comma + 1 : afterLine(lineEndAt);
-    return field;
+    return view(fieldStart, fieldStop);
   }
 
   void close() noexcept override;
@@ -196,7 +196,8 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
 
 bool TextFileReader::atEnd() { return state_->atEnd(); }
 std::string TextFileReader::readLine() { return state_->readLine(); }
-std::string TextFileReader::readField() { return state_->readField(); }
+std::string TextFileReader::readField() { return std::string(state_->readField()); }
+std::string_view TextFileReader::readFieldView() { return state_->readField(); }
 void TextFileReader::close() { state_->close(); }
 const std::string& TextFileReader::path() const { return state_->path; }
 

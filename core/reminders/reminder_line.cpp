@@ -25,8 +25,25 @@ std::string_view part(std::string_view line, std::size_t position,
   return line.substr(position - 1, count);
 }
 
-// Fields are read by their numeric value, and a real is turned into an integer by rounding;
-// four characters always give a value that fits.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The numeric value of a four-character field. The daily displays judge every record of the
+// file by two of these, so the two shapes nearly every field has - four digits, or a text that
+// cannot start a number such as a kind code - are read directly; everything else (blanks, a
+// sign, a decimal point, a short field) goes the general way, which gives the same values.
+double fieldValue(std::string_view field) {
+  if (field.size() == 4 && isDigit(field[0]) && isDigit(field[1]) && isDigit(field[2]) && isDigit(field[3])) {
+    return (field[0] - '0') * 1000 + (field[1] - '0') * 100 + (field[2] - '0') * 10 + (field[3] - '0');
+  }
+  if (!field.empty()) {
+    const char first = field.front();
+    const bool mayStartNumber =
+        isDigit(first) || first == ' ' || first == '+' || first == '-' || first == '.';
+    if (!mayStartNumber) return 0.0;
+  }
+  return text::numericValue(field);
+}
+
 }  // namespace
 
 std::string twoDigitForm(long long n) {
@@ -39,11 +56,11 @@ std::string datedKey(int day, int month, int year) {
   return twoDigitForm(month) + twoDigitForm(day) + text::decimalText(static_cast<long long>(year));
 }
 
-double keyValue(std::string_view line) { return text::numericValue(part(line, 1, kKeyWidth)); }
+double keyValue(std::string_view line) { return fieldValue(part(line, 1, kKeyWidth)); }
 
 std::string kindField(std::string_view line) { return std::string(part(line, kKindPosition, kKindWidth)); }
 
-double kindValue(std::string_view line) { return text::numericValue(kindField(line)); }
+double kindValue(std::string_view line) { return fieldValue(part(line, kKindPosition, kKindWidth)); }
 
 bool isKindCode(std::string_view field) {
   for (const std::string_view code : kKindCodes) {
