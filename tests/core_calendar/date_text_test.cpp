@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
-#include "tests/core_calendar/expect_error.h"
+#include "tests/support/error_checks.h"
 
 namespace pel {
 namespace {

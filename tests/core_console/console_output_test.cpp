@@ -6,21 +6,14 @@
 #include "core/console/scripted_backend.h"
 #include "core/errors/runtime_error.h"
 #include "screen_rows.h"
+#include "tests/support/error_checks.h"
 
 namespace pel {
 namespace {
 
+using testing::raisesError;
 using testing::rowsText;
 using testing::shownText;
-
-bool raisesIllegalFunctionCall(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number() == error_number::kIllegalFunctionCall;
-  }
-  return false;
-}
 
 class ConsoleOutput : public ::testing::Test {
  protected:
@@ -160,10 +153,11 @@ TEST_F(ConsoleOutput, PlacingTheCursorOutsideTheWindowIsAnIllegalFunctionCall) {
   };
   for (const Place place :
        {Place{16, 1}, Place{26, 1}, Place{1, 1}, Place{17, 0}, Place{17, 81}, Place{0, 5}}) {
-    EXPECT_TRUE(raisesIllegalFunctionCall([&] { console.place(place.row, place.column); }))
+    EXPECT_TRUE(
+        raisesError(error_number::kIllegalFunctionCall, [&] { console.place(place.row, place.column); }))
         << place.row << "," << place.column;
   }
-  EXPECT_TRUE(raisesIllegalFunctionCall([&] { console.place(16); }));
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall, [&] { console.place(16); }));
   EXPECT_EQ(console.row(), 17);  // a refused place moves nothing
   EXPECT_EQ(console.column(), 1);
 }
@@ -181,12 +175,13 @@ TEST_F(ConsoleOutput, AnImpossibleWindowOrColourIsAnIllegalFunctionCall) {
     int bottom;
   };
   for (const Window window : {Window{0, 25}, Window{1, 26}, Window{18, 17}, Window{-3, 4}}) {
-    EXPECT_TRUE(raisesIllegalFunctionCall([&] { console.setWindow(window.top, window.bottom); }))
+    EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall,
+                            [&] { console.setWindow(window.top, window.bottom); }))
         << window.top << "-" << window.bottom;
   }
-  EXPECT_TRUE(raisesIllegalFunctionCall([&] { console.setColour(16); }));
-  EXPECT_TRUE(raisesIllegalFunctionCall([&] { console.setColour(7, 8); }));
-  EXPECT_TRUE(raisesIllegalFunctionCall([&] { console.setColour(-1, 0); }));
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall, [&] { console.setColour(16); }));
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall, [&] { console.setColour(7, 8); }));
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall, [&] { console.setColour(-1, 0); }));
   EXPECT_EQ(console.screen().windowTop, 1);
   EXPECT_EQ(console.screen().windowBottom, 25);
 }

@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -12,12 +10,14 @@
 #include "core/console/backend.h"
 #include "core/errors/runtime_error.h"
 #include "tests/core_dialogs/dialog_harness.h"
+#include "tests/support/file_faults.h"
 
 namespace pel {
 namespace {
 
 using testing::blankRows;
 using testing::fileOf;
+using testing::FileSizeLimit;
 using testing::readFile;
 using testing::screenRows;
 using testing::writeFile;
@@ -246,29 +246,6 @@ TEST_F(PurgeEditTest, TavrinWithoutEDoesNotNeedTheFile) {
   purge("\r", "03-15-1991", tavrinBook());
   EXPECT_FALSE(std::filesystem::exists("things"));
 }
-
-// Holds the file-size limit at `bytes` (with SIGXFSZ ignored, so that a write past it fails
-// with EFBIG instead of killing the test) and restores both afterwards.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  sighandler_t previousHandler_ = SIG_DFL;
-};
 
 TEST_F(PurgeEditTest, FailedRewriteLeavesTheFileByteForByte) {
   const std::string before = fileOf({"0301 1990 Dentist", "0110 1991 Jan tenth", "0015 MONT Rent"});

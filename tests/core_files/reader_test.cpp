@@ -5,7 +5,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
-#include "tests/core_files/file_test_support.h"
+#include "tests/support/error_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel {

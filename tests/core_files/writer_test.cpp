@@ -11,7 +11,8 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
-#include "tests/core_files/file_test_support.h"
+#include "tests/support/error_checks.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel {

@@ -7,18 +7,12 @@
 #include <utility>
 
 #include "core/errors/runtime_error.h"
+#include "tests/support/error_checks.h"
 
 namespace pel::text {
 namespace {
 
-int errorNumberOf(auto&& operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::errorNumberOf;
 
 struct NumericCase {
   const char* text;

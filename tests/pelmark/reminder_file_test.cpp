@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "core/errors/runtime_error.h"
 #include "tests/pelmark/pelmark_run.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
@@ -16,29 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSeedFile = "0101 YEAR Happy New Year!!!\r\n";
-
-// Makes every write that would grow a file beyond `bytes` fail as a full disk would, for the
-// object's life (SIGXFSZ ignored, so the write itself reports the failure).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    ::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  sighandler_t previousHandler_ = SIG_DFL;
-};
 
 TEST(ReminderFile, AMissingFileIsCreatedWithTheSeedLine) {
   TempDir dir;

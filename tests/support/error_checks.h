@@ -8,7 +8,19 @@
 
 namespace pel::testing {
 
-// Runs `action` and tells whether it raised the run-time error `number`.
+// The number of the RuntimeError that `operation` raises, 0 when it raises none.
+template <typename Operation>
+int errorNumberOf(Operation&& operation) {
+  try {
+    operation();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Runs `action` and tells whether it raised the run-time error `number`; a failure says what
+// was raised instead.
 inline ::testing::AssertionResult raisesError(int number, const std::function<void()>& action) {
   try {
     action();
