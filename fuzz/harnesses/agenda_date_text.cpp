@@ -11,8 +11,10 @@
 #include "core/console/scripted_backend.h"
 #include "core/dialogs/reminder_book.h"
 #include "core/files/text_file.h"
+#include "core/platform/environment.h"
 #include "core/reminders/reminder_line.h"
 #include "fuzz/support/fuzz_input.h"
+#include "tavrin/agenda.h"
 #include "tavrin/agenda_state.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/next_day.h"
@@ -81,6 +83,22 @@ void checkSummary(const CalendarDate& date, std::string_view input) {
   expect(pel::openFileCount() == 0, "the reminder file closed after the pass", input);
 }
 
+// The command-line date reaches the prompt upper-cased and without its leading blanks; the
+// agenda starts on the date the bare text names.
+void checkStart(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
+  const std::string word{text};
+  const char* const argv[] = {"tavrin", word.c_str()};
+  const pel::Environment environment{"01-02-1991", pel::commandLineText(2, argv)};
+  pel::ScriptedBackend backend;
+  pel::Console console{backend};
+  const pel::AgendaState state = pel::startAgenda(console, environment);
+  expect(state.today == kToday, "today from the system date", text);
+  expect(state.commandText.empty(), "the command text consumed at start-up", text);
+  expect(state.selected == pel::readDateText(text, kToday, kToday).selected,
+         "the start on the date the command-line text names", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // One summary pass is enough: the dates differ only in what the text left unchanged.
+  checkStart(text);
   checkSummary(pel::readDateText(text, kToday, kSelectedDates[0]).selected, text);
   checkSummary(pel::readDateText(text, kToday, kSelectedDates[2]).selected, text);
   return 0;
