@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_tmux/terminal_fixture.h"
+#include "tests/support/terminal_test.h"
 
 namespace pel::e2e {
 namespace {

@@ -95,7 +95,8 @@ TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const Termina
   std::string command = "exec ";
   if (!program.today.empty()) command += "faketime " + quoted(program.today) + " ";
   command += "/bin/sh " + quoted((control_ / "pane.sh").string());
-  tmux({"new-session", "-d", "-s", "main", "-x", "80", "-y", "25", "-c", directory.string(), command});
+  tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(program.columns), "-y",
+        std::to_string(program.rows), "-c", directory.string(), command});
 }
 
 TmuxTerminal::~TmuxTerminal() {

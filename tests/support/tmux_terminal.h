@@ -21,6 +21,8 @@ struct TerminalProgram {
   std::vector<std::string> arguments;
   std::string today = "2026-03-15 12:00:00";
   std::string shellSetup;  // e.g. "ulimit -f 4"
+  int columns = 80;
+  int rows = 25;
 };
 
 // How the program ended, as its shell saw it, and the terminal's modes afterwards.

@@ -36,12 +36,14 @@ class TerminalTest : public ::testing::Test {
     if (!missing.empty()) GTEST_FAIL() << missing;
   }
 
-  TmuxTerminal& start(const std::string& program, std::vector<std::string> arguments = {},
-                      const std::string& shellSetup = {}) {
+  TmuxTerminal& start(const std::string& program, std::vector<std::string> arguments = {}) {
     testing::TerminalProgram run;
     run.program = testing::programPath(program);
     run.arguments = std::move(arguments);
-    run.shellSetup = shellSetup;
+    return start(run);
+  }
+
+  TmuxTerminal& start(const testing::TerminalProgram& run) {
     terminal_ = std::make_unique<TmuxTerminal>(dir_.path(), run);
     return *terminal_;
   }
