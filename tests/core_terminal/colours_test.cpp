@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 #include "core/terminal/terminal.h"
@@ -11,6 +12,12 @@ struct ModeCase {
   TerminalColours terminal;
   ColourMode mode;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << "has_colors " << c.terminal.hasColours << ", COLORS " << c.terminal.colours << ", COLOR_PAIRS "
+      << c.terminal.colourPairs << ", NO_COLOR " << c.terminal.noColour;
+}
 
 class ColourModeChoice : public ::testing::TestWithParam<ModeCase> {};
 

@@ -2,6 +2,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct BytesCase {
   std::string bytes;
   Keys keys;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 
 class ByteDecoding : public ::testing::TestWithParam<BytesCase> {};
 
@@ -118,6 +122,11 @@ struct CursesCase {
   std::uint32_t code;
   std::optional<std::string> key;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const CursesCase& c, std::ostream* os) {
+  *os << (c.functionKey ? "function key " : "character ") << c.code;
+}
 
 class CursesKeys : public ::testing::TestWithParam<CursesCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <exception>
+#include <ostream>
 
 #include "core/console/keys.h"
 #include "core/errors/runtime_error.h"
@@ -125,6 +126,9 @@ struct NormalEndCase {
   std::string term;
   std::string highlighted;  // how "Hi" is printed after the run
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const NormalEndCase& c, std::ostream* os) { *os << "TERM=" << c.term; }
 
 class TerminalNormalEnd : public ::testing::TestWithParam<NormalEndCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/pelmark/pelmark_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,6 +13,11 @@ struct PromptCase {
   const char* typed;
   const char* reached;  // the F line on the date the prompt left selected
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const PromptCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.typed)) << " from " << c.start;
+}
 
 class DatePromptTest : public ::testing::TestWithParam<PromptCase> {};
 

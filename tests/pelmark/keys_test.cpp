@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/pelmark/pelmark_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,6 +29,11 @@ struct StepCase {
   const char* title;
   const char* firstDateLine;  // F pressed after the keys shows the selected date
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.keys) << " from " << c.start;
+}
 
 class MonthKeysTest : public ::testing::TestWithParam<StepCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace pel {
 namespace {
 
@@ -11,6 +13,11 @@ struct StepCase {
   CalendarDate to;
   bool moved;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.from.month << '/' << c.from.day << '/' << c.from.year << (c.by < 0 ? " " : " +") << c.by;
+}
 
 class MonthStepTest : public ::testing::TestWithParam<StepCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace pel {
 namespace {
 
@@ -15,6 +17,12 @@ struct RuleCase {
   ReminderDay day;
   std::vector<ReminderRule> rules;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.record)) << " on " << c.day.month << '/' << c.day.day << '/'
+      << c.day.year;
+}
 
 class ReminderRulesTest : public ::testing::TestWithParam<RuleCase> {};
 

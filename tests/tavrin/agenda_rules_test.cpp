@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace pel {
@@ -22,6 +23,12 @@ struct RuleCase {
   const char* text;
   int colour;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.record)) << " on " << c.days.selected.month << '/'
+      << c.days.selected.day << '/' << c.days.selected.year;
+}
 
 class AgendaRules : public ::testing::TestWithParam<RuleCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "core/console/console.h"
@@ -18,6 +19,11 @@ struct DateTextCase {
   CalendarDate expected;
   std::optional<std::string> monthText;  // what the prompt shows when it searches the months
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const DateTextCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.text));
+}
 
 class DateTextTable : public ::testing::TestWithParam<DateTextCase> {};
 

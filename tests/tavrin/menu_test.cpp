@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct NextDayCase {
   CalendarDate from;
   CalendarDate to;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const NextDayCase& c, std::ostream* os) {
+  *os << c.from.month << '/' << c.from.day << '/' << c.from.year;
+}
 
 class NextDayStep : public ::testing::TestWithParam<NextDayCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct AspirinCase {
   bool aspirin;
 };
 
+// How a case is named in test listings and failures.
+void PrintTo(const AspirinCase& c, std::ostream* os) { *os << c.systemDate; }
+
 class AspirinDays : public ::testing::TestWithParam<AspirinCase> {};
 
 TEST_P(AspirinDays, AreTheOddDayNumbers) {
@@ -108,6 +112,9 @@ struct NextDaysCase {
   std::vector<std::string> file;
   std::vector<std::string> lines;  // below the weekday (and aspirin) line
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const NextDaysCase& c, std::ostream* os) { *os << c.name; }
 
 class NextDays : public ::testing::TestWithParam<NextDaysCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ItemsCase {
   const char* line;
   std::vector<std::string> items;
 };
+
+// How a case is named in test listings and failures.
+void PrintTo(const ItemsCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.line)); }
 
 class DataItems : public ::testing::TestWithParam<ItemsCase> {};
 
