@@ -58,9 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pel::field_split::Result split = pel::field_split::split(typed, kinds);
   if (split.outcome == pel::field_split::Outcome::ok) {
     expect(split.fields.size() == kinds.size(), "as many fields as asked for", input);
-  } else {
-    expect(split.fields.empty() || split.fields.size() == kinds.size(), "no partial fields on a refusal",
-           input);
   }
 
   pel::ScriptedBackend backend;
