@@ -1,41 +1,27 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/platform/command_options.h"
+#include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel {
 namespace {
 
-using testing::readFile;
+using testing::PipedRun;
+using testing::runBuiltProgram;
 using testing::TempDir;
 using testing::writeFile;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Words = std::vector<std::string>;
 
-// Runs the built program in the current directory with `arguments` as a shell passes them and
-// no keys (standard input from /dev/null).
-Outcome run(const std::string& program, const std::string& arguments) {
-  const char* binDir = std::getenv("PEL_BIN_DIR");
-  if (binDir == nullptr) ADD_FAILURE() << "PEL_BIN_DIR is not set";
-  const std::string path = std::string{binDir ? binDir : "."} + "/" + program;
-  const std::string command = "'" + path + "' " + arguments + " < /dev/null > run.out 2> run.err";
-  const int raw = std::system(command.c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = readFile("run.out");
-  outcome.err = readFile("run.err");
-  std::filesystem::remove("run.out");
-  std::filesystem::remove("run.err");
-  return outcome;
+// The built program run in the current directory with `arguments` and no keys.
+PipedRun run(const std::string& program, Words arguments) {
+  return runBuiltProgram(program, std::move(arguments));
 }
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -49,27 +35,28 @@ class ProgramOptions : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ProgramOptions, HelpAndVersionAnswerWithoutStartingTheProgram) {
-  const Outcome help = run(GetParam(), "--help");
+  const PipedRun help = run(GetParam(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, helpText(description()));
-  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.output, helpText(description()));
+  EXPECT_EQ(help.errors, "");
 
-  const Outcome version = run(GetParam(), "--version");
+  const PipedRun version = run(GetParam(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, versionText(description()));
-  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.output, versionText(description()));
+  EXPECT_EQ(version.errors, "");
 
   // Neither looked at the reminder file, let alone created it.
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
 TEST_P(ProgramOptions, AnUnknownOptionIsAUsageError) {
-  for (const char* arguments : {"--bogus", "11/5/1990 --date", "--hel", "'--help=all'"}) {
-    const Outcome outcome = run(GetParam(), arguments);
-    EXPECT_EQ(outcome.status, 2) << arguments;
-    EXPECT_EQ(outcome.out, "") << arguments;
-    EXPECT_TRUE(holds(outcome.err, GetParam() + ": unrecognized option '--")) << outcome.err;
-    EXPECT_TRUE(holds(outcome.err, "Try '" + GetParam() + " --help'")) << outcome.err;
+  for (const Words& arguments :
+       {Words{"--bogus"}, Words{"11/5/1990", "--date"}, Words{"--hel"}, Words{"--help=all"}}) {
+    const PipedRun outcome = run(GetParam(), arguments);
+    EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(outcome.output, "") << ::testing::PrintToString(arguments);
+    EXPECT_TRUE(holds(outcome.errors, GetParam() + ": unrecognized option '--")) << outcome.errors;
+    EXPECT_TRUE(holds(outcome.errors, "Try '" + GetParam() + " --help'")) << outcome.errors;
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
@@ -81,28 +68,31 @@ TEST(ProgramDates, StillReachThePrograms) {
   writeFile("things", "");
   struct Case {
     std::string program;
-    std::string arguments;
+    Words arguments;
     std::string title;
   };
   const Case cases[] = {
-      {"pelmark", "11/5/1990", "November, 1990"},
-      {"pelmark", "-- nov 5, 1990", "November, 1990"},
-      {"tavrin", "march 15, 1991", "March, 1991"},
-      {"tavrin", "-- 15 march 1991", "March, 1991"},
+      {"pelmark", {"11/5/1990"}, "November, 1990"},
+      {"pelmark", {"--", "nov", "5,", "1990"}, "November, 1990"},
+      {"tavrin", {"march", "15,", "1991"}, "March, 1991"},
+      {"tavrin", {"--", "15", "march", "1991"}, "March, 1991"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = run(c.program, c.arguments);
-    EXPECT_EQ(outcome.status, 0) << c.program << ' ' << c.arguments << '\n' << outcome.err;
-    EXPECT_TRUE(holds(outcome.out, c.title)) << c.program << ' ' << c.arguments << '\n' << outcome.out;
+    const PipedRun outcome = run(c.program, c.arguments);
+    EXPECT_EQ(outcome.status, 0) << c.program << ' ' << ::testing::PrintToString(c.arguments) << '\n'
+                                 << outcome.errors;
+    EXPECT_TRUE(holds(outcome.output, c.title))
+        << c.program << ' ' << ::testing::PrintToString(c.arguments) << '\n'
+        << outcome.output;
   }
 }
 
 TEST(ProgramDates, ARefusedDateNamesTheWordsAfterTheOptionsEnd) {
   TempDir dir;
-  const Outcome outcome = run("pelmark", "-- 2/30/1990");
+  const PipedRun outcome = run("pelmark", {"--", "2/30/1990"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_TRUE(holds(outcome.err, "pelmark: \"2/30/1990\" is not a date")) << outcome.err;
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_TRUE(holds(outcome.errors, "pelmark: \"2/30/1990\" is not a date")) << outcome.errors;
   EXPECT_FALSE(std::filesystem::exists("tolva"));
 }
 

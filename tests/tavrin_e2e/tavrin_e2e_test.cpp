@@ -5,31 +5,23 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/process_run.h"
+#include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tmux_terminal.h"
 
 namespace pel {
 namespace {
 
-using testing::PipedProgram;
 using testing::PipedRun;
-using testing::programPath;
 using testing::readFile;
-using testing::runPipedProgram;
+using testing::runBuiltProgram;
 using testing::TempDir;
 using testing::writeFile;
 
 constexpr const char* kMenu = "Scan or End or Type things or Add or Date or Purge";
 
-// Runs the real program in the current directory with `keys` piped to it, on the real clock.
+// The agenda run in the current directory with `keys` piped to it.
 PipedRun runTavrin(std::vector<std::string> arguments, const std::string& keys) {
-  PipedProgram run;
-  run.program = programPath("tavrin");
-  run.arguments = std::move(arguments);
-  run.keys = keys;
-  run.today = "";
-  return runPipedProgram(run);
+  return runBuiltProgram("tavrin", std::move(arguments), keys);
 }
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/process_run.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace pel::testing {
+
+// Runs one of the built programs ("pelmark", "tavrin") in the current directory on the real
+// clock, with `keys` as its whole standard input.
+inline PipedRun runBuiltProgram(const std::string& name, std::vector<std::string> arguments,
+                                std::string keys = "") {
+  PipedProgram run;
+  run.program = programPath(name);
+  run.arguments = std::move(arguments);
+  run.keys = std::move(keys);
+  run.today = "";
+  return runPipedProgram(run);
+}
+
+}  // namespace pel::testing
