@@ -73,7 +73,8 @@ std::string quoted(const std::string& word) {
 }
 
 std::filesystem::path makeControlDirectory() {
-  std::string pattern = (std::filesystem::current_path() / ".pel-run-XXXXXX").string();
+  // Outside the program's directory, which a test may make read-only.
+  std::string pattern = (std::filesystem::temp_directory_path() / "pel-run-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }

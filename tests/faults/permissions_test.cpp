@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace pel {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+constexpr const char* kContent = "0315 2026 Dentist\r\n0010 MONT Rent\r\nzzmarked for deletion\r\n";
+
+struct PermissionCase {
+  std::string name;
+  std::string program;
+  std::string file;  // the reminder file, or "" when there is none
+  mode_t fileMode;
+  mode_t directoryMode;
+  std::string keys;
+  int status;
+  std::string expected;  // the file afterwards
+  std::string told;      // in the last screen (pelmark) or the error (tavrin); "" when no failure
+};
+
+// The programs run as an ordinary user (the superuser is not stopped by permissions), each
+// in a fresh directory.
+TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
+  const std::string added = std::string(kContent) + "0315 2026 Hello\r\n";
+  const std::vector<PermissionCase> cases = {
+      {"calendar adds to a read-only file", "pelmark", "tolva", 0444, 0755, "AHello\r\r", 0, kContent,
+       "Permission denied"},
+      {"calendar purges a read-only file", "pelmark", "tolva", 0444, 0755, "P\r\r", 0, kContent,
+       "Permission denied"},
+      // Appending to a writable file needs nothing from its directory.
+      {"calendar adds in a read-only directory", "pelmark", "tolva", 0644, 0555, "AHello\r\r", 0, added, ""},
+      {"calendar purges in a read-only directory", "pelmark", "tolva", 0644, 0555, "P\r\r", 0, kContent,
+       "Permission denied"},
+      {"calendar cannot create its file", "pelmark", "", 0, 0555, "", 1, "",
+       "cannot create its reminder file"},
+      {"agenda adds to a read-only file", "tavrin", "things", 0444, 0755, "AHello\r\r", 1, kContent,
+       "Permission denied"},
+      {"agenda edits a read-only file", "tavrin", "things", 0444, 0755, "PE\r\r\r\r", 1, kContent,
+       "Permission denied"},
+      {"agenda edits in a read-only directory", "tavrin", "things", 0644, 0555, "PE\r\r\r\r", 1, kContent,
+       "Permission denied"},
+  };
+  for (const PermissionCase& check : cases) {
+    SCOPED_TRACE(check.name);
+    TempDir dir;
+    if (!check.file.empty()) {
+      writeFile(check.file, kContent);
+      ::chmod(check.file.c_str(), check.fileMode);
+    }
+    testing::PipedProgram run;
+    run.program = testing::programPath(check.program);
+    run.keys = check.keys;
+    run.unprivileged = true;
+    ::chmod(".", check.directoryMode);
+    const testing::PipedRun result = testing::runPipedProgram(run);
+    ::chmod(".", 0755);
+    EXPECT_FALSE(result.hung);
+    EXPECT_EQ(result.status, check.status) << result.errors;
+    if (check.file.empty()) {
+      EXPECT_FALSE(std::filesystem::exists("tolva"));
+    } else {
+      EXPECT_EQ(readFile(check.file), check.expected);
+    }
+    const std::string told = check.status == 0 ? result.output : result.errors;
+    if (!check.told.empty()) {
+      EXPECT_TRUE(holds(told, check.told)) << told;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pel
