@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kBadCommandLine = 2;
+constexpr int kUnusableClock = 1;
 
 // The words as typed, for the complaint: the program itself sees them upper-cased.
 std::string typedWords(int argc, const char* const* argv) {
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
     return *status;
   }
   const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  // Checked before the terminal is touched, so the complaint stays readable.
+  // Checked before the terminal is touched, so the complaints stay readable.
+  if (!pel::systemDateAccepted(environment)) {
+    std::cerr << pel::refusedSystemDateMessage(environment.systemDateText) << '\n';
+    return kUnusableClock;
+  }
   if (!pel::startTextAccepted(environment)) {
     std::cerr << pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())) << '\n';
     return kBadCommandLine;

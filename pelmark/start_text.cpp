@@ -5,20 +5,36 @@
 
 namespace pel {
 
-bool startTextAccepted(const Environment& environment) {
-  if (environment.commandLineText.empty()) return true;
+namespace {
+
+bool namesADate(const std::string& text, const Environment& environment) {
   try {
-    daySerialOfText(environment.commandLineText, yearOfSystemDate(environment.systemDateText));
+    daySerialOfText(text, yearOfSystemDate(environment.systemDateText));
   } catch (const RuntimeError&) {
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool startTextAccepted(const Environment& environment) {
+  return environment.commandLineText.empty() || namesADate(environment.commandLineText, environment);
+}
+
 std::string refusedStartTextMessage(std::string_view typed) {
   return "pelmark: \"" + std::string(typed) +
          "\" is not a date; use m/d/yyyy, m-d-yy, m/d, \"NOV 5, 1990\" or \"5 NOV 1990\", from 1/1/1753 to "
          "12/31/2078";
+}
+
+bool systemDateAccepted(const Environment& environment) {
+  return namesADate(environment.systemDateText, environment);
+}
+
+std::string refusedSystemDateMessage(std::string_view systemDateText) {
+  return "pelmark: the system date " + std::string(systemDateText) +
+         " lies outside the years the calendar covers, 1/1/1753 to 12/31/2078";
 }
 
 }  // namespace pel
