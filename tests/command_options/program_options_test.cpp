@@ -12,6 +12,7 @@
 namespace pel {
 namespace {
 
+using testing::holds;
 using testing::PipedRun;
 using testing::runBuiltProgram;
 using testing::TempDir;
@@ -23,8 +24,6 @@ using Words = std::vector<std::string>;
 PipedRun run(const std::string& program, Words arguments) {
   return runBuiltProgram(program, std::move(arguments));
 }
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class ProgramOptions : public ::testing::TestWithParam<std::string> {
  protected:

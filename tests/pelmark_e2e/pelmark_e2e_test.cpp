@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
@@ -11,6 +9,7 @@
 namespace pel {
 namespace {
 
+using testing::holds;
 using testing::PipedRun;
 using testing::readFile;
 using testing::runBuiltProgram;
@@ -19,16 +18,9 @@ using testing::writeFile;
 
 constexpr const char* kSeedFile = "0101 YEAR Happy New Year!!!\r\n";
 
-// The calendar tool run in the current directory with `keys` piped to it.
-PipedRun runPelmark(std::vector<std::string> arguments, const std::string& keys) {
-  return runBuiltProgram("pelmark", std::move(arguments), keys);
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(PelmarkProgram, QuitOnAFirstRunCreatesTheFileAndSignsOff) {
   TempDir dir;
-  const PipedRun outcome = runPelmark({"11/5/1990"}, "Q\r");
+  const PipedRun outcome = runBuiltProgram("pelmark", {"11/5/1990"}, "Q\r");
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_EQ(readFile("tolva"), kSeedFile);
   EXPECT_TRUE(holds(outcome.output, "           pelmark 1.0.0 - calendar and reminders for the text console"))
@@ -40,7 +32,7 @@ TEST(PelmarkProgram, QuitOnAFirstRunCreatesTheFileAndSignsOff) {
 TEST(PelmarkProgram, StepsAndReportsFromPipedKeysAndEndsWithTheInput) {
   TempDir dir;
   writeFile("tolva", "1205 1990 Party\r\n");
-  const PipedRun outcome = runPelmark({"11-5-90"}, "6F");
+  const PipedRun outcome = runBuiltProgram("pelmark", {"11-5-90"}, "6F");
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   for (const char* line :
        {"  November, 1990             December, 1990              January, 1991",
@@ -55,14 +47,14 @@ TEST(PelmarkProgram, StepsAndReportsFromPipedKeysAndEndsWithTheInput) {
 TEST(PelmarkProgram, AddsAReminderThroughTheDialog) {
   TempDir dir;
   writeFile("tolva", "");
-  const PipedRun outcome = runPelmark({"NOV 5, 1990"}, "AY\rdec\r25\rChristmas\r\rQ\r");
+  const PipedRun outcome = runBuiltProgram("pelmark", {"NOV 5, 1990"}, "AY\rdec\r25\rChristmas\r\rQ\r");
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_EQ(readFile("tolva"), "1225 YEAR Christmas\r\n");
 }
 
 TEST(PelmarkProgram, ACommandLineThatIsNotADateIsRefusedBeforeStarting) {
   TempDir dir;
-  const PipedRun outcome = runPelmark({"13/45/1990"}, "Q\r");
+  const PipedRun outcome = runBuiltProgram("pelmark", {"13/45/1990"}, "Q\r");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.errors,
             "pelmark: \"13/45/1990\" is not a date; use m/d/yyyy, m-d-yy, m/d, \"NOV 5, 1990\" or \"5 NOV "
@@ -74,7 +66,7 @@ TEST(PelmarkProgram, ACommandLineThatIsNotADateIsRefusedBeforeStarting) {
 TEST(PelmarkProgram, AReminderFileThatCannotBeCreatedEndsWithTheReason) {
   TempDir dir;
   std::filesystem::create_symlink("no/such/folder/tolva", "tolva");
-  const PipedRun outcome = runPelmark({"11/5/1990"}, "Q\r");
+  const PipedRun outcome = runBuiltProgram("pelmark", {"11/5/1990"}, "Q\r");
   EXPECT_NE(outcome.status, 0);
   EXPECT_TRUE(holds(outcome.errors, "cannot create")) << outcome.errors;
   EXPECT_TRUE(holds(outcome.errors, "tolva")) << outcome.errors;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline PipedRun runBuiltProgram(const std::string& name, std::vector<std::string
   run.keys = std::move(keys);
   run.today = "";
   return runPipedProgram(run);
+}
+
+// Whether a run's output or errors hold `part` somewhere.
+inline bool holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
 }
 
 }  // namespace pel::testing

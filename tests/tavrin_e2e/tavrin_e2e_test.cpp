@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
@@ -11,6 +9,7 @@
 namespace pel {
 namespace {
 
+using testing::holds;
 using testing::PipedRun;
 using testing::readFile;
 using testing::runBuiltProgram;
@@ -19,17 +18,10 @@ using testing::writeFile;
 
 constexpr const char* kMenu = "Scan or End or Type things or Add or Date or Purge";
 
-// The agenda run in the current directory with `keys` piped to it.
-PipedRun runTavrin(std::vector<std::string> arguments, const std::string& keys) {
-  return runBuiltProgram("tavrin", std::move(arguments), keys);
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(TavrinProgram, WithoutInputShowsTodaysAgendaAndEnds) {
   TempDir dir;
   writeFile("things", "");
-  const PipedRun outcome = runTavrin({}, "");
+  const PipedRun outcome = runBuiltProgram("tavrin", {}, "");
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "This is day #")) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, "Today is ")) << outcome.output;
@@ -42,7 +34,7 @@ TEST(TavrinProgram, ShowsTheCommandLineDateWithItsReminders) {
   writeFile("things",
             "0315 1991 Dentist at 3\r\n0316 1991 Pay rent\r\n0317 1991 Lunch\r\n0015 MONT Water plants\r\n"
             "0315 YEAR Birthday\r\n0005 WEEK Choir\r\n0000 DALY Vitamins\r\n");
-  const PipedRun outcome = runTavrin({"march", "15,", "1991"}, "E");
+  const PipedRun outcome = runBuiltProgram("tavrin", {"march", "15,", "1991"}, "E");
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   for (const char* line :
        {"           March, 1991", "This is day # 74", "Today is FRIDAY", " Dentist at 3",
@@ -56,7 +48,7 @@ TEST(TavrinProgram, ShowsTheCommandLineDateWithItsReminders) {
 TEST(TavrinProgram, StepsAndAddsFromPipedKeys) {
   TempDir dir;
   writeFile("things", "0316 1991 Pay rent\r\n");
-  const PipedRun outcome = runTavrin({"15", "MARCH", "1991"}, "sAPicnic\r\rE");
+  const PipedRun outcome = runBuiltProgram("tavrin", {"15", "MARCH", "1991"}, "sAPicnic\r\rE");
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_EQ(readFile("things"), "0316 1991 Pay rent\r\n0316 1991 Picnic\r\n");
   EXPECT_TRUE(holds(outcome.output, "This is day # 75")) << outcome.output;
@@ -65,7 +57,7 @@ TEST(TavrinProgram, StepsAndAddsFromPipedKeys) {
 
 TEST(TavrinProgram, AMissingReminderFileEndsWithItsMessage) {
   TempDir dir;
-  const PipedRun outcome = runTavrin({}, "S");
+  const PipedRun outcome = runBuiltProgram("tavrin", {}, "S");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(holds(outcome.errors, "File not found")) << outcome.errors;
   EXPECT_TRUE(holds(outcome.errors, "things")) << outcome.errors;
