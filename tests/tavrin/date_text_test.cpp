@@ -3,6 +3,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
@@ -61,39 +63,43 @@ INSTANTIATE_TEST_SUITE_P(FromTenJune1990, DateTextTable,
                                            DateTextCase{"june 2.5", {1990, 6, 10}, "JUNE 2.5"},      //
                                            DateTextCase{"sept, 1999,", {1999, 9, 10}, "SEPT"}));
 
-TEST(DateTextPrompt, TakesTheCommandTextOnceAndEmptiesIt) {
+// The prompt run on keys typed ahead, from the selected date of the table above.
+class DateTextPrompt : public ::testing::Test {
+ protected:
+  void prompt(std::string_view typed, std::string commandLine = "") {
+    backend.type(typed);
+    commandText = std::move(commandLine);
+    dateTextPrompt(console, kToday, selected, commandText);
+  }
+  const Screen& screen() const { return console.screen(); }
+
   ScriptedBackend backend;
   Console console{backend};
   CalendarDate selected = kSelected;
-  std::string commandText = "MARCH 15, 1991";
-  dateTextPrompt(console, kToday, selected, commandText);
+  std::string commandText;
+};
+
+TEST_F(DateTextPrompt, TakesTheCommandTextOnceAndEmptiesIt) {
+  prompt("", "MARCH 15, 1991");
   EXPECT_EQ(selected, (CalendarDate{1991, 3, 15}));
   EXPECT_EQ(commandText, "");
   EXPECT_EQ(backend.waits(), 0);
-  EXPECT_EQ(console.screen().rowText(1), "MARCH");
+  EXPECT_EQ(screen().rowText(1), "MARCH");
 }
 
-TEST(DateTextPrompt, AsksWhenThereIsNoCommandText) {
-  ScriptedBackend backend{"Dec 24\r"};
-  Console console{backend};
-  CalendarDate selected = kSelected;
-  std::string commandText;
-  dateTextPrompt(console, kToday, selected, commandText);
+TEST_F(DateTextPrompt, AsksWhenThereIsNoCommandText) {
+  prompt("Dec 24\r");
   EXPECT_EQ(selected, (CalendarDate{1990, 12, 24}));
-  EXPECT_EQ(console.screen().rowText(1), "");
-  EXPECT_EQ(console.screen().rowText(2), "What date do you want ? Dec 24");
-  EXPECT_EQ(console.screen().rowText(3), "DEC");
+  EXPECT_EQ(screen().rowText(1), "");
+  EXPECT_EQ(screen().rowText(2), "What date do you want ? Dec 24");
+  EXPECT_EQ(screen().rowText(3), "DEC");
 }
 
-TEST(DateTextPrompt, EnterAloneKeepsTheDate) {
-  ScriptedBackend backend{"\r"};
-  Console console{backend};
-  CalendarDate selected = kSelected;
-  std::string commandText;
-  dateTextPrompt(console, kToday, selected, commandText);
+TEST_F(DateTextPrompt, EnterAloneKeepsTheDate) {
+  prompt("\r");
   EXPECT_EQ(selected, kSelected);
-  EXPECT_EQ(console.screen().rowText(2), "What date do you want ?");
-  EXPECT_EQ(console.screen().rowText(3), "");
+  EXPECT_EQ(screen().rowText(2), "What date do you want ?");
+  EXPECT_EQ(screen().rowText(3), "");
 }
 
 }  // namespace
