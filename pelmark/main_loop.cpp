@@ -44,7 +44,7 @@ bool isArrow(const std::string& key, int scanCode) {
 
 After actOnKey(Console& console, PelmarkState& state, const std::string& key) {
   if (key == "P") {
-    purgeAndEdit(console, pelmarkBook(), state.systemDateText);
+    purgeAndEdit(console, pelmarkBook(), state.dateTextNow());
     return After::redraw;
   }
   if (key == "A") {

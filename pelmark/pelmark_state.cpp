@@ -18,7 +18,7 @@ int yearOfSystemDate(const std::string& systemDateText) {
 PelmarkState startPelmark(const Environment& environment) {
   PelmarkState state;
   state.hiddenMessage = std::string(kHiddenMessage);
-  state.systemDateText = environment.systemDateText;
+  state.dateTextNow = [environment] { return environment.dateTextNow(); };
   state.currentYear = yearOfSystemDate(environment.systemDateText);
   const std::string& startText =
       environment.commandLineText.empty() ? environment.systemDateText : environment.commandLineText;

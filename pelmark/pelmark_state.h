@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,8 @@ struct PelmarkState {
   std::optional<FirstDate> first;  // none until F is first used
   CalendarDate prompted;           // all zero until the date prompt has been used
   std::string hiddenMessage;
-  std::string systemDateText;  // "mm-dd-yyyy", for the purge's key of today
+  // The clock as it reads when asked, for the purge's key of today.
+  std::function<std::string()> dateTextNow;
 };
 
 // Settles the state from the command-line date, or the system date when there is none.

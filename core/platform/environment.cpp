@@ -35,7 +35,7 @@ std::string commandLineText(int argc, const char* const* argv) {
 }
 
 Environment processEnvironment(int argc, const char* const* argv) {
-  return Environment{systemDateText(), commandLineText(argc, argv)};
+  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); }};
 }
 
 }  // namespace pel

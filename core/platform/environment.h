@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pel {
@@ -7,8 +8,13 @@ namespace pel {
 // What a program run takes from outside besides the keyboard: the seam through which tests
 // fix "today" and the command line.
 struct Environment {
-  std::string systemDateText;   // "mm-dd-yyyy"
+  std::string systemDateText;   // "mm-dd-yyyy", read once at start-up
   std::string commandLineText;  // leading blanks removed, a-z upper-cased; "" when empty
+  // Reads the clock again, for routines that want the date of the moment they run (a program
+  // left open past midnight); when empty, the date stays systemDateText.
+  std::function<std::string()> clock;
+
+  std::string dateTextNow() const { return clock ? clock() : systemDateText; }
 };
 
 // Today's local date from the system clock as "mm-dd-yyyy".

@@ -128,6 +128,16 @@ TEST(ReminderFile, PurgeDeletesWhatTheUserAnswersYesTo) {
   EXPECT_EQ(run.screen.rowText(13), "Today, Quit, Newdate, Arrows, Add or Purge");
 }
 
+TEST(ReminderFile, PurgeJudgesByTheClockAsItReadsWhenThePurgeRuns) {
+  TempDir dir;
+  writeReminderFile({"1105 1990 Yesterday's", "1106 1990 Today's"});
+  // Started on 5 November, still open on 6 November: the 5th is now in the past.
+  Environment environment = environmentOn("11-05-1990");
+  environment.clock = [] { return std::string("11-06-1990"); };
+  runPelmarkWith("P\r\rY\r", environment);
+  EXPECT_EQ(reminderFile(), "1106 1990 Today's\r\n");
+}
+
 TEST(ReminderFile, AFailedRewriteLeavesTheFileAndSaysWhy) {
   TempDir dir;
   writeReminderFile({"0301 1990 Old", "1225 1989 Later"});
