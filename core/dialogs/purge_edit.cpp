@@ -1,7 +1,9 @@
 #include "core/dialogs/purge_edit.h"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "core/files/text_file.h"
 #include "core/platform/shell.h"
@@ -28,22 +30,20 @@ class PurgeEditRoutine {
     const bool edit = opening();
     if (!book_.hasPurgePass && !edit) return;
     runCommand(console_, book_.backupCommand());
-    // The file is read once, whole; a missing file raises 53 for the caller before anything
-    // is rewritten.
-    std::vector<std::string> lines = readAllLines(book_.fileName);
-    for (std::string& line : lines) {
+    // The file is held whole in one block, each line in place; a missing file raises 53 for
+    // the caller before anything is rewritten.
+    LineList lines = LineList::load(book_.fileName);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
-        editLine(line);
+        editLine(lines, index);
       } else {
-        purgeLine(line);
+        purgeLine(lines, index);
       }
     }
-    std::vector<std::string> kept;
-    kept.reserve(lines.size());
-    for (std::string& line : lines) {
-      if (!startsWith(line, reminder::kDeletionMark)) kept.push_back(std::move(line));
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      if (startsWith(lines[index], reminder::kDeletionMark)) lines.drop(index);
     }
-    rewriteLines(book_.fileName, kept);
+    rewriteLineList(book_.fileName, lines);
   }
 
  private:
@@ -67,34 +67,41 @@ class PurgeEditRoutine {
     return firstCharacterUpper(console_.askText(book_.modeQuestion, AskForm::question)) == "E";
   }
 
-  void editLine(std::string& line) {
-    console_.printLine(line);
+  void editLine(LineList& lines, std::size_t index) {
+    console_.printLine(lines[index]);
     const std::string choice =
         firstCharacterUpper(console_.askText(book_.lineEditQuestion, AskForm::question));
     if (choice == "E") {
       console_.printLine("Retype the whole line and don't hit enter until you have it right");
-      line = console_.askText("", AskForm::question);
+      lines.replace(index, console_.askText("", AskForm::question));
     } else if (choice == "D") {
-      line = std::string(reminder::kDeletionMark) + line;
+      mark(lines, index, reminder::kDeletionMark);
     }
   }
 
-  void purgeLine(std::string& line) {
+  void purgeLine(LineList& lines, std::size_t index) {
     // A one-time reminder is past when its month and day come before today's, whatever its
     // year; a kind code reads as 0, so a periodic line never passes the first test.
+    const std::string_view line = lines[index];
     const double key = reminder::keyValue(line);
-    if (key > 0 && key < todayKey_ && reminder::kindValue(line) > 0) offer(line);
-    if (purgePeriodic_ && reminder::isKindCode(reminder::kindField(line))) offer(line);
+    if (key > 0 && key < todayKey_ && reminder::kindValue(line) > 0) offer(lines, index);
+    if (purgePeriodic_ && reminder::isKindCode(reminder::kindField(lines[index]))) offer(lines, index);
   }
 
-  void offer(std::string& line) {
-    console_.printLine(line);
+  void offer(LineList& lines, std::size_t index) {
+    console_.printLine(lines[index]);
     const std::string answer = text::upperCase(console_.askText("Delete ", AskForm::question));
     if (answer == "Y") {
-      line = std::string(reminder::kDeletionMark) + line;
+      mark(lines, index, reminder::kDeletionMark);
     } else if (answer == "S") {
-      line = std::string(reminder::kSetAsideMark) + line;
+      mark(lines, index, reminder::kSetAsideMark);
     }
+  }
+
+  static void mark(LineList& lines, std::size_t index, std::string_view mark) {
+    std::string marked(mark);
+    marked += lines[index];
+    lines.replace(index, std::move(marked));
   }
 
   void printGreen(std::string_view piece) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,5 +86,45 @@ bool createWithLine(const std::string& path, std::string_view line);
 void rewriteLines(const std::string& path, const std::vector<std::string>& lines);
 // Every whole line of the file.
 std::vector<std::string> readAllLines(const std::string& path);
+
+// A whole file held as one block with the start of each line, split as readLine splits it:
+// what the purge walks and rewrites. Holding a million lines costs the file's size and one
+// offset each, not a string per line. A line can be replaced (an edit, a mark in front) or
+// dropped; rewriteLines writes every other line back from the block.
+class LineList {
+ public:
+  // Reads the whole file; a missing file is error 53.
+  static LineList load(const std::string& path);
+
+  std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  // Line `index` (from 0) without its line end, as it stands now; a dropped line gives the line
+  // as it was read. The view stays valid until the line is next replaced.
+  std::string_view operator[](std::size_t index) const;
+  void replace(std::size_t index, std::string text);
+  void drop(std::size_t index);
+  bool dropped(std::size_t index) const;
+
+  // The file's bytes as they were read.
+  std::string_view loaded() const { return {content_.get(), contentSize_}; }
+  // Line `index` as it was read, without its line end, and whether that end was CR LF (the
+  // last line may have no line end at all).
+  std::string_view loadedLine(std::size_t index) const;
+  bool endsWithCrLf(std::size_t index) const;
+  // Replaced and dropped lines by index; a dropped line has no text.
+  const std::map<std::size_t, std::optional<std::string>>& changes() const { return changes_; }
+
+ private:
+  LineList() = default;
+
+  std::unique_ptr<char[]> content_;
+  std::size_t contentSize_ = 0;
+  std::vector<std::size_t> starts_;  // where each line starts, then the content's end
+  std::map<std::size_t, std::optional<std::string>> changes_;
+};
+
+// As rewriteLines, for a line list: the lines not dropped, in order, each ended
+// with CR LF. Unchanged lines that already end with CR LF go out straight from the loaded
+// block.
+void rewriteLineList(const std::string& path, const LineList& lines);
 
 }  // namespace pel

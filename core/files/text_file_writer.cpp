@@ -158,18 +158,114 @@ void syncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-void writeLines(int fd, const std::vector<std::string>& lines, const std::string& path) {
-  std::string block;
-  block.reserve(kBlockSize + 256);
-  for (const std::string& line : lines) {
-    block += line;
-    block += kLineEnd;
-    if (block.size() >= kBlockSize) {
-      writeAll(fd, block, path);
-      block.clear();
+// Gathers what a rewrite writes into large writes: short pieces are collected in a block, and
+// a piece at least a block long goes out as it is, without a copy.
+class BlockWriter {
+ public:
+  BlockWriter(int fd, const std::string& path) : fd_(fd), path_(path) { block_.reserve(kBlockSize); }
+
+  void add(std::string_view piece) {
+    if (block_.size() + piece.size() > kBlockSize) flush();
+    if (piece.size() >= kBlockSize) {
+      writeAll(fd_, piece, path_);
+    } else {
+      block_ += piece;
     }
   }
-  writeAll(fd, block, path);
+  void addLine(std::string_view line) {
+    add(line);
+    add(kLineEnd);
+  }
+  void flush() {
+    writeAll(fd_, block_, path_);
+    block_.clear();
+  }
+
+ private:
+  int fd_;
+  const std::string& path_;
+  std::string block_;
+};
+
+void writeLines(BlockWriter& out, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) out.addLine(line);
+}
+
+// Unchanged lines that already end with CR LF are written exactly as they were read, so a run
+// of them goes out as one piece of the loaded block.
+void writeLines(BlockWriter& out, const LineList& lines) {
+  const std::string_view loaded = lines.loaded();
+  const auto& changes = lines.changes();
+  auto nextChange = changes.begin();
+  std::size_t runStart = 0;  // the loaded bytes not yet written, up to the current line
+  std::size_t runStop = 0;
+  const auto flushRun = [&] {
+    if (runStop > runStart) out.add(loaded.substr(runStart, runStop - runStart));
+  };
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string_view line = lines.loadedLine(index);
+    const auto lineStart = static_cast<std::size_t>(line.data() - loaded.data());
+    const bool changed = nextChange != changes.end() && nextChange->first == index;
+    if (!changed && lines.endsWithCrLf(index)) {
+      if (runStop != lineStart) {
+        flushRun();
+        runStart = lineStart;
+      }
+      runStop = lineStart + line.size() + kLineEnd.size();
+      continue;
+    }
+    flushRun();
+    runStart = runStop = 0;
+    if (!changed) {
+      out.addLine(line);  // a line feed alone, or no line end at all
+    } else {
+      if (nextChange->second) out.addLine(*nextChange->second);
+      ++nextChange;
+    }
+  }
+  flushRun();
+}
+
+// Replaces the file's content with what `write` writes, atomically: a temporary file beside
+// it, flushed to disk, renamed over it, keeping its permissions.
+template <typename Write>
+void replaceContent(const std::string& path, const Write& write) {
+  const std::string target = resolveLinks(path);
+
+  struct stat original {};
+  bool exists = true;
+  if (::stat(target.c_str(), &original) != 0) {
+    if (errno != ENOENT) throwSystemError(errno, path);
+    exists = false;
+  }
+  mode_t mode = 0;
+  if (exists) {
+    if (!S_ISREG(original.st_mode)) throwSystemError(S_ISDIR(original.st_mode) ? EISDIR : EINVAL, path);
+    // No write permission means the user made the file read-only; honour that even where
+    // access() would let the superuser through.
+    if ((original.st_mode & 0222) == 0) throwSystemError(EACCES, path);
+    if (::access(target.c_str(), W_OK) != 0) throwSystemError(errno, path);
+    mode = original.st_mode & 07777;
+  } else {
+    mode = creationMode();
+  }
+
+  const FileLock lock(target);
+  TemporaryFile temporary(target, path);
+  BlockWriter out(temporary.fd(), path);
+  write(out);
+  out.flush();
+  if (::fsync(temporary.fd()) != 0) throwSystemError(errno, path);
+  if (exists) {
+    // Keep the owner and group where allowed (the superuser editing someone's file); a plain
+    // user cannot give files away, and the file is still theirs then. Before the mode, since
+    // a change of owner clears set-id bits.
+    [[maybe_unused]] const int chowned = ::fchown(temporary.fd(), original.st_uid, original.st_gid);
+  }
+  if (::fchmod(temporary.fd(), mode) != 0) throwSystemError(errno, path);
+  temporary.close(path);
+  temporary.renameTo(target, path);
+  syncDirectory(directoryOf(target));
 }
 
 }  // namespace
@@ -253,40 +349,11 @@ bool createWithLine(const std::string& path, std::string_view line) {
 }
 
 void rewriteLines(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string target = resolveLinks(path);
+  replaceContent(path, [&lines](BlockWriter& out) { writeLines(out, lines); });
+}
 
-  struct stat original {};
-  bool exists = true;
-  if (::stat(target.c_str(), &original) != 0) {
-    if (errno != ENOENT) throwSystemError(errno, path);
-    exists = false;
-  }
-  mode_t mode = 0;
-  if (exists) {
-    if (!S_ISREG(original.st_mode)) throwSystemError(S_ISDIR(original.st_mode) ? EISDIR : EINVAL, path);
-    // No write permission means the user made the file read-only; honour that even where
-    // access() would let the superuser through.
-    if ((original.st_mode & 0222) == 0) throwSystemError(EACCES, path);
-    if (::access(target.c_str(), W_OK) != 0) throwSystemError(errno, path);
-    mode = original.st_mode & 07777;
-  } else {
-    mode = creationMode();
-  }
-
-  const FileLock lock(target);
-  TemporaryFile temporary(target, path);
-  writeLines(temporary.fd(), lines, path);
-  if (::fsync(temporary.fd()) != 0) throwSystemError(errno, path);
-  if (exists) {
-    // Keep the owner and group where allowed (the superuser editing someone's file); a plain
-    // user cannot give files away, and the file is still theirs then. Before the mode, since
-    // a change of owner clears set-id bits.
-    [[maybe_unused]] const int chowned = ::fchown(temporary.fd(), original.st_uid, original.st_gid);
-  }
-  if (::fchmod(temporary.fd(), mode) != 0) throwSystemError(errno, path);
-  temporary.close(path);
-  temporary.renameTo(target, path);
-  syncDirectory(directoryOf(target));
+void rewriteLineList(const std::string& path, const LineList& lines) {
+  replaceContent(path, [&lines](BlockWriter& out) { writeLines(out, lines); });
 }
 
 std::vector<std::string> readAllLines(const std::string& path) {
