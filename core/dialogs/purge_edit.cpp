@@ -39,8 +39,7 @@ class PurgeEditRoutine {
       } else {
         purgeLine(lines, index);
       }
-    }
-    for (std::size_t index = 0; index < lines.size(); ++index) {
+      // Whatever the walk did to the line, its mark alone decides whether it is written back.
       if (startsWith(lines[index], reminder::kDeletionMark)) lines.drop(index);
     }
     rewriteLineList(book_.fileName, lines);

@@ -87,6 +87,28 @@ void rewriteLines(const std::string& path, const std::vector<std::string>& lines
 // Every whole line of the file.
 std::vector<std::string> readAllLines(const std::string& path);
 
+namespace detail {
+
+// Memory for one large block, mapped straight from the system (in huge pages where it allows)
+// and handed back as soon as the block goes: a large file is read into it with few page faults.
+class LargeBlock {
+ public:
+  LargeBlock() = default;
+  explicit LargeBlock(std::size_t bytes);
+  ~LargeBlock();
+  LargeBlock(LargeBlock&& other) noexcept;
+  LargeBlock& operator=(LargeBlock&& other) noexcept;
+
+  char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace detail
+
 // A whole file held as one block with the start of each line, split as readLine splits it:
 // what the purge walks and rewrites. Holding a million lines costs the file's size and one
 // offset each, not a string per line. A line can be replaced (an edit, a mark in front) or
@@ -96,7 +118,7 @@ class LineList {
   // Reads the whole file; a missing file is error 53.
   static LineList load(const std::string& path);
 
-  std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  std::size_t size() const { return lineCount_; }
   // Line `index` (from 0) without its line end, as it stands now; a dropped line gives the line
   // as it was read. The view stays valid until the line is next replaced.
   std::string_view operator[](std::size_t index) const;
@@ -105,7 +127,7 @@ class LineList {
   bool dropped(std::size_t index) const;
 
   // The file's bytes as they were read.
-  std::string_view loaded() const { return {content_.get(), contentSize_}; }
+  std::string_view loaded() const { return {content_.data(), contentSize_}; }
   // Line `index` as it was read, without its line end, and whether that end was CR LF (the
   // last line may have no line end at all).
   std::string_view loadedLine(std::size_t index) const;
@@ -116,9 +138,14 @@ class LineList {
  private:
   LineList() = default;
 
-  std::unique_ptr<char[]> content_;
+  std::size_t start(std::size_t index) const {
+    return reinterpret_cast<const std::size_t*>(starts_.data())[index];
+  }
+
+  detail::LargeBlock content_;
   std::size_t contentSize_ = 0;
-  std::vector<std::size_t> starts_;  // where each line starts, then the content's end
+  detail::LargeBlock starts_;  // where each line starts, then the content's end
+  std::size_t lineCount_ = 0;
   std::map<std::size_t, std::optional<std::string>> changes_;
 };
 
