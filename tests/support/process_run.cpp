@@ -98,14 +98,13 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     giveToUser(std::filesystem::current_path(), uid, gid);
     giveToUser(control, uid, gid);
   }
-  // The shell keeps the program's own status (faketime would report a crash as 1) and is
-  // where a file size limit is set, as a user would with ulimit.
+  // The shell keeps the program's status, as a user's shell reports it.
   const std::string script = quoted(run.program) + " \"$@\" < " + quoted((control / "keys").string()) +
                              " > " + quoted((control / "out").string()) + " 2> " +
                              quoted((control / "err").string()) + "; echo $? > " +
                              quoted((control / "status").string());
   std::vector<std::string> words;
-  if (!run.today.empty()) words = {"faketime", run.today};
+  if (!run.today.empty()) words = onFixedDay(run.today);
   words.insert(words.end(), {"/bin/sh", "-c", script, "sh"});
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());
   std::vector<char*> argv = argvOf(words);
@@ -167,13 +166,33 @@ bool toolAvailable(const std::string& name) {
   return runTool({"/bin/sh", "-c", "command -v " + quoted(name)}).status == 0;
 }
 
+namespace {
+
+std::string fakeTimeLibrary() {
+  for (const char* directory : {"/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime",
+                                "/usr/lib/faketime", "/usr/local/lib/faketime", "/usr/lib64/faketime"}) {
+    const std::filesystem::path library = std::filesystem::path(directory) / "libfaketime.so.1";
+    if (std::filesystem::exists(library)) return library.string();
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string missingTerminalTools() {
   std::string missing;
-  for (const char* tool : {"tmux", "faketime"}) {
-    if (!toolAvailable(tool)) missing += std::string(missing.empty() ? "" : " and ") + tool;
-  }
+  if (!toolAvailable("tmux")) missing = "tmux";
+  if (fakeTimeLibrary().empty())
+    missing += std::string(missing.empty() ? "" : " and ") + "faketime's libfaketime.so.1";
   if (missing.empty()) return missing;
-  return missing + " not found on PATH: install them (.ci/run does) to run these tests";
+  return missing + " not found: install the tmux and faketime packages (.ci/run does) to run these tests";
+}
+
+std::vector<std::string> onFixedDay(const std::string& date) {
+  const std::string library = fakeTimeLibrary();
+  if (library.empty()) throw std::runtime_error("faketime's library is not installed");
+  // Only the calendar clock moves: steady clocks, which time the lock waits, stay true.
+  return {"env", "LD_PRELOAD=" + library, "FAKETIME=@" + date, "DONT_FAKE_MONOTONIC=1"};
 }
 
 std::vector<pid_t> childrenOf(pid_t parent) {

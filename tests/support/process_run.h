@@ -19,8 +19,15 @@ struct ToolRun {
 ToolRun runTool(const std::vector<std::string>& argv);
 // Whether `name` is found on PATH.
 bool toolAvailable(const std::string& name);
-// A failure message naming the missing tools among tmux and faketime, or "" when both are there.
+// A failure message naming what is missing of tmux and faketime, or "" when both are there.
 std::string missingTerminalTools();
+
+// The words that put a command on a fixed "today" (`date` as "2026-03-15 12:00:00", the
+// clock running on from there): `env` with faketime's library preloaded. Preloading it
+// directly, rather than through the faketime wrapper, keeps the program the only process and
+// leaves nothing behind when a test kills it (the wrapper keeps a shared memory segment and a
+// semaphore that outlive it when it is killed, and a later wrapper with the same pid fails).
+std::vector<std::string> onFixedDay(const std::string& date);
 
 // The process ids whose parent is `parent`, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent);
@@ -31,7 +38,7 @@ struct PipedProgram {
   std::string program;  // a path
   std::vector<std::string> arguments;
   std::string keys;
-  std::string today = "2026-03-15 12:00:00";  // faketime's date; "" runs on the real clock
+  std::string today = "2026-03-15 12:00:00";  // see onFixedDay; "" runs on the real clock
   std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
   // Run as an ordinary user even when the tests run as the superuser, whom permissions do not
   // stop; the current directory is then given to that user.
@@ -46,8 +53,7 @@ struct PipedRun {
   std::string errors;
 };
 
-// Runs to the end (or the patience). The program's own exit status is kept even under
-// faketime, which would turn a crash into status 1.
+// Runs to the end (or the patience), keeping the program's own exit status.
 PipedRun runPipedProgram(const PipedProgram& run);
 
 // The same started in the background: the caller decides when it ends.
@@ -58,7 +64,7 @@ class BackgroundProgram {
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
-  // SIGKILL to the program and its wrapper shell (their own process group).
+  // SIGKILL to the program and the shell that waits for it (their own process group).
   void kill();
   // Waits for the end; the status as in PipedRun.
   PipedRun wait();

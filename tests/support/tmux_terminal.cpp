@@ -93,7 +93,9 @@ TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const Termina
             "set -g remain-on-exit off\n");
   writeText(control_ / "pane.sh", paneScript(program, control_));
   std::string command = "exec ";
-  if (!program.today.empty()) command += "faketime " + quoted(program.today) + " ";
+  if (!program.today.empty()) {
+    for (const std::string& word : onFixedDay(program.today)) command += quoted(word) + " ";
+  }
   command += "/bin/sh " + quoted((control_ / "pane.sh").string());
   tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(program.columns), "-y",
         std::to_string(program.rows), "-c", directory.string(), command});

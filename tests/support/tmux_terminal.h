@@ -14,8 +14,8 @@ namespace pel::testing {
 // The path of one of the built programs ("pelmark", "tavrin"), from PEL_BIN_DIR.
 std::string programPath(const std::string& name);
 
-// What a terminal test starts: a program with its arguments, "today" fixed by faketime, and
-// shell lines run just before it (a file size limit, say).
+// What a terminal test starts: a program with its arguments, "today" fixed by faketime (see
+// onFixedDay), and shell lines run just before it (a file size limit, say).
 struct TerminalProgram {
   std::string program;  // a path
   std::vector<std::string> arguments;
