@@ -122,7 +122,7 @@ class ReminderGenerator {
       case 3:
         return "   " + keyed("00" + twoDigits(1 + below(31)), "MONT", words(2));
       case 4:
-        return "\"" + words(3) + ", quoted\"";
+        return std::string(1, '"').append(words(3)).append(", quoted\"");
       case 5:
         return "zz" + keyed(monthAndDay(), year(), words(2));
       default:

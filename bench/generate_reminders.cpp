@@ -1,0 +1,68 @@
+// pel-generate: writes a realistic reminder file of a given number of lines.
+//
+//   pel-generate [--lines N] [--seed S] [FILE]
+//
+// Without FILE the lines go to standard output. The same N and S always give the same bytes.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "bench/reminder_generator.h"
+
+namespace {
+
+constexpr std::uint64_t kDefaultLines = 1'000'000;
+constexpr std::uint64_t kLinesPerWrite = 10'000;
+
+int usage() {
+  std::cerr << "usage: pel-generate [--lines N] [--seed S] [FILE]\n";
+  return 2;
+}
+
+bool parseCount(const char* text, std::uint64_t& value) {
+  const std::string_view digits(text);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  value = 0;
+  for (const char digit : digits) value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t lines = kDefaultLines;
+  std::uint64_t seed = 1;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if ((argument == "--lines" || argument == "--seed") && i + 1 < argc) {
+      if (!parseCount(argv[++i], argument == "--lines" ? lines : seed)) return usage();
+    } else if (!argument.starts_with("-") && path == nullptr) {
+      path = argv[i];
+    } else {
+      return usage();
+    }
+  }
+
+  std::FILE* out = path == nullptr ? stdout : std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::cerr << "pel-generate: " << path << ": " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  pel::bench::ReminderGenerator generator(seed);
+  for (std::uint64_t done = 0; done < lines; done += kLinesPerWrite) {
+    const std::string block = generator.lines(std::min(kLinesPerWrite, lines - done));
+    if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) break;
+  }
+  const bool failed = std::ferror(out) != 0;
+  if ((out != stdout && std::fclose(out) != 0) || failed || std::fflush(stdout) != 0) {
+    std::cerr << "pel-generate: " << (path == nullptr ? "standard output" : path) << ": "
+              << std::strerror(errno) << '\n';
+    return 1;
+  }
+  return 0;
+}
