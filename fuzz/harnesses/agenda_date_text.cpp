@@ -89,7 +89,9 @@ void checkStart(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
   const std::string word{text};
   const char* const argv[] = {"tavrin", word.c_str()};
-  const pel::Environment environment{"01-02-1991", pel::commandLineText(2, argv)};
+  pel::Environment environment;
+  environment.systemDateText = "01-02-1991";
+  environment.commandLineText = pel::commandLineText(2, argv);
   pel::ScriptedBackend backend;
   pel::Console console{backend};
   const pel::AgendaState state = pel::startAgenda(console, environment);

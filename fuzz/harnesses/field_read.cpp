@@ -76,6 +76,39 @@ const Filler& fillerFor(std::size_t inputSize) {
   return fillers[inputSize % fillers.size()];
 }
 
+// The purge's whole-file load gives the lines the line reads give, and its rewrite, with some
+// lines dropped or replaced as the input's own bytes choose, leaves exactly the lines kept.
+void checkLineList(std::string_view input, const std::vector<std::string>& lines) {
+  const pel::LineList loaded = pel::LineList::load("input");
+  expect(loaded.loaded() == input, "the loaded block to hold the file's bytes", input);
+  expect(loaded.size() == lines.size(), "the line list to hold as many lines as the reads give", input);
+  if (loaded.size() != lines.size()) return;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    expect(loaded[i] == lines[i], "each listed line to be the line read", input);
+    expect(loaded.loadedLine(i) == lines[i], "each loaded line to be the line read", input);
+  }
+
+  pel::rewriteLineList("listed", loaded);
+  expect(pel::readAllLines("listed") == lines, "an unchanged line list to rewrite the same lines", input);
+
+  pel::LineList changed = pel::LineList::load("input");
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto choice = static_cast<unsigned char>(lines[i].empty() ? 0 : lines[i].front()) % 3;
+    if (choice == 1) {
+      changed.drop(i);
+      expect(changed.dropped(i), "a dropped line to say so", input);
+    } else if (choice == 2) {
+      changed.replace(i, "retyped " + std::to_string(i));
+      kept.push_back("retyped " + std::to_string(i));
+    } else {
+      kept.push_back(lines[i]);
+    }
+  }
+  pel::rewriteLineList("listed", changed);
+  expect(pel::readAllLines("listed") == kept, "a changed line list to rewrite exactly the lines kept", input);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "the fields across the block boundary to be the fields within one block", input);
   expect(linesOf("straddled", input) == joined(filler.lines, lines),
          "the lines across the block boundary to be the lines within one block", input);
+
+  checkLineList(input, lines);
 
   // A rewrite keeps every line as it was read, and an append adds exactly one line.
   pel::rewriteLines("rewritten", lines);

@@ -37,7 +37,9 @@ bool refusal(const pel::RuntimeError& error) {
 }
 
 void checkPrompt(std::string_view typed, const CalendarDate& selected, std::string_view input) {
-  pel::PelmarkState state = pel::startPelmark(pel::Environment{kSystemDate, ""});
+  pel::Environment environment;
+  environment.systemDateText = kSystemDate;
+  pel::PelmarkState state = pel::startPelmark(environment);
   state.selected = selected;
   const CalendarDate prompted = state.prompted;
   pel::ScriptedBackend backend;
@@ -63,7 +65,9 @@ void checkStart(std::string_view text, std::string_view input) {
   if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
   const std::string word{text};
   const char* const argv[] = {"pelmark", word.c_str()};
-  const pel::Environment environment{kSystemDate, pel::commandLineText(2, argv)};
+  pel::Environment environment;
+  environment.systemDateText = kSystemDate;
+  environment.commandLineText = pel::commandLineText(2, argv);
   if (!pel::startTextAccepted(environment)) {
     expect(!pel::refusedStartTextMessage(environment.commandLineText).empty(), "a refusal that says why",
            input);
