@@ -42,7 +42,10 @@ class PurgeEditRoutine {
       // Whatever the walk did to the line, its mark alone decides whether it is written back.
       if (startsWith(lines[index], reminder::kDeletionMark)) lines.drop(index);
     }
-    rewriteLineList(book_.fileName, lines);
+    // The walk may have waited long for its user; another program may have added to the file
+    // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
+    const std::string aside = book_.fileName + ".new";
+    if (rewriteLineListMerging(book_.fileName, lines, aside).setAside) tellSetAside(aside);
   }
 
  private:
@@ -101,6 +104,15 @@ class PurgeEditRoutine {
     std::string marked(mark);
     marked += lines[index];
     lines.replace(index, std::move(marked));
+  }
+
+  void tellSetAside(const std::string& aside) {
+    console_.setColour(15);
+    console_.printLine(book_.shownName +
+                       " was changed by another program during the purge and is left as it is.");
+    console_.printLine("The result of this purge is in " + aside + ".");
+    console_.setColour(7);
+    console_.askText("Hit ENTER", AskForm::plain);
   }
 
   void printGreen(std::string_view piece) {

@@ -53,8 +53,9 @@ void closeAllFiles();
 // An exclusive advisory lock (flock) on a file for the object's life, taken by everything
 // that writes a reminder file, so that appends and rewrites by two running programs never
 // interleave. The wait is short: a lock still held after it is given up on, and held() says
-// so; a file system without locks also gives an unheld lock. A missing file gives an unheld
-// lock too; other failures to open it are RuntimeErrors.
+// so (busy() tells that another program holds it); a file system without locks also gives an
+// unheld lock. A missing file gives an unheld lock too; other failures to open it are
+// RuntimeErrors.
 class FileLock {
  public:
   static constexpr std::chrono::milliseconds kDefaultWait{2000};
@@ -65,15 +66,22 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   bool held() const { return held_; }
+  bool busy() const { return busy_; }
 
  private:
   int fd_ = -1;
   bool held_ = false;
+  bool busy_ = false;
 };
 
 // Opens for appending (creating the file when missing), writes `line` and its line end in one
 // write, and closes, under the file's lock. On a failed write the file is cut back to its
-// old length, so no partial line is left behind.
+// old length, so no partial line is left behind. A lock that another program still holds
+// after the wait (a rewrite that takes unusually long) is error 75: the line would otherwise
+// go into a file that is about to be replaced.
+//
+// Every write here reports a file size limit (ulimit -f) as error 61 instead of letting its
+// signal end the program halfway.
 void appendLine(const std::string& path, std::string_view line);
 // Creates the file holding `line` alone; leaves an existing file untouched. Returns whether
 // it created it.
@@ -153,5 +161,23 @@ class LineList {
 // with CR LF. Unchanged lines that already end with CR LF go out straight from the loaded
 // block.
 void rewriteLineList(const std::string& path, const LineList& lines);
+
+// What a merging rewrite found in the file.
+struct MergedRewrite {
+  std::size_t appendedLines = 0;  // lines another program appended meanwhile, kept at the end
+  bool setAside = false;          // the file was changed otherwise; the result went aside
+};
+
+// The rewrite of a line list that was loaded from `path` a while ago (a purge that waited for
+// its user), without losing what another program did to the file meanwhile. Under the file's
+// lock, held from the look at the file to its replacement, the file is read again:
+// - unchanged: rewritten as rewriteLineList does;
+// - only lines appended at its end (another program's adds): rewritten with those lines kept
+//   after the list's lines;
+// - changed in any other way, or gone: left exactly as it is, and the list's result is written
+//   to `asidePath` instead (atomically, replacing an older one), so both versions survive.
+// A lock that another program still holds after the wait is error 75 and nothing is written.
+MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& lines,
+                                     const std::string& asidePath);
 
 }  // namespace pel

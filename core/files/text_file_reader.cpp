@@ -47,6 +47,8 @@ struct TextFileReader::State final : detail::OpenFile {
   std::size_t begin = 0;  // the next unread byte
   std::size_t end = 0;    // one past the last byte read from the file
   bool endOfFile = false;
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t knownLineEnd = kUnknown;  // see lineEnd()
 
   void requireOpen() const {
     if (fd < 0) throw RuntimeError(error_number::kBadFileNumber, path + " is not open");
@@ -59,6 +61,7 @@ struct TextFileReader::State final : detail::OpenFile {
     if (begin > 0) {
       std::memmove(buffer.data(), buffer.data() + begin, end - begin);
       end -= begin;
+      if (knownLineEnd != kUnknown) knownLineEnd = knownLineEnd >= begin ? knownLineEnd - begin : kUnknown;
       begin = 0;
     }
     if (end == buffer.size()) buffer.resize(buffer.size() * 2);
@@ -82,8 +85,15 @@ struct TextFileReader::State final : detail::OpenFile {
   }
 
   // The position of the LF that ends the current line, or `end` when the file ends first.
-  // Afterwards the whole line lies in the buffer.
+  // Afterwards the whole line lies in the buffer. Remembered while reads stay in that line:
+  // the fields of a very long line would otherwise each scan the rest of it again.
   std::size_t lineEnd() {
+    if (knownLineEnd != kUnknown && knownLineEnd >= begin) return knownLineEnd;
+    knownLineEnd = findLineEnd();
+    return knownLineEnd;
+  }
+
+  std::size_t findLineEnd() {
     std::size_t scanned = 0;  // bytes after `begin` already known to hold no LF
     for (;;) {
       const char* from = buffer.data() + begin + scanned;

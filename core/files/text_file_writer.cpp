@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,18 +31,52 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Waits at most `wait` for an exclusive lock. False when it stays taken or the file system
-// cannot lock at all; the callers then go on without it rather than lose what the user typed.
-bool lockDescriptor(int fd, std::chrono::milliseconds wait) {
+enum class Locking { locked, busy, unsupported };
+
+// Waits at most `wait` for an exclusive lock. A file system that cannot lock at all gives
+// `unsupported`, and the callers go on without the lock rather than lose what the user typed;
+// `busy` means another program still holds it.
+Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Locking::locked;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (errno != EWOULDBLOCK) return Locking::unsupported;
+    if (std::chrono::steady_clock::now() >= deadline) return Locking::busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
+
+[[noreturn]] void throwBusy(const std::string& path) {
+  throw RuntimeError(error_number::kPathFileAccessError,
+                     path + " is being rewritten by another program; try again in a moment", EWOULDBLOCK);
+}
+
+// For the life of a write: a file size limit (ulimit -f) then fails the write with EFBIG, which
+// is reported, instead of sending SIGXFSZ, whose default action ends the program with a
+// temporary file or half a line left behind. A disposition the program chose itself stays.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+    if (restore_ && previous_.sa_handler != SIG_DFL) {
+      ::sigaction(SIGXFSZ, &previous_, nullptr);
+      restore_ = false;
+    }
+  }
+  ~FileSizeSignalIgnored() {
+    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
 
 // Writes everything or raises the system's reason; a short write is followed by another
 // write, which then reports why the first one stopped.
@@ -226,10 +262,13 @@ void writeLines(BlockWriter& out, const LineList& lines) {
   flushRun();
 }
 
+enum class LockTaken { here, byCaller };
+
 // Replaces the file's content with what `write` writes, atomically: a temporary file beside
 // it, flushed to disk, renamed over it, keeping its permissions.
 template <typename Write>
-void replaceContent(const std::string& path, const Write& write) {
+void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here) {
+  const FileSizeSignalIgnored sizeLimitReported;
   const std::string target = resolveLinks(path);
 
   struct stat original {};
@@ -250,7 +289,8 @@ void replaceContent(const std::string& path, const Write& write) {
     mode = creationMode();
   }
 
-  const FileLock lock(target);
+  std::optional<FileLock> lock;
+  if (lockTaken == LockTaken::here) lock.emplace(target);
   TemporaryFile temporary(target, path);
   BlockWriter out(temporary.fd(), path);
   write(out);
@@ -276,7 +316,9 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
     if (errno == ENOENT) return;
     throwSystemError(errno, path);
   }
-  held_ = lockDescriptor(fd_, wait);
+  const Locking locking = lockDescriptor(fd_, wait);
+  held_ = locking == Locking::locked;
+  busy_ = locking == Locking::busy;
 }
 
 FileLock::~FileLock() {
@@ -284,6 +326,7 @@ FileLock::~FileLock() {
 }
 
 void appendLine(const std::string& path, std::string_view line) {
+  const FileSizeSignalIgnored sizeLimitReported;
   std::string record(line);
   record += kLineEnd;
 
@@ -295,7 +338,12 @@ void appendLine(const std::string& path, std::string_view line) {
     fd = openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666);
     if (fd < 0 && errno == EACCES) fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0) throwSystemError(errno, path);
-    if (!lockDescriptor(fd, FileLock::kDefaultWait) || sameFile(fd, path) || attempt == 3) break;
+    const Locking locking = lockDescriptor(fd, FileLock::kDefaultWait);
+    if (locking == Locking::busy) {
+      ::close(fd);
+      throwBusy(path);
+    }
+    if (locking == Locking::unsupported || sameFile(fd, path) || attempt == 3) break;
     ::close(fd);
   }
 
@@ -323,6 +371,7 @@ void appendLine(const std::string& path, std::string_view line) {
 }
 
 bool createWithLine(const std::string& path, std::string_view line) {
+  const FileSizeSignalIgnored sizeLimitReported;
   // Through a dangling link the file to create is the link's target.
   const std::string target = resolveLinks(path);
   const int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -354,6 +403,88 @@ void rewriteLines(const std::string& path, const std::vector<std::string>& lines
 
 void rewriteLineList(const std::string& path, const LineList& lines) {
   replaceContent(path, [&lines](BlockWriter& out) { writeLines(out, lines); });
+}
+
+namespace {
+
+// The whole file as it is now; false when it is gone.
+bool readWhole(const std::string& path, std::string& content) {
+  const int fd = openRetrying(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throwSystemError(errno, path);
+  }
+  content.clear();
+  char chunk[kBlockSize];
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count > 0) {
+      content.append(chunk, static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      throwSystemError(error, path);
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// The lines that `now` holds beyond `loaded`, when `now` is `loaded` with lines added at its
+// end and nothing else changed. An append to a file whose last line lacked its line end first
+// ends that line (appendLine does), which is no change to it.
+std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, std::string_view now) {
+  if (!now.starts_with(loaded)) return std::nullopt;
+  std::string_view added = now.substr(loaded.size());
+  if (!loaded.empty() && loaded.back() != '\n' && !added.empty()) {
+    if (added.starts_with(kLineEnd)) {
+      added.remove_prefix(kLineEnd.size());
+    } else if (added.starts_with('\n')) {
+      added.remove_prefix(1);
+    } else {
+      return std::nullopt;  // the last line itself grew
+    }
+  }
+  std::vector<std::string> lines;
+  while (!added.empty()) {
+    const std::size_t lineFeed = added.find('\n');
+    std::string_view line = added.substr(0, lineFeed);
+    if (lineFeed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    added.remove_prefix(lineFeed == std::string_view::npos ? added.size() : lineFeed + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& lines,
+                                     const std::string& asidePath) {
+  const std::string target = resolveLinks(path);
+  // Held from the second look at the file until it has been replaced, so that no append can
+  // fall between the two.
+  const FileLock lock(target);
+  if (lock.busy()) throwBusy(path);
+  MergedRewrite result;
+  std::string now;
+  std::optional<std::vector<std::string>> added;
+  if (readWhole(target, now)) added = appendedLines(lines.loaded(), now);
+  if (!added) {
+    result.setAside = true;
+    replaceContent(asidePath, [&lines](BlockWriter& out) { writeLines(out, lines); });
+    return result;
+  }
+  result.appendedLines = added->size();
+  replaceContent(
+      path,
+      [&](BlockWriter& out) {
+        writeLines(out, lines);
+        writeLines(out, *added);
+      },
+      LockTaken::byCaller);
+  return result;
 }
 
 std::vector<std::string> readAllLines(const std::string& path) {

@@ -64,7 +64,7 @@ TEST_F(TwoInstances, AnAddDuringTheCalendarsPurgeIsKept) {
   EXPECT_FALSE(std::filesystem::exists("tolva.new"));
   // The purging program lists the line it did not know of.
   terminal().press("T");
-  waitForRow(17, " Added meanwhile");
+  EXPECT_EQ(waitForRow(18, " Added meanwhile").row(17), " Water plants");
 }
 
 TEST_F(TwoInstances, AnAddDuringTheAgendasEditIsKept) {
