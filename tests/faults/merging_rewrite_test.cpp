@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/errors/runtime_error.h"
+#include "core/files/text_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+struct MergeCase {
+  std::string name;
+  std::string loaded;  // the file when the walk loaded it; its first line is then dropped
+  std::string now;     // the file when the walk ends
+  std::string file;    // afterwards
+  std::string aside;   // tolva.new afterwards, "" when none is written
+  std::size_t appended;
+};
+
+TEST(MergingRewrite, KeepsAppendsAndSetsTheResultAsideOnAnyOtherChange) {
+  const std::vector<MergeCase> cases = {
+      {"unchanged", "a\r\nb\r\n", "a\r\nb\r\n", "b\r\n", "", 0},
+      {"two lines appended", "a\r\nb\r\n", "a\r\nb\r\nc\r\nd\r\n", "b\r\nc\r\nd\r\n", "", 2},
+      {"appended after a last line without its end", "a\r\nb", "a\r\nb\r\nc\r\n", "b\r\nc\r\n", "", 1},
+      {"appended with bare line feeds", "a\r\nb\r\n", "a\r\nb\r\nc\nd", "b\r\nc\r\nd\r\n", "", 2},
+      {"appended to an empty file", "", "c\r\n", "c\r\n", "", 1},
+      {"the last line grew", "a\r\nb", "a\r\nbc\r\n", "a\r\nbc\r\n", "b\r\n", 0},
+      {"a line changed", "a\r\nb\r\n", "a\r\nB\r\n", "a\r\nB\r\n", "b\r\n", 0},
+      {"a line removed", "a\r\nb\r\n", "a\r\n", "a\r\n", "b\r\n", 0},
+      {"changed and appended", "a\r\nb\r\n", "x\r\nb\r\nc\r\n", "x\r\nb\r\nc\r\n", "b\r\n", 0},
+      {"emptied", "a\r\nb\r\n", "", "", "b\r\n", 0},
+  };
+  for (const MergeCase& merge : cases) {
+    SCOPED_TRACE(merge.name);
+    TempDir dir;
+    writeFile("tolva", merge.loaded);
+    LineList lines = LineList::load("tolva");
+    if (lines.size() > 0) lines.drop(0);
+    writeFile("tolva", merge.now);
+    const MergedRewrite result = rewriteLineListMerging("tolva", lines, "tolva.new");
+    EXPECT_EQ(readFile("tolva"), merge.file);
+    EXPECT_EQ(result.setAside, !merge.aside.empty());
+    EXPECT_EQ(result.appendedLines, merge.appended);
+    if (merge.aside.empty()) {
+      EXPECT_FALSE(std::filesystem::exists("tolva.new"));
+    } else {
+      EXPECT_EQ(readFile("tolva.new"), merge.aside);
+    }
+  }
+}
+
+TEST(MergingRewrite, AFileRemovedMeanwhileIsNotCreatedAgain) {
+  TempDir dir;
+  writeFile("tolva", "a\r\nb\r\n");
+  const LineList lines = LineList::load("tolva");
+  std::filesystem::remove("tolva");
+  EXPECT_TRUE(rewriteLineListMerging("tolva", lines, "tolva.new").setAside);
+  EXPECT_FALSE(std::filesystem::exists("tolva"));
+  EXPECT_EQ(readFile("tolva.new"), "a\r\nb\r\n");
+}
+
+// A lock another program keeps past the wait stops both the append and the rewrite, with the
+// file untouched, instead of writing into a file that is about to be replaced.
+TEST(MergingRewrite, ALockHeldTooLongRefusesAppendAndRewrite) {
+  TempDir dir;
+  writeFile("tolva", "a\r\n");
+  const LineList lines = LineList::load("tolva");
+  {
+    const FileLock held("tolva");
+    ASSERT_TRUE(held.held());
+    for (const auto& write : std::vector<std::function<void()>>{
+             [] { appendLine("tolva", "b"); },
+             [&lines] { rewriteLineListMerging("tolva", lines, "tolva.new"); }}) {
+      try {
+        write();
+        ADD_FAILURE() << "the write went ahead";
+      } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
+        EXPECT_NE(std::string(error.what()).find("another program"), std::string::npos) << error.what();
+      }
+    }
+  }
+  EXPECT_EQ(readFile("tolva"), "a\r\n");
+  EXPECT_FALSE(std::filesystem::exists("tolva.new"));
+}
+
+}  // namespace
+}  // namespace pel
