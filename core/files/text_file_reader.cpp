@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -144,13 +145,18 @@ struct TextFileReader::State final : detail::OpenFile {
     std::size_t fieldStart = at;
     std::size_t fieldStop = 0;
     std::size_t rest = 0;  // where the search for the field's closing comma starts
-    if (at < stop && buffer[at] == '"') {
-      fieldStart = at + 1;
-      fieldStop = findIn('"', fieldStart, stop);
+    const bool quoted = at < stop && buffer[at] == '"';
+    if (quoted) fieldStart = at + 1;
+    // The search looks no further than one character past the longest field: what lies beyond
+    // only tells that the field is overlong, and a long line must not be searched to its end
+    // for each of its fields.
+    const std::size_t searchStop = std::min(stop, fieldStart + kMaxFieldLength + 1);
+    fieldStop = findIn(quoted ? '"' : ',', fieldStart, searchStop);
+    if (fieldStop == searchStop) fieldStop = searchStop < stop ? searchStop : stop;
+    if (quoted) {
       // What follows the closing quote, up to the next comma, is dropped.
       rest = fieldStop < stop ? fieldStop + 1 : stop;
     } else {
-      fieldStop = findIn(',', fieldStart, stop);
       rest = fieldStop;
     }
 
