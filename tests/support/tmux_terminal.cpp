@@ -102,8 +102,15 @@ TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const Termina
 }
 
 TmuxTerminal::~TmuxTerminal() {
-  // Ends this test's own server, the program and the pane's shell with it.
+  // Ends this test's own server, the program and the pane's shell with it. A killed server
+  // leaves its socket file behind; it is this test's, so it goes too.
   tmux({"kill-server"});
+  const char* socketDirectory = std::getenv("TMUX_TMPDIR");
+  const std::filesystem::path socket =
+      std::filesystem::path(socketDirectory != nullptr ? socketDirectory : "/tmp") /
+      ("tmux-" + std::to_string(::getuid())) / socket_;
+  std::error_code ignored;
+  std::filesystem::remove(socket, ignored);
 }
 
 std::string TmuxTerminal::tmux(std::vector<std::string> arguments) const {
