@@ -12,7 +12,7 @@ struct Environment {
   std::string commandLineText;  // leading blanks removed, a-z upper-cased; "" when empty
   // Reads the clock again, for routines that want the date of the moment they run (a program
   // left open past midnight); when empty, the date stays systemDateText.
-  std::function<std::string()> clock;
+  std::function<std::string()> clock = {};
 
   std::string dateTextNow() const { return clock ? clock() : systemDateText; }
 };
