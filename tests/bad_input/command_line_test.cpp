@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -14,7 +15,7 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::holds;
 
 // Command-line texts that are not dates, shape by shape.
 const std::vector<std::vector<std::string>>& malformedDates() {

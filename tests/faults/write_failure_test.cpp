@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -16,7 +17,7 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::holds;
 
 std::string linesOfBytes(const std::string& key, std::size_t bytes) {
   std::string content;

@@ -19,6 +19,19 @@
 #include <thread>
 
 namespace pel::testing {
+
+std::string quoted(const std::string& word) {
+  std::string result = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      result += "'\\''";
+    } else {
+      result += c;
+    }
+  }
+  return result + "'";
+}
+
 namespace {
 
 int statusOf(int raw) {
@@ -58,18 +71,6 @@ void redirect(int fd, const char* path, int flags) {
     ::signal(signalNumber, SIG_DFL);
   ::execvp(argv[0], argv.data());
   ::_exit(127);
-}
-
-std::string quoted(const std::string& word) {
-  std::string result = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      result += "'\\''";
-    } else {
-      result += c;
-    }
-  }
-  return result + "'";
 }
 
 std::filesystem::path makeControlDirectory() {

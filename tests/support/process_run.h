@@ -16,6 +16,9 @@ struct ToolRun {
   int status = -1;  // exit status, or 128 + signal
   std::string output;
 };
+// `word` in single quotes for /bin/sh, so that it stays one word whatever it holds.
+std::string quoted(const std::string& word);
+
 ToolRun runTool(const std::vector<std::string>& argv);
 // Whether `name` is found on PATH.
 bool toolAvailable(const std::string& name);
