@@ -14,6 +14,8 @@ namespace {
 constexpr char kEscape = '\x1b';
 // Longest parameter run we wait for in a CSI sequence before treating the ESC as a key.
 constexpr std::size_t kMaxCsiLength = 16;
+// The largest number of an "ESC [ n ~" key sequence that names a key is 21 (F10).
+constexpr int kMaxKeyNumber = 99;
 
 // What the start of the buffer holds.
 struct Step {
@@ -93,6 +95,9 @@ Step decodeCsi(std::string_view bytes, bool inputEnded) {
     int number = 0;
     for (const char c : parameters) {
       if (c < '0' || c > '9') break;
+      // Key numbers have two digits at most; a longer number is some unknown key, and must not
+      // overflow into one that happens to name a key (4294967299 wrapping round to Delete).
+      if (number > kMaxKeyNumber) break;
       number = number * 10 + (c - '0');
     }
     if (const auto scanCode = tildeKey(number)) return special(*scanCode, length);

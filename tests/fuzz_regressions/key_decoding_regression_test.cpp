@@ -1,0 +1,58 @@
+// Inputs the fuzzers found faults with, kept so that the faults stay mended.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/console/keys.h"
+#include "core/terminal/terminal.h"
+
+namespace pel::terminal {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+Keys decodeAll(std::string_view bytes) {
+  ByteKeyDecoder decoder;
+  decoder.feed(bytes);
+  Keys keys;
+  while (auto key = decoder.next(true)) keys.push_back(*key);
+  return keys;
+}
+
+struct BytesCase {
+  std::string name;
+  std::string bytes;
+  Keys keys;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+
+class LongKeyNumbers : public ::testing::TestWithParam<BytesCase> {};
+
+// The number of an "ESC [ n ~" sequence was gathered in an int without a bound, so a long one
+// overflowed (undefined behaviour; in practice it wrapped round and could name a real key).
+TEST_P(LongKeyNumbers, AreUnknownKeysAndLeaveTheRestAlone) {
+  EXPECT_EQ(decodeAll(GetParam().bytes), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzzed, LongKeyNumbers,
+                         ::testing::Values(
+                             // As the fuzzer found it, behind a few typed keys and a cut sequence.
+                             BytesCase{
+                                 "FoundByTheFuzzer",
+                                 "aB\x7f\x1b[1\x7f\x1b[4777707777~",
+                                 {"a", "B", std::string(1, keys::kBackspace), std::string(1, keys::kEscape),
+                                  "[", "1", std::string(1, keys::kBackspace)}},
+                             // 2^32 + 3: wrapped round, this was Delete.
+                             BytesCase{"WouldWrapToDelete", "\x1b[4294967299~", {}},
+                             BytesCase{"FollowedByTypedText", "\x1b[99999999999999~ok", {"o", "k"}},
+                             // Zeros in front are no longer number: still Delete and F10.
+                             BytesCase{"LeadingZerosStillNameTheKey",
+                                       "\x1b[00000000003~\x1b[000021~",
+                                       {keys::special(keys::kScanDelete), keys::special(keys::kScanF1 + 9)}}),
+                         [](const ::testing::TestParamInfo<BytesCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pel::terminal
