@@ -18,9 +18,7 @@ constexpr std::string_view kWeekdayString = "SUNMONTUEWEDTHURFRISAT";
 constexpr std::string_view kMonthString = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
 
 // A month number n gives the position 3 (n - 1) + 1, which must stay a 16-bit position.
-constexpr double kLargestMonthNumber = (INT16_MAX - 1) / 3 + 1;
-
-const FieldKind kOneText[] = {FieldKind::text};
+constexpr long long kLargestMonthNumber = (INT16_MAX - 1) / 3 + 1;
 
 // Nearest integer to (p - 1) / 3, which for positions is (2p + 1) div 6 (no exact halves).
 long long weekdayOfPosition(long long position) { return (2 * position + 1) / 6; }

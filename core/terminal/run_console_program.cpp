@@ -44,7 +44,7 @@ int runConsoleProgram(const std::function<void(Console&)>& program) {
     }
   }
   terminal::PipedBackend piped(STDIN_FILENO);
-  Backend& backend = curses ? static_cast<Backend&>(*curses) : piped;
+  Backend& backend = curses ? static_cast<Backend&>(*curses) : static_cast<Backend&>(piped);
   Console console(backend);
 
   int status = 0;
