@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,7 +130,11 @@ class LineList {
   std::size_t size() const { return lineCount_; }
   // Line `index` (from 0) without its line end, as it stands now; a dropped line gives the line
   // as it was read. The view stays valid until the line is next replaced.
-  std::string_view operator[](std::size_t index) const;
+  std::string_view operator[](std::size_t index) const {
+    // Walks go forward and change few lines, so most lines lie beyond the last change.
+    if (changes_.empty() || index > lastChange_) return loadedLine(index);
+    return changedLine(index);
+  }
   void replace(std::size_t index, std::string text);
   void drop(std::size_t index);
   bool dropped(std::size_t index) const;
@@ -138,22 +143,42 @@ class LineList {
   std::string_view loaded() const { return {content_.data(), contentSize_}; }
   // Line `index` as it was read, without its line end, and whether that end was CR LF (the
   // last line may have no line end at all).
-  std::string_view loadedLine(std::size_t index) const;
+  std::string_view loadedLine(std::size_t index) const {
+    const char* const begin = content_.data();
+    const std::size_t lineStart = start(index);
+    std::size_t stop = start(index + 1);
+    // A line feed ends the line, and a carriage return just before it belongs to the line end;
+    // a carriage return anywhere else is data.
+    if (stop > lineStart && begin[stop - 1] == '\n') {
+      --stop;
+      if (stop > lineStart && begin[stop - 1] == '\r') --stop;
+    }
+    return {begin + lineStart, stop - lineStart};
+  }
   bool endsWithCrLf(std::size_t index) const;
+  // Whether every line as read ends with CR LF, so that the loaded bytes between two changed
+  // lines are those lines exactly as a rewrite writes them.
+  bool allEndWithCrLf() const { return allEndWithCrLf_; }
   // Replaced and dropped lines by index; a dropped line has no text.
   const std::map<std::size_t, std::optional<std::string>>& changes() const { return changes_; }
 
  private:
   LineList() = default;
 
+  // Offsets take four bytes each while the file is below 4 GiB, eight beyond.
   std::size_t start(std::size_t index) const {
-    return reinterpret_cast<const std::size_t*>(starts_.data())[index];
+    if (wideStarts_) return reinterpret_cast<const std::uint64_t*>(starts_.data())[index];
+    return reinterpret_cast<const std::uint32_t*>(starts_.data())[index];
   }
+  std::string_view changedLine(std::size_t index) const;
 
   detail::LargeBlock content_;
   std::size_t contentSize_ = 0;
   detail::LargeBlock starts_;  // where each line starts, then the content's end
+  bool wideStarts_ = false;
+  bool allEndWithCrLf_ = true;
   std::size_t lineCount_ = 0;
+  std::size_t lastChange_ = 0;  // the highest changed index, while there are changes
   std::map<std::size_t, std::optional<std::string>> changes_;
 };
 

@@ -1,11 +1,15 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,7 +23,9 @@ namespace pel {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+// What the merging rewrite reads of the file at a time to compare it with what was loaded:
+// small enough to stay in the processor's cache between the read and the compare.
+constexpr std::size_t kCompareChunk = std::size_t{64} << 10;
 // Enough for any sane chain of links, and a stop for a loop of them.
 constexpr int kMaxLinkDepth = 40;
 
@@ -194,44 +200,88 @@ void syncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-// Gathers what a rewrite writes into large writes: short pieces are collected in a block, and
-// a piece at least a block long goes out as it is, without a copy.
-class BlockWriter {
+// Gathers what a rewrite writes into few system calls: each piece is written from where it
+// lies (the loaded block, a changed line's text, the line end), many in one writev, so nothing
+// is copied on the way. The pieces must stay in place until they are flushed. Each writev
+// carries at most a megabyte: the kernel takes a file's pages in far faster in such steps than
+// in one call of many megabytes.
+class GatherWriter {
  public:
-  BlockWriter(int fd, const std::string& path) : fd_(fd), path_(path) { block_.reserve(kBlockSize); }
+  GatherWriter(int fd, const std::string& path) : fd_(fd), path_(path) { pieces_.reserve(kMaxPieces); }
 
   void add(std::string_view piece) {
-    if (block_.size() + piece.size() > kBlockSize) flush();
-    if (piece.size() >= kBlockSize) {
-      writeAll(fd_, piece, path_);
-    } else {
-      block_ += piece;
+    while (!piece.empty()) {
+      const std::size_t part = std::min(piece.size(), kWriteSize - gathered_);
+      // writev only reads the pieces; its iovec just has no const.
+      pieces_.push_back({const_cast<char*>(piece.data()), part});
+      gathered_ += part;
+      piece.remove_prefix(part);
+      if (gathered_ == kWriteSize || pieces_.size() == kMaxPieces) flush();
     }
   }
   void addLine(std::string_view line) {
     add(line);
     add(kLineEnd);
   }
+  // Writes everything gathered or raises the system's reason; a short write is followed by
+  // another, which then reports why the first one stopped.
   void flush() {
-    writeAll(fd_, block_, path_);
-    block_.clear();
+    std::size_t first = 0;
+    while (first < pieces_.size()) {
+      const ssize_t count = ::writev(fd_, pieces_.data() + first, static_cast<int>(pieces_.size() - first));
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        throwSystemError(errno, path_);
+      }
+      if (count == 0) throwSystemError(ENOSPC, path_);
+      auto written = static_cast<std::size_t>(count);
+      while (first < pieces_.size() && written >= pieces_[first].iov_len) {
+        written -= pieces_[first].iov_len;
+        ++first;
+      }
+      if (written > 0) {
+        pieces_[first].iov_base = static_cast<char*>(pieces_[first].iov_base) + written;
+        pieces_[first].iov_len -= written;
+      }
+    }
+    pieces_.clear();
+    gathered_ = 0;
   }
 
  private:
+  static constexpr std::size_t kMaxPieces = IOV_MAX;
+  static constexpr std::size_t kWriteSize = std::size_t{1} << 20;
+
   int fd_;
   const std::string& path_;
-  std::string block_;
+  std::vector<iovec> pieces_;
+  std::size_t gathered_ = 0;
 };
 
-void writeLines(BlockWriter& out, const std::vector<std::string>& lines) {
+void writeLines(GatherWriter& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out.addLine(line);
 }
 
 // Unchanged lines that already end with CR LF are written exactly as they were read, so a run
 // of them goes out as one piece of the loaded block.
-void writeLines(BlockWriter& out, const LineList& lines) {
+void writeLines(GatherWriter& out, const LineList& lines) {
   const std::string_view loaded = lines.loaded();
   const auto& changes = lines.changes();
+  if (lines.allEndWithCrLf()) {
+    // The usual file: only the changed lines need a look, and the loaded bytes between them
+    // go out as they are.
+    std::size_t written = 0;
+    for (const auto& [index, text] : changes) {
+      if (index >= lines.size()) break;  // no such line to change
+      const std::string_view line = lines.loadedLine(index);
+      const auto lineStart = static_cast<std::size_t>(line.data() - loaded.data());
+      out.add(loaded.substr(written, lineStart - written));
+      if (text) out.addLine(*text);
+      written = lineStart + line.size() + kLineEnd.size();
+    }
+    out.add(loaded.substr(written));
+    return;
+  }
   auto nextChange = changes.begin();
   std::size_t runStart = 0;  // the loaded bytes not yet written, up to the current line
   std::size_t runStop = 0;
@@ -292,7 +342,7 @@ void replaceContent(const std::string& path, const Write& write, LockTaken lockT
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) lock.emplace(target);
   TemporaryFile temporary(target, path);
-  BlockWriter out(temporary.fd(), path);
+  GatherWriter out(temporary.fd(), path);
   write(out);
   out.flush();
   if (::fsync(temporary.fd()) != 0) throwSystemError(errno, path);
@@ -398,46 +448,54 @@ bool createWithLine(const std::string& path, std::string_view line) {
 }
 
 void rewriteLines(const std::string& path, const std::vector<std::string>& lines) {
-  replaceContent(path, [&lines](BlockWriter& out) { writeLines(out, lines); });
+  replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
 }
 
 void rewriteLineList(const std::string& path, const LineList& lines) {
-  replaceContent(path, [&lines](BlockWriter& out) { writeLines(out, lines); });
+  replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
 }
 
 namespace {
 
-// The whole file as it is now; false when it is gone.
-bool readWhole(const std::string& path, std::string& content) {
+// What the file holds now beyond `loaded`, when it begins with exactly the loaded bytes;
+// nothing when it differs within them, is shorter, or is gone. The file is compared piece by
+// piece as it is read, so only what was added is held a second time.
+std::optional<std::string> bytesAfter(const std::string& path, std::string_view loaded) {
   const int fd = openRetrying(path.c_str(), O_RDONLY);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return std::nullopt;
     throwSystemError(errno, path);
   }
-  content.clear();
-  char chunk[kBlockSize];
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kCompareChunk);
+  std::size_t compared = 0;
+  std::string added;
   for (;;) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
-    if (count > 0) {
-      content.append(chunk, static_cast<std::size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
+    const ssize_t count = ::read(fd, chunk.get(), kCompareChunk);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
       throwSystemError(error, path);
     }
+    std::string_view piece(chunk.get(), static_cast<std::size_t>(count));
+    const std::size_t same = std::min(piece.size(), loaded.size() - compared);
+    if (piece.substr(0, same) != loaded.substr(compared, same)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    compared += same;
+    added += piece.substr(same);
   }
   ::close(fd);
-  return true;
+  if (compared < loaded.size()) return std::nullopt;
+  return added;
 }
 
-// The lines that `now` holds beyond `loaded`, when `now` is `loaded` with lines added at its
-// end and nothing else changed. An append to a file whose last line lacked its line end first
-// ends that line (appendLine does), which is no change to it.
-std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, std::string_view now) {
-  if (!now.starts_with(loaded)) return std::nullopt;
-  std::string_view added = now.substr(loaded.size());
+// The lines that were added after `loaded`, given the bytes now beyond it. An append to a file
+// whose last line lacked its line end first ends that line (appendLine does), which is no
+// change to it.
+std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, std::string_view added) {
   if (!loaded.empty() && loaded.back() != '\n' && !added.empty()) {
     if (added.starts_with(kLineEnd)) {
       added.remove_prefix(kLineEnd.size());
@@ -468,18 +526,17 @@ MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& li
   const FileLock lock(target);
   if (lock.busy()) throwBusy(path);
   MergedRewrite result;
-  std::string now;
   std::optional<std::vector<std::string>> added;
-  if (readWhole(target, now)) added = appendedLines(lines.loaded(), now);
+  if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);
   if (!added) {
     result.setAside = true;
-    replaceContent(asidePath, [&lines](BlockWriter& out) { writeLines(out, lines); });
+    replaceContent(asidePath, [&lines](GatherWriter& out) { writeLines(out, lines); });
     return result;
   }
   result.appendedLines = added->size();
   replaceContent(
       path,
-      [&](BlockWriter& out) {
+      [&](GatherWriter& out) {
         writeLines(out, lines);
         writeLines(out, *added);
       },
