@@ -1,6 +1,7 @@
 #include "core/dialogs/purge_edit.h"
 
 #include <cstddef>
+#include <future>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,10 +30,13 @@ class PurgeEditRoutine {
   void run() {
     const bool edit = opening();
     if (!book_.hasPurgePass && !edit) return;
-    runCommand(console_, book_.backupCommand());
     // The file is held whole in one block, each line in place; a missing file raises 53 for
-    // the caller before anything is rewritten.
-    LineList lines = LineList::load(book_.fileName);
+    // the caller before anything is rewritten. The backup and the load only read the file, so
+    // the file is loaded while the shell copies it.
+    auto loading = std::async(std::launch::async | std::launch::deferred,
+                              [&fileName = book_.fileName] { return LineList::load(fileName); });
+    runCommand(console_, book_.backupCommand());
+    LineList lines = loading.get();
     for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
         editLine(lines, index);
