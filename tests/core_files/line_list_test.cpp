@@ -86,6 +86,35 @@ TEST_F(LineLists, RewriteWritesReplacementsAndLeavesOutDroppedLinesInOrder) {
             "0101 YEAR one\r\nxx0202 1991 two\r\n0404 MONT four\r\n0505 WEEK five again\r\n");
 }
 
+// A file whose lines all end with CR LF is written from the block between the changed lines
+// only: changes at its first and last lines and side by side must land exactly.
+TEST_F(LineLists, ChangesInAFileOfCrLfLinesLandExactly) {
+  const std::string content = "0101 YEAR one\r\n0202 1991 two\r\n0303 YEAR three\r\n0404 MONT four\r\n";
+  struct ChangeCase {
+    const char* name;
+    std::vector<std::size_t> dropped;
+    std::vector<std::size_t> replaced;  // each gets "new" and its index
+    std::string rewritten;
+  };
+  const std::vector<ChangeCase> cases{
+      {"first dropped", {0}, {}, "0202 1991 two\r\n0303 YEAR three\r\n0404 MONT four\r\n"},
+      {"last dropped", {3}, {}, "0101 YEAR one\r\n0202 1991 two\r\n0303 YEAR three\r\n"},
+      {"first and last replaced", {}, {0, 3}, "new 0\r\n0202 1991 two\r\n0303 YEAR three\r\nnew 3\r\n"},
+      {"neighbours dropped and replaced", {1}, {2}, "0101 YEAR one\r\nnew 2\r\n0404 MONT four\r\n"},
+      {"a replacement beyond the last line is ignored", {}, {9}, content},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("tolva", content);
+    LineList list = LineList::load("tolva");
+    EXPECT_TRUE(list.allEndWithCrLf());
+    for (const std::size_t index : c.dropped) list.drop(index);
+    for (const std::size_t index : c.replaced) list.replace(index, "new " + std::to_string(index));
+    rewriteLineList("tolva", list);
+    EXPECT_EQ(readFile("tolva"), c.rewritten);
+  }
+}
+
 TEST_F(LineLists, DroppingEveryLineEmptiesTheFile) {
   writeFile("tolva", "zz1\r\nzz2\r\n");
   LineList list = LineList::load("tolva");

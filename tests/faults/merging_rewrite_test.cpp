@@ -57,6 +57,41 @@ TEST(MergingRewrite, KeepsAppendsAndSetsTheResultAsideOnAnyOtherChange) {
   }
 }
 
+// The file is compared with what was loaded a piece at a time; a change far into a large
+// file, past the first pieces, must still be noticed, and appends to it still kept.
+TEST(MergingRewrite, ALargeFileIsComparedToItsLastByte) {
+  const std::string line = "0101 YEAR " + std::string(90, 'x') + "\r\n";
+  std::string loaded;
+  for (int i = 0; i < 5000; ++i) loaded += line;  // half a megabyte
+  std::string changedLate = loaded;
+  changedLate[changedLate.size() - 3] = 'y';
+  struct LargeCase {
+    const char* name;
+    std::string now;
+    bool setAside;
+  };
+  for (const LargeCase& c :
+       std::vector<LargeCase>{{"unchanged", loaded, false},
+                              {"appended", loaded + "0202 YEAR added\r\n", false},
+                              {"changed in its last line", changedLate, true},
+                              {"cut short by one byte", loaded.substr(0, loaded.size() - 1), true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile("tolva", loaded);
+    LineList lines = LineList::load("tolva");
+    lines.drop(0);
+    writeFile("tolva", c.now);
+    EXPECT_EQ(rewriteLineListMerging("tolva", lines, "tolva.new").setAside, c.setAside);
+    const std::string kept = loaded.substr(line.size());
+    if (c.setAside) {
+      EXPECT_EQ(readFile("tolva"), c.now);
+      EXPECT_EQ(readFile("tolva.new"), kept);
+    } else {
+      EXPECT_EQ(readFile("tolva"), kept + c.now.substr(loaded.size()));
+    }
+  }
+}
+
 TEST(MergingRewrite, AFileRemovedMeanwhileIsNotCreatedAgain) {
   TempDir dir;
   writeFile("tolva", "a\r\nb\r\n");
