@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -14,6 +15,7 @@
 #include <cwchar>
 #include <exception>
 
+#include "core/console/glyphs.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 
@@ -22,6 +24,8 @@ namespace {
 
 constexpr std::string_view kTooSmallNotice = "Terminal is smaller than 80x25: enlarge it";
 constexpr std::array<int, 4> kFatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Longer than any key sequence; the rest of a paste stays with ncurses.
+constexpr std::size_t kEscapeTailLimit = 32;
 
 // What the signal handlers and the terminate handler need, prepared while it is still safe
 // to allocate: the terminal's reset sequence, the saved tty modes and the last painted screen.
@@ -221,12 +225,36 @@ void CursesBackend::paint(const Screen& screen) {
   wrefresh(stdscr);
 }
 
+// ncurses hands over an ESC it cannot match to a key of the terminfo entry and then the rest
+// of the sequence as ordinary characters: keypad digits in application mode (ESC O t) would
+// otherwise be read as the letter keys O and t. What is already waiting is read at once and
+// decoded as bytes; a function key among it goes back to ncurses.
+void CursesBackend::readEscapeTail() {
+  std::string bytes(1, '\x1b');
+  nodelay(stdscr, TRUE);
+  while (bytes.size() < kEscapeTailLimit) {
+    wint_t code = 0;
+    const int status = wget_wch(stdscr, &code);
+    if (status == ERR) break;
+    if (status == KEY_CODE_YES) {
+      ungetch(static_cast<int>(code));
+      break;
+    }
+    std::array<char, 4> utf8{};
+    const std::size_t length = glyphs::encodeUtf8(static_cast<char32_t>(code), utf8);
+    bytes.append(utf8.data(), length);
+  }
+  nodelay(stdscr, FALSE);
+  escapeTail_.feed(bytes);
+}
+
 std::string CursesBackend::waitKey(const Screen& screen) {
   const int idle = emergency.shownScreen.load() == 0 ? 1 : 0;
   emergency.screens[static_cast<std::size_t>(idle)] = screen;
   emergency.shownScreen = idle;
   paint(screen);
   while (true) {
+    if (auto key = escapeTail_.next(true)) return std::move(*key);
     wint_t code = 0;
     errno = 0;
     const int status = wget_wch(stdscr, &code);
@@ -239,6 +267,10 @@ std::string CursesBackend::waitKey(const Screen& screen) {
       // The terminal may have reflowed what it showed: send every cell again.
       clearok(curscr, TRUE);
       paint(screen);
+      continue;
+    }
+    if (status != KEY_CODE_YES && code == L'\x1b') {
+      readEscapeTail();
       continue;
     }
     if (auto key = keyFromCurses(status == KEY_CODE_YES, static_cast<std::uint32_t>(code)))

@@ -107,12 +107,38 @@ Step decodeCsi(std::string_view bytes, bool inputEnded) {
   return dropped(length);
 }
 
+// What the numeric keypad types in application mode (ESC O p .. ESC O y for 0-9 and the
+// operators around them): terminals switch to that mode when told to, tmux and PuTTY with
+// Num Lock on too, and the user still means the digit.
+std::optional<char> keypadCharacter(char final) {
+  if (final >= 'p' && final <= 'y') return static_cast<char>('0' + (final - 'p'));
+  switch (final) {
+    case 'j':
+      return '*';
+    case 'k':
+      return '+';
+    case 'l':
+      return ',';
+    case 'm':
+      return '-';
+    case 'n':
+      return '.';
+    case 'o':
+      return '/';
+    case 'X':
+      return '=';
+    default:
+      return std::nullopt;
+  }
+}
+
 Step decodeSs3(std::string_view bytes, bool inputEnded) {
   if (bytes.size() < 3) return inputEnded ? loneEscape() : incomplete();
   const char final = bytes[2];
   if (const auto scanCode = letterKey(final)) return special(*scanCode, 3);
   if (final >= 'P' && final <= 'S') return special(keys::kScanF1 + final - 'P', 3);
   if (final == 'M') return keyOf(std::string(1, keys::kEnter), 3);  // keypad Enter
+  if (const auto character = keypadCharacter(final)) return keyOf(std::string(1, *character), 3);
   return loneEscape();
 }
 

@@ -18,7 +18,8 @@ namespace pel::terminal {
 // ---- Keys ----------------------------------------------------------------------------------
 
 // Turns the bytes a terminal or a script sends into keys (see core/console/keys.h): arrow,
-// Home/End, Insert/Delete, PgUp/PgDn and F1-F10 sequences become special keys; CR, LF and
+// Home/End, Insert/Delete, PgUp/PgDn and F1-F10 sequences become special keys, the keypad's
+// application-mode sequences the digits and signs printed on it; CR, LF and
 // CR LF each give one Enter; DEL and BS give Backspace; a UTF-8 sequence is one key; an ESC
 // that starts no known sequence is Escape; sequences of unknown keys are dropped.
 class ByteKeyDecoder {
@@ -135,8 +136,12 @@ class CursesBackend : public Backend {
  private:
   CursesBackend(ColourMode mode, void* terminal) : mode_(mode), terminal_(terminal) {}
   void paint(const Screen& screen);
+  void readEscapeTail();
 
   ColourMode mode_;
+  // What followed an Escape that ncurses could not match to a key of the terminal's
+  // description, decoded as a byte stream so that its sequence does not arrive as letters.
+  ByteKeyDecoder escapeTail_;
   void* terminal_;  // ncurses's SCREEN, kept opaque so that curses.h stays out of this header
   bool open_ = true;
 };
