@@ -8,6 +8,7 @@
 
 #include "core/console/keys.h"
 #include "core/terminal/terminal.h"
+#include "tests/support/decoded_keys.h"
 
 namespace pel::terminal {
 namespace {
@@ -19,23 +20,8 @@ std::string backspace() { return std::string(1, keys::kBackspace); }
 std::string escape() { return std::string(1, keys::kEscape); }
 std::string special(int scanCode) { return keys::special(scanCode); }
 
-// Every key the decoder gives for `bytes` fed at once, the input ending after them.
-Keys decodeAll(std::string_view bytes) {
-  ByteKeyDecoder decoder;
-  decoder.feed(bytes);
-  Keys keys;
-  while (auto key = decoder.next(true)) keys.push_back(*key);
-  return keys;
-}
-
-struct BytesCase {
-  std::string name;
-  std::string bytes;
-  Keys keys;
-};
-
-// How a case is named in test listings and failures.
-void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+using testing::BytesCase;
+using testing::decodeAll;
 
 class ByteDecoding : public ::testing::TestWithParam<BytesCase> {};
 

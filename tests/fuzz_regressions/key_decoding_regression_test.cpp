@@ -7,27 +7,13 @@
 
 #include "core/console/keys.h"
 #include "core/terminal/terminal.h"
+#include "tests/support/decoded_keys.h"
 
 namespace pel::terminal {
 namespace {
 
-using Keys = std::vector<std::string>;
-
-Keys decodeAll(std::string_view bytes) {
-  ByteKeyDecoder decoder;
-  decoder.feed(bytes);
-  Keys keys;
-  while (auto key = decoder.next(true)) keys.push_back(*key);
-  return keys;
-}
-
-struct BytesCase {
-  std::string name;
-  std::string bytes;
-  Keys keys;
-};
-
-void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+using testing::BytesCase;
+using testing::decodeAll;
 
 class LongKeyNumbers : public ::testing::TestWithParam<BytesCase> {};
 
