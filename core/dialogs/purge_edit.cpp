@@ -16,8 +16,6 @@ namespace {
 
 std::string firstCharacterUpper(const std::string& answer) { return text::upperCase(text::left(answer, 1)); }
 
-bool startsWith(std::string_view line, std::string_view mark) { return line.substr(0, mark.size()) == mark; }
-
 class PurgeEditRoutine {
  public:
   PurgeEditRoutine(Console& console, const ReminderBook& book, const std::string& systemDateText)
@@ -44,7 +42,7 @@ class PurgeEditRoutine {
         purgeLine(lines, index);
       }
       // Whatever the walk did to the line, its mark alone decides whether it is written back.
-      if (startsWith(lines[index], reminder::kDeletionMark)) lines.drop(index);
+      if (lines[index].starts_with(reminder::kDeletionMark)) lines.drop(index);
     }
     // The walk may have waited long for its user; another program may have added to the file
     // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
