@@ -78,6 +78,8 @@ SundayMonthFacts sundayMonthFacts(const MonthTable& table, int year, int month);
 // equals pelmark's day count of the month plus the day minus 1. A serial with a fraction
 // stands for the date of its whole part, rounded down. Failures raise RuntimeError 5.
 using DaySerial = double;
+inline constexpr int kFirstCalendarYear = 1753;
+inline constexpr int kLastCalendarYear = 2078;
 inline constexpr DaySerial kFirstDaySerial = 0;      // 1 January 1753
 inline constexpr DaySerial kLastDaySerial = 119068;  // 31 December 2078
 

@@ -9,9 +9,6 @@
 namespace pel {
 namespace {
 
-constexpr int kFirstYear = 1753;
-constexpr int kLastYear = 2078;
-
 // Days of the months of a common year before each month, January first.
 constexpr std::array<int, 13> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
@@ -19,12 +16,13 @@ constexpr bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || yea
 
 constexpr int leapYearsThrough(int year) { return year / 4 - year / 100 + year / 400; }
 
-// Serial of 1 January of `year` (kFirstYear <= year <= kLastYear + 1).
+// Serial of 1 January of `year` (kFirstCalendarYear <= year <= kLastCalendarYear + 1).
 constexpr int serialOfNewYear(int year) {
-  return 365 * (year - kFirstYear) + leapYearsThrough(year - 1) - leapYearsThrough(kFirstYear - 1);
+  return 365 * (year - kFirstCalendarYear) + leapYearsThrough(year - 1) -
+         leapYearsThrough(kFirstCalendarYear - 1);
 }
 
-static_assert(serialOfNewYear(kLastYear + 1) - 1 == static_cast<int>(kLastDaySerial),
+static_assert(serialOfNewYear(kLastCalendarYear + 1) - 1 == static_cast<int>(kLastDaySerial),
               "the last serial must be that of 31 December 2078");
 
 constexpr int monthLength(int year, int month) {
@@ -51,7 +49,7 @@ int wholeSerial(DaySerial serial) {
 }  // namespace
 
 DaySerial daySerialOfDate(int year, int month, int day) {
-  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
+  if (year < kFirstCalendarYear || year > kLastCalendarYear || month < 1 || month > 12 || day < 1 ||
       day > monthLength(year, month)) {
     throwIllegalFunctionCall("no date " + slashDateText(year, month, day) +
                              " between 1/1/1753 and 12/31/2078");
@@ -62,8 +60,8 @@ DaySerial daySerialOfDate(int year, int month, int day) {
 CalendarDate dateOfSerial(DaySerial serial) {
   const int whole = wholeSerial(serial);
   // 146097 days in 400 years: the estimate is at most one year off either way.
-  int year = kFirstYear + static_cast<int>(static_cast<std::int64_t>(whole) * 400 / 146097);
-  while (year < kLastYear && serialOfNewYear(year + 1) <= whole) ++year;
+  int year = kFirstCalendarYear + static_cast<int>(static_cast<std::int64_t>(whole) * 400 / 146097);
+  while (year < kLastCalendarYear && serialOfNewYear(year + 1) <= whole) ++year;
   while (serialOfNewYear(year) > whole) --year;
   const int dayOfYear = whole - serialOfNewYear(year);
   int month = 12;
