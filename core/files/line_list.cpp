@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <utility>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/detail.h"
 #include "core/files/text_file.h"
 
 namespace pel {
@@ -30,15 +30,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 class Descriptor {
  public:
-  explicit Descriptor(const std::string& path) {
-    do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
-      if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
-      throwSystemError(errno, path);
-    }
-  }
+  explicit Descriptor(const std::string& path) : fd_(detail::openForReading(path)) {}
   ~Descriptor() { ::close(fd_); }  // nothing was written, so closing cannot lose anything
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;

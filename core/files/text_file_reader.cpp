@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/detail.h"
 #include "core/files/text_file.h"
 
 namespace pel {
@@ -184,15 +184,7 @@ void TextFileReader::State::close() noexcept {
 
 TextFileReader::TextFileReader(std::string path) : state_(std::make_unique<State>()) {
   state_->path = std::move(path);
-  int fd = -1;
-  do {
-    fd = ::open(state_->path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, state_->path);
-    throwSystemError(errno, state_->path);
-  }
-  state_->fd = fd;
+  state_->fd = detail::openForReading(state_->path);
   detail::openFiles().insert(state_.get());
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/detail.h"
 #include "core/files/text_file.h"
 
 namespace pel {
@@ -29,13 +30,7 @@ constexpr std::size_t kCompareChunk = std::size_t{64} << 10;
 // Enough for any sane chain of links, and a stop for a loop of them.
 constexpr int kMaxLinkDepth = 40;
 
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+using detail::openRetrying;
 
 enum class Locking { locked, busy, unsupported };
 
