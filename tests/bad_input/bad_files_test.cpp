@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -11,12 +12,11 @@
 namespace pel {
 namespace {
 
+using testing::holds;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 using namespace std::string_literals;
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The lines of a file as both programs read them: split at LF, a CR just before the LF is
 // part of the line end, any other CR is data; a last line without its line end still counts.
