@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/temp_dir.h"
+
 namespace pel::testing {
 
 std::string quoted(const std::string& word) {
@@ -38,13 +40,6 @@ int statusOf(int raw) {
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
   return -1;
-}
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::vector<char*> argvOf(std::vector<std::string>& words) {
@@ -204,7 +199,7 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0') continue;
-    const std::string stat = slurp(std::string("/proc/") + entry->d_name + "/stat");
+    const std::string stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
     // pid (comm) state ppid ...; comm may hold blanks and parentheses, so look after the last ')'.
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
@@ -270,10 +265,10 @@ PipedRun BackgroundProgram::wait() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   // The wrapper's record of the program's own status; none when the group was killed.
-  const std::string status = slurp(control_ / "status");
+  const std::string status = readFile(control_ / "status");
   result.status = status.empty() ? statusOf(raw) : std::atoi(status.c_str());
-  result.output = slurp(control_ / "out");
-  result.errors = slurp(control_ / "err");
+  result.output = readFile(control_ / "out");
+  result.errors = readFile(control_ / "err");
   return result;
 }
 

@@ -6,29 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "tests/support/process_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace pel::testing {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 std::string uniqueSocketName() {
   static std::atomic<int> counter{0};
@@ -74,12 +61,12 @@ TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const Termina
   std::string pattern = (directory / ".tmux-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   control_ = pattern;
-  writeText(control_ / "tmux.conf",
+  writeFile(control_ / "tmux.conf",
             "set -g status off\n"
             "set -g default-terminal tmux-256color\n"
             "set -g escape-time 0\n"
             "set -g remain-on-exit off\n");
-  writeText(control_ / "pane.sh", paneScript(program, control_));
+  writeFile(control_ / "pane.sh", paneScript(program, control_));
   std::string command = "exec ";
   if (!program.today.empty()) {
     for (const std::string& word : onFixedDay(program.today)) command += quoted(word) + " ";
@@ -153,8 +140,8 @@ TerminalExit TmuxTerminal::waitForExit() const {
     ADD_FAILURE() << "the program did not end; the screen shows:\n" << screen().text();
     return exit;
   }
-  exit.status = std::atoi(slurp(control_ / "status").c_str());
-  exit.stty = slurp(control_ / "stty");
+  exit.status = std::atoi(readFile(control_ / "status").c_str());
+  exit.stty = readFile(control_ / "stty");
   return exit;
 }
 
@@ -162,7 +149,7 @@ int TmuxTerminal::programPid() const {
   int pid = -1;
   pollUntil(
       [&] {
-        const int shell = std::atoi(slurp(control_ / "shell.pid").c_str());
+        const int shell = std::atoi(readFile(control_ / "shell.pid").c_str());
         if (shell <= 0) return false;
         const std::vector<pid_t> children = childrenOf(shell);
         if (children.empty()) return false;
