@@ -15,7 +15,7 @@ int sundayWeekdayOf(const ReminderDay& day) { return (day.weekdayOfFirst + day.d
 std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
   const double key = reminder::keyValue(record);
   // Every record of the file is judged here, so the kind is looked at where it lies.
-  const std::string_view kind = record.size() < 6 ? std::string_view{} : record.substr(5, 4);
+  const std::string_view kind = reminder::kindField(record);
   const int monthAndDay = 100 * day.month + day.day;
 
   std::vector<ReminderListing> due;

@@ -17,7 +17,7 @@ std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDay
   // file comes through here and few are shown, so the shown text is only made for those.
   const double key = reminder::keyValue(record);
   const double year = reminder::kindValue(record);
-  const std::string_view kind = record.size() < 6 ? std::string_view{} : record.substr(5, 4);
+  const std::string_view kind = reminder::kindField(record);
   const auto shown = [record] { return reminder::shownText(record); };
 
   if (key == keyOf(days.selected) && year == days.selected.year) {

@@ -58,7 +58,7 @@ std::string datedKey(int day, int month, int year) {
 
 double keyValue(std::string_view line) { return fieldValue(part(line, 1, kKeyWidth)); }
 
-std::string kindField(std::string_view line) { return std::string(part(line, kKindPosition, kKindWidth)); }
+std::string_view kindField(std::string_view line) { return part(line, kKindPosition, kKindWidth); }
 
 double kindValue(std::string_view line) { return fieldValue(part(line, kKindPosition, kKindWidth)); }
 
