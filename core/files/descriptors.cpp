@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -24,5 +25,7 @@ int openForReading(const std::string& path) {
   }
   return fd;
 }
+
+ReadDescriptor::~ReadDescriptor() { ::close(fd_); }
 
 }  // namespace pel::detail

@@ -28,19 +28,6 @@ constexpr std::size_t kGrowth = std::size_t{1} << 20;
 // The size of a huge page on the machines that matter (x86-64 and arm64 with 4 KiB pages).
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-class Descriptor {
- public:
-  explicit Descriptor(const std::string& path) : fd_(detail::openForReading(path)) {}
-  ~Descriptor() { ::close(fd_); }  // nothing was written, so closing cannot lose anything
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
 // Finding the line feeds: sixteen bytes at a time where the processor has SSE2 (every x86-64
 // does), else a word at a time. Both give, for each block, one bit per byte that is a line
 // feed, so counting and recording share the same scan.
@@ -199,7 +186,7 @@ LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
 }  // namespace detail
 
 LineList LineList::load(const std::string& path) {
-  const Descriptor file(path);
+  const detail::ReadDescriptor file(detail::openForReading(path));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
 

@@ -461,6 +461,7 @@ std::optional<std::string> bytesAfter(const std::string& path, std::string_view 
     if (errno == ENOENT) return std::nullopt;
     throwSystemError(errno, path);
   }
+  const detail::ReadDescriptor file(fd);
   const auto chunk = std::make_unique_for_overwrite<char[]>(kCompareChunk);
   std::size_t compared = 0;
   std::string added;
@@ -469,20 +470,14 @@ std::optional<std::string> bytesAfter(const std::string& path, std::string_view 
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throwSystemError(error, path);
+      throwSystemError(errno, path);
     }
     std::string_view piece(chunk.get(), static_cast<std::size_t>(count));
     const std::size_t same = std::min(piece.size(), loaded.size() - compared);
-    if (piece.substr(0, same) != loaded.substr(compared, same)) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (piece.substr(0, same) != loaded.substr(compared, same)) return std::nullopt;
     compared += same;
     added += piece.substr(same);
   }
-  ::close(fd);
   if (compared < loaded.size()) return std::nullopt;
   return added;
 }
