@@ -90,12 +90,22 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   }
   const uid_t uid = unprivilegedUid();
   const gid_t gid = unprivilegedGid();
+  std::filesystem::path program = run.program;
   if (run.unprivileged) {
+    // The build may lie below a folder the ordinary user cannot enter: run a copy of the
+    // program from the control folder, which becomes that user's.
+    const std::filesystem::path copy = control / program.filename();
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(
+        copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    program = copy;
     giveToUser(std::filesystem::current_path(), uid, gid);
     giveToUser(control, uid, gid);
   }
   // The shell keeps the program's status, as a user's shell reports it.
-  const std::string script = quoted(run.program) + " \"$@\" < " + quoted((control / "keys").string()) +
+  const std::string script = quoted(program.string()) + " \"$@\" < " + quoted((control / "keys").string()) +
                              " > " + quoted((control / "out").string()) + " 2> " +
                              quoted((control / "err").string()) + "; echo $? > " +
                              quoted((control / "status").string());
