@@ -38,13 +38,6 @@ bool sameFields(const std::vector<pel::Field>& a, const std::vector<pel::Field>&
   return true;
 }
 
-void expectCursorInWindow(const pel::Console& console, std::string_view input) {
-  const pel::Screen& screen = console.screen();
-  expect(screen.cursorRow >= screen.windowTop && screen.cursorRow <= screen.windowBottom &&
-             screen.cursorColumn >= 1 && screen.cursorColumn <= 80,
-         "the cursor inside the window", input);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const pel::InputEnded&) {
     // The line was refused and no further line was typed.
   }
-  expectCursorInWindow(console, input);
+  pel::fuzz::expectCursorInWindow(console.screen(), input);
   if (pel::fuzz::typesAsItself(typed)) {
     const bool accepted = split.outcome == pel::field_split::Outcome::ok;
     expect(answered == accepted, "ask to accept exactly the lines the splitting accepts", input);
@@ -92,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string line = lineConsole.readLine("Line ");
   expect(line.size() <= pel::Console::kMaxLineLength, "a line no longer than a prompted read takes", input);
   if (pel::fuzz::typesAsItself(typed)) expect(line == typed, "the whole typed line", input);
-  expectCursorInWindow(lineConsole, input);
+  pel::fuzz::expectCursorInWindow(lineConsole.screen(), input);
   return 0;
 }

@@ -64,12 +64,6 @@ void checkDumps(const pel::Screen& screen, std::string_view input) {
   }
 }
 
-void expectCursorInWindow(const pel::Screen& screen, std::string_view input) {
-  expect(screen.cursorRow >= screen.windowTop && screen.cursorRow <= screen.windowBottom &&
-             screen.cursorColumn >= 1 && screen.cursorColumn <= 80,
-         "the cursor inside the window", input);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
       const std::string line = console.readLine("What date do you want ? ");
       expect(line.size() <= pel::Console::kMaxLineLength, "a typed line of at most 255 bytes", input);
-      expectCursorInWindow(console.screen(), input);
+      pel::fuzz::expectCursorInWindow(console.screen(), input);
     }
   } catch (const pel::InputEnded&) {
     // Every key typed.
   }
-  expectCursorInWindow(console.screen(), input);
+  pel::fuzz::expectCursorInWindow(console.screen(), input);
   checkDumps(console.screen(), input);
 
   // The same bytes as text read from a file: every byte is shown as some glyph.
@@ -105,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   printed.setColour(15, 1);
   printed.print(bytes);
   printed.printLine();
-  expectCursorInWindow(printed.screen(), input);
+  pel::fuzz::expectCursorInWindow(printed.screen(), input);
   checkDumps(printed.screen(), input);
   return 0;
 }

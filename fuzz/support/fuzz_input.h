@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/console/screen.h"
+
 // What the harnesses share: the input as text, a failed expectation that the fuzzer reports
 // as a crash, and a private working directory for the harnesses that touch files.
 namespace pel::fuzz {
@@ -20,6 +22,13 @@ inline std::string_view textOf(const std::uint8_t* data, std::size_t size) {
 
 inline void expect(bool holds, std::string_view expectation, std::string_view input) {
   if (!holds) fail(expectation, input);
+}
+
+// The console never leaves its cursor outside the scrolling window or the screen's columns.
+inline void expectCursorInWindow(const Screen& screen, std::string_view input) {
+  expect(screen.cursorRow >= screen.windowTop && screen.cursorRow <= screen.windowBottom &&
+             screen.cursorColumn >= 1 && screen.cursorColumn <= kScreenColumns,
+         "the cursor inside the window", input);
 }
 
 // Whether typing `text` at a prompt gives back `text` itself: printable ASCII only (control
