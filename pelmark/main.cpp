@@ -29,6 +29,22 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptions(options, pel::pelmarkCommand(), std::cout, std::cerr)) {
     return *status;
   }
+  using Request = pel::CommandOptions::Request;
+  switch (options.request()) {
+    // The exchanges run instead of the screen; each reaches the reminder file through its own
+    // module.
+    case Request::exportIcs:
+    case Request::importIcs:
+    case Request::sync:
+    case Request::agenda:
+      std::cerr << "pelmark: this exchange is not available in this build\n";
+      return pel::kUsageErrorStatus;
+    case Request::run:
+    case Request::help:
+    case Request::version:
+    case Request::usageError:
+      break;
+  }
   const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {

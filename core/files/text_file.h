@@ -84,6 +84,8 @@ class FileLock {
 // Every write here reports a file size limit (ulimit -f) as error 61 instead of letting its
 // signal end the program halfway.
 void appendLine(const std::string& path, std::string_view line);
+// As appendLine, for several lines in one write: all of them get in, or none.
+void appendLines(const std::string& path, const std::vector<std::string>& lines);
 // Creates the file holding `line` alone; leaves an existing file untouched. Returns whether
 // it created it.
 bool createWithLine(const std::string& path, std::string_view line);

@@ -370,10 +370,16 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
-void appendLine(const std::string& path, std::string_view line) {
+void appendLine(const std::string& path, std::string_view line) { appendLines(path, {std::string(line)}); }
+
+void appendLines(const std::string& path, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
   const FileSizeSignalIgnored sizeLimitReported;
-  std::string record(line);
-  record += kLineEnd;
+  std::string record;
+  for (const std::string& line : lines) {
+    record += line;
+    record += kLineEnd;
+  }
 
   int fd = -1;
   // A rewrite by another program may replace the file while this one waits for the lock;
@@ -407,7 +413,7 @@ void appendLine(const std::string& path, std::string_view line) {
   try {
     writeAll(fd, record, path);
   } catch (const RuntimeError&) {
-    // Take back whatever part of the line got in, so the file ends with a whole line.
+    // Take back whatever part of the lines got in, so the file ends with a whole line.
     [[maybe_unused]] const int truncated = ::ftruncate(fd, before.st_size);
     ::close(fd);
     throw;

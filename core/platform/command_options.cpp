@@ -1,7 +1,9 @@
 #include "core/platform/command_options.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 
 // The build gives the project's version.
 #ifndef PEL_VERSION
@@ -24,42 +26,145 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
+namespace {
+
+struct ExchangeOption {
+  std::string_view name;
+  CommandOptions::Request request;
+  std::string_view valueName;  // "" for an option whose value is optional
+};
+
+constexpr ExchangeOption kExchangeOptions[] = {
+    {"--export-ics", CommandOptions::Request::exportIcs, ""},
+    {"--import-ics", CommandOptions::Request::importIcs, "a FILE (- for standard input)"},
+    {"--sync", CommandOptions::Request::sync, "a folder DIR"},
+    {"--agenda", CommandOptions::Request::agenda, ""},
+};
+
+const ExchangeOption* exchangeOption(std::string_view name) {
+  for (const ExchangeOption& option : kExchangeOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+// "1" to "3660" in plain decimal digits; anything else is no number of days.
+std::optional<int> agendaDayCount(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + (c - '0');
+  }
+  if (count < 1 || count > CommandOptions::kMaxAgendaDays) return std::nullopt;
+  return count;
+}
+
+}  // namespace
+
+void CommandOptions::refuse(std::string problem) {
+  if (request_ != Request::run) return;  // the first answer stands
+  request_ = Request::usageError;
+  usageProblem_ = std::move(problem);
+}
+
 CommandOptions::CommandOptions(int argc, const char* const* argv) {
   arguments_.push_back(argc > 0 && argv != nullptr ? argv[0] : "");
   bool optionsEnded = false;
+  const ExchangeOption* exchange = nullptr;
+  bool jsonAsked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (optionsEnded || !looksLikeLongOption(argument)) {
+    if (optionsEnded || (!looksLikeLongOption(argument) && argument != "-h")) {
       arguments_.push_back(argv[i]);
-    } else if (argument == kEndOfOptions) {
+      continue;
+    }
+    if (argument == kEndOfOptions) {
       optionsEnded = true;
-    } else if (request_ == Request::run) {
-      // The first option decides, as when each is acted on as soon as it is read.
-      if (argument == "--help") {
-        request_ = Request::help;
-      } else if (argument == "--version") {
-        request_ = Request::version;
-      } else {
-        request_ = Request::usageError;
-        refusedOption_ = argument;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const bool hasValue = equals != std::string_view::npos;
+    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view();
+    // The first of --help, --version and a refused option decides, as when each is acted on
+    // as soon as it is read.
+    if ((argument == "--help" || argument == "-h") && request_ == Request::run) {
+      request_ = Request::help;
+    } else if (argument == "--version" && request_ == Request::run) {
+      request_ = Request::version;
+    } else if (argument == "--json") {
+      jsonAsked = true;
+    } else if (const ExchangeOption* option = exchangeOption(name)) {
+      if (exchange != nullptr) {
+        refuse(joined({"options '", exchange->name, "' and '", option->name, "' cannot be used together"}));
       }
+      exchange = option;
+      if (option->request == Request::agenda) {
+        if (hasValue) {
+          if (const auto days = agendaDayCount(value)) {
+            agendaDays_ = *days;
+          } else {
+            refuse(joined({"'", argument, "': the number of days is 1 to 3660"}));
+          }
+        }
+      } else if (hasValue) {
+        if (value.empty()) refuse(joined({"option '", option->name, "' needs a value after '='"}));
+        exchangePath_ = value;
+      } else if (!option->valueName.empty()) {
+        // A required value is the next word, whatever it looks like ("-" included).
+        if (i + 1 < argc) {
+          exchangePath_ = argv[++i];
+        } else {
+          refuse(joined({"option '", option->name, "' needs ", option->valueName}));
+        }
+      } else if (i + 1 < argc && !looksLikeLongOption(argv[i + 1])) {
+        exchangePath_ = argv[++i];  // the export's optional FILE
+      }
+    } else if (request_ == Request::run) {
+      refusedOption_ = argument;
+      refuse(joined({"unrecognized option '", argument, "'"}));
     }
   }
+  if (jsonAsked && (exchange == nullptr || exchange->request != Request::agenda)) {
+    refuse("option '--json' is used with '--agenda'");
+  }
+  if (request_ == Request::run && exchange != nullptr) {
+    if (exchange->request != Request::agenda && arguments_.size() > 1) {
+      refuse(joined({"option '", exchange->name, "' takes no date"}));
+    } else {
+      request_ = exchange->request;
+    }
+  }
+  if (exchange != nullptr && exchange->request == Request::exportIcs && exchangePath_.empty()) exchangePath_ = "-";
+  json_ = jsonAsked;
   arguments_.push_back(nullptr);
 }
 
 std::string helpText(const CommandDescription& command) {
+  const std::string_view file = command.fileName;
   std::string text;
   text += joined({"Usage: ", command.name, " ", command.operands, "\n"});
-  text += joined({"       ", command.name, " --help | --version\n\n"});
+  text += joined({"       ", command.name, " --agenda[=N] [--json] [DATE]\n"});
+  text += joined({"       ", command.name, " --export-ics [FILE] | --import-ics FILE | --sync DIR\n"});
+  text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
-  text +=
-      "Options:\n"
-      "  --help     show this help and exit\n"
-      "  --version  show the version and exit\n"
-      "  --         end of the options: what follows is the date\n"
-      "\n"
-      "Exit status: 0 normally, 1 after an error, 2 for a bad command line.\n";
+  text += "Options:\n";
+  text += joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
+                  "                       1) from DATE (default today), one line each\n"
+                  "  --json               with --agenda: one JSON array instead of lines\n"
+                  "  --export-ics [FILE]  write ", file, " as iCalendar to FILE (standard output\n"
+                  "                       for - or none)\n"
+                  "  --import-ics FILE    add the events of an iCalendar FILE (- for standard\n"
+                  "                       input) to ", file, "\n"
+                  "  --sync DIR           mirror ", file, " with the folder DIR of .ics files, one\n"
+                  "                       event a file, as vdirsyncer keeps it\n"
+                  "  -h, --help           show this help and exit\n"
+                  "  --version            show the version and exit\n"
+                  "  --                   end of the options: what follows is the date\n"
+                  "\n"
+                  "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
+                  "not taken in), 2 for a bad command line or unreadable input.\n"});
   text += joined({"The manual page ", command.name, "(1) tells the whole story.\n"});
   return text;
 }
@@ -68,8 +173,8 @@ std::string versionText(const CommandDescription& command) {
   return joined({command.name, " " PEL_VERSION "\n"});
 }
 
-std::string usageErrorText(const CommandDescription& command, std::string_view refusedOption) {
-  return joined({command.name, ": unrecognized option '", refusedOption, "'\n",  //
+std::string usageErrorText(const CommandDescription& command, std::string_view problem) {
+  return joined({command.name, ": ", problem, "\n",  //
                  "Try '", command.name, " --help' for more information.\n"});
 }
 
@@ -77,9 +182,13 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
                                         std::ostream& out, std::ostream& err) {
   switch (options.request()) {
     case CommandOptions::Request::run:
+    case CommandOptions::Request::exportIcs:
+    case CommandOptions::Request::importIcs:
+    case CommandOptions::Request::sync:
+    case CommandOptions::Request::agenda:
       return std::nullopt;
     case CommandOptions::Request::usageError:
-      err << usageErrorText(command, options.refusedOption()) << std::flush;
+      err << usageErrorText(command, options.usageProblem()) << std::flush;
       return kUsageErrorStatus;
     case CommandOptions::Request::help:
       out << helpText(command);

@@ -13,6 +13,7 @@ namespace pel {
 struct CommandDescription {
   std::string_view name;      // "pelmark"
   std::string_view operands;  // "[DATE]"
+  std::string_view fileName;  // "tolva", the reminder file
   std::string_view summary;   // one line: what the program is
   std::string_view details;   // paragraphs after the summary, each line ended by '\n'
 };
@@ -20,23 +21,43 @@ struct CommandDescription {
 const CommandDescription& pelmarkCommand();
 const CommandDescription& tavrinCommand();
 
-// The command line split into the options every Unix program answers and the words the
-// program itself reads (its date text).
+// The command line split into the options every Unix program answers, the exchanges a
+// program runs instead of its screen, and the words the program itself reads (its date text).
 //
-// Options are read up to the first "--": --help and --version ask for an answer instead of a
-// run (the first one given wins); any other argument that starts with "--" is refused. A "--"
-// on its own ends the options and is dropped, so that the words after it reach the program
-// whatever they look like. Every other argument, one that starts with a single "-" included,
-// is a word for the program.
+// Options are read up to the first "--": --help (or -h) and --version ask for an answer
+// instead of a run (the first one given wins); any other argument that starts with "--" and
+// is no option below is refused. A "--" on its own ends the options and is dropped, so that
+// the words after it reach the program whatever they look like. Every other argument, one
+// that starts with a single "-" included, is a word for the program.
+//
+// The exchanges, one at a time:
+//   --export-ics [FILE]   the reminder file as iCalendar to FILE (standard output for "-" or
+//                         none)
+//   --import-ics FILE     the events of FILE ("-": standard input) into the reminder file
+//   --sync DIR            a two-way mirror between the reminder file and the folder DIR
+//   --agenda[=N] [DATE]   the reminders due on N days (1 to 3660) from DATE, as plain lines;
+//                         with --json as one JSON array
+// A value may also follow the option after "=". The exchanges other than the agenda take no
+// date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError };
+  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda };
+
+  static constexpr int kMaxAgendaDays = 3660;
 
   CommandOptions(int argc, const char* const* argv);
 
   Request request() const { return request_; }
-  // The argument that was refused, for a usage error.
+  // The argument that was refused, for an unknown option.
   const std::string& refusedOption() const { return refusedOption_; }
+  // What is wrong with the command line, for a usage error: "unrecognized option '--x'".
+  const std::string& usageProblem() const { return usageProblem_; }
+
+  // The file an export writes or an import reads ("-" for standard output or input), the
+  // folder a sync mirrors.
+  const std::string& exchangePath() const { return exchangePath_; }
+  int agendaDays() const { return agendaDays_; }
+  bool json() const { return json_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
   // a null pointer, as for main. The texts are the caller's; they must outlive this object.
@@ -44,19 +65,26 @@ class CommandOptions {
   const char* const* argv() const { return arguments_.data(); }
 
  private:
+  void refuse(std::string problem);
+
   Request request_ = Request::run;
   std::string refusedOption_;
+  std::string usageProblem_;
+  std::string exchangePath_;
+  int agendaDays_ = 1;
+  bool json_ = false;
   std::vector<const char*> arguments_;
 };
 
 std::string helpText(const CommandDescription& command);
 std::string versionText(const CommandDescription& command);
-std::string usageErrorText(const CommandDescription& command, std::string_view refusedOption);
+// The problem as usageProblem() words it, and where to read more.
+std::string usageErrorText(const CommandDescription& command, std::string_view problem);
 
 inline constexpr int kUsageErrorStatus = 2;
 
-// Answers --help and --version on `out` (status 0) and a refused option on `err` (status 2).
-// Nothing when the program is to run.
+// Answers --help and --version on `out` (status 0) and a usage error on `err` (status 2).
+// Nothing when the program is to run or an exchange is asked for.
 std::optional<int> answerCommandOptions(const CommandOptions& options, const CommandDescription& command,
                                         std::ostream& out, std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pel {
@@ -48,7 +49,9 @@ TEST(CommandOptions, SplitsOptionsFromTheWordsOfTheDate) {
       {{"tavrin", "---"}, Request::usageError, "---", {}},
       // A single dash is a date word: the programs judge it themselves.
       {{"pelmark", "-5"}, Request::run, "", {"-5"}},
-      {{"tavrin", "-h"}, Request::run, "", {"-h"}},
+      {{"tavrin", "-h"}, Request::help, "", {}},
+      {{"tavrin", "-H"}, Request::run, "", {"-H"}},
+      {{"pelmark", "-help"}, Request::run, "", {"-help"}},
       {{"tavrin", "-"}, Request::run, "", {"-"}},
       // After "--" everything is a word, options included.
       {{"tavrin", "--", "--help"}, Request::run, "", {"--help"}},
@@ -62,6 +65,72 @@ TEST(CommandOptions, SplitsOptionsFromTheWordsOfTheDate) {
     EXPECT_EQ(options.request(), c.request);
     EXPECT_EQ(options.refusedOption(), c.refused);
     EXPECT_EQ(wordsOf(options), c.words);
+  }
+}
+
+TEST(CommandOptions, ReadsTheExchangesAndTheirValues) {
+  struct Case {
+    std::vector<const char*> argv;
+    Request request;
+    std::string path;
+    int days;
+    bool json;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {{"pelmark", "--export-ics"}, Request::exportIcs, "-", 1, false, {}},
+      {{"pelmark", "--export-ics", "out.ics"}, Request::exportIcs, "out.ics", 1, false, {}},
+      {{"pelmark", "--export-ics", "-"}, Request::exportIcs, "-", 1, false, {}},
+      {{"pelmark", "--export-ics=my file.ics"}, Request::exportIcs, "my file.ics", 1, false, {}},
+      {{"tavrin", "--import-ics", "in.ics"}, Request::importIcs, "in.ics", 1, false, {}},
+      {{"tavrin", "--import-ics", "-"}, Request::importIcs, "-", 1, false, {}},
+      // A required value is the next word, even one that looks like an option.
+      {{"tavrin", "--import-ics", "--odd-name.ics"}, Request::importIcs, "--odd-name.ics", 1, false, {}},
+      {{"pelmark", "--sync", "cal"}, Request::sync, "cal", 1, false, {}},
+      {{"pelmark", "--sync=cal"}, Request::sync, "cal", 1, false, {}},
+      {{"pelmark", "--agenda"}, Request::agenda, "", 1, false, {}},
+      {{"pelmark", "--agenda=7", "11/5/1990"}, Request::agenda, "", 7, false, {"11/5/1990"}},
+      {{"tavrin", "--agenda=3660", "--json", "march", "15,", "1991"}, Request::agenda, "", 3660, true,
+       {"march", "15,", "1991"}},
+      {{"tavrin", "--json", "--agenda", "--", "-5"}, Request::agenda, "", 1, true, {"-5"}},
+      // Help still wins over an exchange.
+      {{"pelmark", "--agenda", "--help"}, Request::help, "", 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    const CommandOptions options = optionsOf(c.argv);
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.argv.begin(), c.argv.end())));
+    EXPECT_EQ(options.request(), c.request) << options.usageProblem();
+    EXPECT_EQ(options.exchangePath(), c.path);
+    EXPECT_EQ(options.agendaDays(), c.days);
+    EXPECT_EQ(options.json(), c.json);
+    EXPECT_EQ(wordsOf(options), c.words);
+  }
+}
+
+TEST(CommandOptions, RefusesExchangesThatMakeNoSense) {
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
+      {{"tavrin", "--import-ics"}, "option '--import-ics' needs a FILE (- for standard input)"},
+      {{"pelmark", "--sync"}, "option '--sync' needs a folder DIR"},
+      {{"pelmark", "--sync="}, "option '--sync' needs a value after '='"},
+      {{"pelmark", "--sync", "a", "b"}, "option '--sync' takes no date"},
+      {{"pelmark", "11/5/1990", "--export-ics", "x.ics"}, "option '--export-ics' takes no date"},
+      {{"pelmark", "--export-ics", "--import-ics", "x"},
+       "options '--export-ics' and '--import-ics' cannot be used together"},
+      {{"pelmark", "--agenda", "--agenda=2"}, "options '--agenda' and '--agenda' cannot be used together"},
+      {{"pelmark", "--json"}, "option '--json' is used with '--agenda'"},
+      {{"pelmark", "--json", "--export-ics"}, "option '--json' is used with '--agenda'"},
+      {{"pelmark", "--agenda=0"}, "'--agenda=0': the number of days is 1 to 3660"},
+      {{"pelmark", "--agenda=3661"}, "'--agenda=3661': the number of days is 1 to 3660"},
+      {{"pelmark", "--agenda=+5"}, "'--agenda=+5': the number of days is 1 to 3660"},
+      {{"pelmark", "--agenda=99999999999"}, "'--agenda=99999999999': the number of days is 1 to 3660"},
+      {{"pelmark", "--agenda="}, "'--agenda=': the number of days is 1 to 3660"},
+      {{"pelmark", "--agenda", "--bogus"}, "unrecognized option '--bogus'"},
+  };
+  for (const auto& [argv, problem] : cases) {
+    const CommandOptions options = optionsOf(argv);
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(argv.begin(), argv.end())));
+    EXPECT_EQ(options.request(), Request::usageError);
+    EXPECT_EQ(options.usageProblem(), problem);
   }
 }
 
@@ -158,17 +227,18 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::string text = helpText(*command);
     SCOPED_TRACE(name);
     const std::vector<std::string> lines = linesOf(text);
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Usage: " + name + " [DATE]");
-    EXPECT_EQ(lines[1], "       " + name + " --help | --version");
-    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "       " + name + " -h | --help | --version");
+    EXPECT_EQ(lines[4], "");
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
     for (const std::string& line : lines) {
       EXPECT_LE(line.size(), 80u) << line;
       EXPECT_TRUE(line.empty() || line.back() != ' ') << '"' << line << '"';
     }
-    for (const char* part : {"  --help ", "  --version ", "Exit status: 0 ", "(1)"}) {
+    for (const char* part : {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
+                             "  --import-ics ", "  --sync ", "Exit status: 0 ", "(1)"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

@@ -39,6 +39,10 @@ TEST_P(ProgramOptions, HelpAndVersionAnswerWithoutStartingTheProgram) {
   EXPECT_EQ(help.output, helpText(description()));
   EXPECT_EQ(help.errors, "");
 
+  const PipedRun shortHelp = run(GetParam(), {"-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.output, helpText(description()));
+
   const PipedRun version = run(GetParam(), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, versionText(description()));
