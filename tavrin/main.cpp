@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
   }
   const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   return pel::runConsoleProgram(
-      [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
+      {"tavrin", pel::tavrinAdvice}, [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
 }

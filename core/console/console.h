@@ -74,7 +74,8 @@ class Console {
   // Blocks until a key arrives (see keys.h for its form).
   std::string readKey();
   // Prints the prompt (and "? " unless the form is plain), reads one line with echo and
-  // Backspace editing (special and control keys are ignored; at most kMaxLineLength bytes) and
+  // Backspace editing (special and control keys other than Tab are ignored; a Tab stays in the
+  // line and shows as its code page 437 glyph; at most kMaxLineLength bytes) and
   // splits it into `fields`. A line of the wrong shape gets "Redo from start" on a line of its
   // own ("Overflow" before it for a number outside -32768..32767) and the question is put
   // again. Ends with the cursor on the next line, or behind the typed text in the stay form.

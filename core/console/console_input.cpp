@@ -8,8 +8,11 @@
 namespace pel {
 namespace {
 
+// Keys a typed line leaves out. A Tab is kept: the field rules skip it as they skip blanks, and
+// it shows as the glyph the console gives byte 9.
 bool isControlKey(const std::string& key) {
   const auto first = static_cast<unsigned char>(key.front());
+  if (key == "\t") return false;
   return keys::isSpecial(key) || (key.size() == 1 && (first < 0x20 || first == 0x7F));
 }
 

@@ -158,10 +158,10 @@ void putCell(int row, int column, wchar_t glyph, const CellLook& look) {
 
 }  // namespace
 
-std::unique_ptr<CursesBackend> CursesBackend::open() {
+std::unique_ptr<CursesBackend> CursesBackend::open(const std::string& terminalName) {
   useUtf8CharacterType();
   emergency.haveSavedModes = ::tcgetattr(STDIN_FILENO, &emergency.savedModes) == 0;
-  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  SCREEN* terminal = newterm(terminalName.c_str(), stdout, stdin);
   if (terminal == nullptr) return nullptr;
   set_term(terminal);
   cbreak();

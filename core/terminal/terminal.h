@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,8 +22,11 @@ namespace pel::terminal {
 // Turns the bytes a terminal or a script sends into keys (see core/console/keys.h): arrow,
 // Home/End, Insert/Delete, PgUp/PgDn and F1-F10 sequences become special keys, the keypad's
 // application-mode sequences the digits and signs printed on it; CR, LF and
-// CR LF each give one Enter; DEL and BS give Backspace; a UTF-8 sequence is one key; an ESC
-// that starts no known sequence is Escape; sequences of unknown keys are dropped.
+// CR LF each give one Enter; DEL and BS give Backspace; a UTF-8 sequence is one key; ESC
+// followed by any other character (Alt held with a key) is one special key, the PC's Alt scan
+// code for letters and digits and 0 otherwise; ESC alone or before another ESC is Escape;
+// sequences of unknown keys are dropped. Bytes fed together count as typed together: an ESC
+// and what follows it in one piece of input are one chord.
 class ByteKeyDecoder {
  public:
   void feed(std::string_view bytes);
@@ -103,6 +108,26 @@ std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional
                              std::span<char> buffer) noexcept;
 std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours);
 
+// ---- Terminal description ------------------------------------------------------------------
+
+// What the terminfo database holds for a terminal name.
+enum class TerminalDescription { missing, cannotPlaceCursor, usable };
+
+// Descriptions that every terminal in use understands, tried in this order when TERM names
+// none that can be used.
+inline constexpr std::array<std::string_view, 4> kFallbackTerminals{"ansi", "vt100", "vt220", "xterm"};
+
+// The description to drive the terminal with and, when it is not TERM's own, the one-line
+// notice that says so; or, when no description can be used, the message saying what to set.
+struct TerminalChoice {
+  std::optional<std::string> name;
+  std::string message;  // empty when TERM's own description is used
+};
+
+// `term` is TERM's value (nothing when unset); `describe` looks a name up in the database.
+TerminalChoice chooseTerminal(std::optional<std::string_view> term,
+                              const std::function<TerminalDescription(const std::string&)>& describe);
+
 // ---- Backends ------------------------------------------------------------------------------
 
 // Keys from a file descriptor that is not a terminal (a pipe or a file). Paints nothing.
@@ -122,8 +147,8 @@ class PipedBackend : public Backend {
 // screen visible before the process ends.
 class CursesBackend : public Backend {
  public:
-  // Nothing when ncurses cannot drive this terminal.
-  static std::unique_ptr<CursesBackend> open();
+  // Drives the terminal with the description `terminalName`. Nothing when ncurses cannot.
+  static std::unique_ptr<CursesBackend> open(const std::string& terminalName);
   ~CursesBackend() override;
   CursesBackend(const CursesBackend&) = delete;
   CursesBackend& operator=(const CursesBackend&) = delete;
