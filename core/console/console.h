@@ -26,8 +26,9 @@ struct Field {
 
 // The text console: an 80x25 screen model with a scrolling window, printed to by the
 // programs and painted by a Backend, which also delivers the keys. Texts are byte strings;
-// valid UTF-8 sequences take one cell each, any other byte (and every control byte) is shown
-// as its code page 437 glyph; printing never acts on control bytes. A character printed in
+// valid UTF-8 sequences are one glyph each, any other byte (and every control byte) is shown
+// as its code page 437 glyph; printing never acts on control bytes. A glyph takes one cell,
+// except a double-width one (two) and a combining mark (none; see Cell). A character printed in
 // column 80 moves the cursor to column 1 of the next row; on the window's bottom row that
 // scrolls the window's rows up by one, the new bottom row blank in the current colours.
 // Impossible requests (a cursor outside the window, a window outside rows 1-25, a colour
@@ -87,8 +88,14 @@ class Console {
   std::string readLine(std::string_view prompt);
 
  private:
-  // Writes one cell at the cursor in the current colours and moves past it.
+  // Writes one glyph at the cursor in the current colours and moves past it: one cell, two for
+  // a double-width glyph (on the next row when only one is left), none for a combining mark.
   void putGlyph(char32_t glyph);
+  void advanceCursor();
+  void writeCell(int column, const Cell& cell);
+  void joinMark(char32_t mark);
+  // Takes the last mark off the glyph before the cursor (Backspace over a typed mark).
+  void dropLastMark();
   // Column 1 of the next row, scrolling the window when the cursor is on its bottom row.
   void newLine();
   void scrollWindow();

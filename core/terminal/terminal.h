@@ -98,8 +98,8 @@ enum class RowsShown {
   all,               // after a piped run: always 25 lines
 };
 
-// Room for any dump: every cell with its own colour change and a four-byte glyph.
-inline constexpr std::size_t kMaxScreenDumpBytes = kScreenRows * (kScreenColumns * (4 + 20) + 8);
+// Room for any dump: every cell with its own colour change, a four-byte glyph and its marks.
+inline constexpr std::size_t kMaxScreenDumpBytes = kScreenRows * (kScreenColumns * (4 * (1 + kMaxMarks) + 20) + 8);
 
 // The screen as lines of text, each ended by '\n', trailing blanks removed; with `colours`
 // the cells carry SGR sequences and each line ends in normal colours. Writes at most
@@ -107,6 +107,15 @@ inline constexpr std::size_t kMaxScreenDumpBytes = kScreenRows * (kScreenColumns
 std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
                              std::span<char> buffer) noexcept;
 std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours);
+
+// ---- A terminal one row short ---------------------------------------------------------------
+
+// A terminal of 24 rows (the most common default window) shows 24 of the screen's 25 rows:
+// rows 2-25 (`true`) or rows 1-24. The view follows the cursor when it stands on row 1 or 25,
+// and otherwise the one of those rows that `now` changed since `before` (the screen painted
+// last); when both changed, the one that holds something (row 25 when both do and the cursor
+// is in the lower half); when neither did, it stays as it was (`shownBefore`).
+bool showsLastRows(const Screen& before, const Screen& now, bool shownBefore);
 
 // ---- Terminal description ------------------------------------------------------------------
 
@@ -161,6 +170,7 @@ class CursesBackend : public Backend {
  private:
   CursesBackend(ColourMode mode, void* terminal) : mode_(mode), terminal_(terminal) {}
   void paint(const Screen& screen);
+  void paintRow(const Screen& screen, int row, int terminalRow, int columnsShown);
   void readEscapeTail();
 
   ColourMode mode_;
@@ -169,6 +179,9 @@ class CursesBackend : public Backend {
   ByteKeyDecoder escapeTail_;
   void* terminal_;  // ncurses's SCREEN, kept opaque so that curses.h stays out of this header
   bool open_ = true;
+  // What the last paint was given and whether a terminal one row short showed its last rows.
+  Screen painted_{};
+  bool showsLastRows_ = false;
 };
 
 // Writes all of `bytes` to `fd`, quietly giving up on errors (a closed pipe, a vanished
