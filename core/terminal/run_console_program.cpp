@@ -32,15 +32,23 @@ std::optional<terminal::ColourMode> pipedDumpColours() {
 constexpr int kRunFailed = 1;
 constexpr int kUsage = 2;
 
-std::string messageLine(const ProgramMessages& messages, std::string_view text) {
-  return std::string(messages.name) + ": " + std::string(text) + "\n";
+// Each line of `text` after the program's name, each ended.
+std::string messageLines(const ProgramMessages& messages, std::string_view text) {
+  std::string lines;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    lines += std::string(messages.name) + ": " + std::string(text.substr(0, end)) + "\n";
+    if (end == std::string_view::npos) return lines;
+    text.remove_prefix(end + 1);
+  }
 }
 
 // Keys typed at a terminal whose screen goes elsewhere would be typed blind.
 std::string screenElsewhereMessage(std::string_view name) {
   const std::string program(name);
-  return program + ": standard output is not a terminal, so the screen cannot be shown\n" + program +
-         ": to get the screen as text, give the keys on standard input: " + program + " < /dev/null | cat\n";
+  return "standard output is not a terminal, so the screen cannot be shown\n"
+         "for the screen as text, give the keys on standard input:\n  " +
+         program + " < /dev/null | cat";
 }
 
 std::optional<std::string_view> termVariable() {
@@ -59,7 +67,7 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   if (inputIsTerminal && !outputIsTerminal) {
-    terminal::writeAll(STDERR_FILENO, screenElsewhereMessage(messages.name));
+    terminal::writeAll(STDERR_FILENO, messageLines(messages, screenElsewhereMessage(messages.name)));
     return kUsage;
   }
   std::unique_ptr<terminal::CursesBackend> curses;
@@ -69,7 +77,7 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
     if (choice.name) curses = terminal::CursesBackend::open(*choice.name);
     if (!curses) {
       const std::string reason = choice.name ? "cannot drive the terminal as \"" + *choice.name + "\"" : choice.message;
-      terminal::writeAll(STDERR_FILENO, messageLine(messages, reason));
+      terminal::writeAll(STDERR_FILENO, messageLines(messages, reason));
       return kRunFailed;
     }
     terminalNotice = choice.message;
@@ -85,14 +93,14 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   } catch (const InputEnded&) {
   } catch (const std::exception& exception) {
     status = kRunFailed;
-    error = messageLine(messages, exception.what());
+    error = messageLines(messages, exception.what());
     if (messages.advice) {
       const std::string advice = messages.advice(exception);
-      if (!advice.empty()) error += messageLine(messages, advice);
+      if (!advice.empty()) error += messageLines(messages, advice);
     }
   } catch (...) {
     status = kRunFailed;
-    error = messageLine(messages, "Unexpected error");
+    error = messageLines(messages, "Unexpected error");
   }
 
   // The last screen is printed after the terminal is back to normal: ncurses's alternate
@@ -108,7 +116,7 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   }
   std::fflush(stdout);
   terminal::writeAll(STDOUT_FILENO, dump);
-  if (!terminalNotice.empty()) terminal::writeAll(STDERR_FILENO, messageLine(messages, terminalNotice));
+  if (!terminalNotice.empty()) terminal::writeAll(STDERR_FILENO, messageLines(messages, terminalNotice));
   if (status != 0) terminal::writeAll(STDERR_FILENO, error);
   return status;
 }

@@ -10,10 +10,12 @@ bool rowChanged(const Screen& before, const Screen& now, int row) {
   return false;
 }
 
-bool rowHoldsText(const Screen& screen, int row) {
+// Glyphs, or blanks in a colour of their own.
+bool rowInUse(const Screen& screen, int row) {
+  const Cell plain{};
   for (int column = 1; column <= kScreenColumns; ++column) {
     const Cell& cell = screen.at(row, column);
-    if (cell.glyph != U' ' || cell.marks[0] != 0) return true;
+    if (cell.glyph != plain.glyph || cell.marks != plain.marks || cell.background != plain.background) return true;
   }
   return false;
 }
@@ -22,16 +24,17 @@ bool rowHoldsText(const Screen& screen, int row) {
 
 bool showsLastRows(const Screen& before, const Screen& now, bool shownBefore) {
   if (now.cursorRow == kScreenRows) return true;
-  if (now.cursorRow == 1) return false;
+  const bool firstInUse = rowInUse(now, 1);
+  const bool lastInUse = rowInUse(now, kScreenRows);
+  if (now.cursorRow == 1 && firstInUse) return false;
+  if (!lastInUse) return false;
+  if (!firstInUse) return true;
+  // Both rows hold something: the one written last wins, else the view stays.
   const bool firstChanged = rowChanged(before, now, 1);
   const bool lastChanged = rowChanged(before, now, kScreenRows);
-  if (lastChanged && !firstChanged) return true;
-  if (firstChanged && !lastChanged) return false;
+  if (firstChanged != lastChanged) return lastChanged;
   if (!firstChanged) return shownBefore;
-  const bool firstHolds = rowHoldsText(now, 1);
-  const bool lastHolds = rowHoldsText(now, kScreenRows);
-  if (firstHolds != lastHolds) return lastHolds;
-  return lastHolds && now.cursorRow > kScreenRows / 2;
+  return now.cursorRow > kScreenRows / 2;
 }
 
 }  // namespace pel::terminal

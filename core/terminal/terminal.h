@@ -111,10 +111,11 @@ std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<Col
 // ---- A terminal one row short ---------------------------------------------------------------
 
 // A terminal of 24 rows (the most common default window) shows 24 of the screen's 25 rows:
-// rows 2-25 (`true`) or rows 1-24. The view follows the cursor when it stands on row 1 or 25,
-// and otherwise the one of those rows that `now` changed since `before` (the screen painted
-// last); when both changed, the one that holds something (row 25 when both do and the cursor
-// is in the lower half); when neither did, it stays as it was (`shownBefore`).
+// rows 2-25 (`true`) or rows 1-24. Rows 2-25 while the cursor is on row 25, or row 25 is in
+// use and row 1 is not (the main screen of the calendar leaves row 1 empty); rows 1-24 while
+// row 25 is not in use, or the cursor is on row 1 and row 1 is in use. When both rows are in
+// use, the one that changed since `before` (the screen painted last) is shown; when both or
+// neither did, the cursor's half decides or the view stays as it was (`shownBefore`).
 bool showsLastRows(const Screen& before, const Screen& now, bool shownBefore);
 
 // ---- Terminal description ------------------------------------------------------------------
@@ -127,7 +128,8 @@ enum class TerminalDescription { missing, cannotPlaceCursor, usable };
 inline constexpr std::array<std::string_view, 4> kFallbackTerminals{"ansi", "vt100", "vt220", "xterm"};
 
 // The description to drive the terminal with and, when it is not TERM's own, the one-line
-// notice that says so; or, when no description can be used, the message saying what to set.
+// notice that says so; or, when no description can be used, the message saying what to set
+// (two lines, without their line ends).
 struct TerminalChoice {
   std::optional<std::string> name;
   std::string message;  // empty when TERM's own description is used

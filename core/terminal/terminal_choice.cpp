@@ -5,13 +5,13 @@
 namespace pel::terminal {
 namespace {
 
-constexpr std::string_view kWhatToSet = "set TERM to your terminal's name, for instance TERM=xterm-256color";
+constexpr std::string_view kExample = "TERM=xterm-256color";
 
 std::string whatIsWrong(std::optional<std::string_view> term, TerminalDescription description) {
   if (!term || term->empty()) return "TERM is not set";
-  const std::string quoted = "TERM \"" + std::string(*term) + "\"";
-  if (description == TerminalDescription::missing) return quoted + " is not known here";
-  return quoted + " cannot place the cursor";
+  const std::string setting = "TERM=" + std::string(*term);
+  if (description == TerminalDescription::missing) return setting + " is unknown here";
+  return setting + " cannot move the cursor";
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ TerminalChoice chooseTerminal(std::optional<std::string_view> term,
   for (const std::string_view fallback : kFallbackTerminals) {
     const std::string name(fallback);
     if (describe(name) == TerminalDescription::usable) {
-      return {name, problem + ": using \"" + name + "\"; " + std::string(kWhatToSet)};
+      return {name, problem + "; using " + name + " (try " + std::string(kExample) + ")"};
     }
   }
   std::string tried;
@@ -35,7 +35,8 @@ TerminalChoice chooseTerminal(std::optional<std::string_view> term,
     if (!tried.empty()) tried += ", ";
     tried += fallback;
   }
-  return {std::nullopt, problem + " and none of " + tried + " is described here: " + std::string(kWhatToSet)};
+  return {std::nullopt, problem + ", and so are " + tried + "\nset TERM to your terminal's name, for instance " +
+                            std::string(kExample)};
 }
 
 }  // namespace pel::terminal

@@ -197,15 +197,14 @@ TEST_P(UnusableTerm, IsDrivenAsAnsiWithANotice) {
   // ansi places the cursor as ESC [ row ; column H.
   EXPECT_THAT(run.output, HasSubstr("\x1b[3;10HReady"));
   EXPECT_THAT(run.output, HasSubstr("\r\n\r\n         Readyz\r\n"));
-  EXPECT_THAT(run.output, HasSubstr(std::string("demo: ") + GetParam().second +
-                                    ": using \"ansi\"; set TERM to your terminal's name, for instance "
-                                    "TERM=xterm-256color\r\n"));
+  EXPECT_THAT(run.output,
+              HasSubstr(std::string("demo: ") + GetParam().second + "; using ansi (try TERM=xterm-256color)\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, UnusableTerm,
                          ::testing::Values(std::pair{"", "TERM is not set"},
-                                           std::pair{"no-such-terminal", "TERM \"no-such-terminal\" is not known here"},
-                                           std::pair{"dumb", "TERM \"dumb\" cannot place the cursor"}));
+                                           std::pair{"no-such-terminal", "TERM=no-such-terminal is unknown here"},
+                                           std::pair{"dumb", "TERM=dumb cannot move the cursor"}));
 
 TEST(TerminalRun, KeysOnATerminalWithTheScreenElsewhereEndAtOnceWithUsageStatus) {
   bool ran = false;
@@ -213,8 +212,8 @@ TEST(TerminalRun, KeysOnATerminalWithTheScreenElsewhereEndAtOnceWithUsageStatus)
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "");
   EXPECT_THAT(run.errors, HasSubstr("demo: standard output is not a terminal, so the screen cannot be shown\r\n"
-                                    "demo: to get the screen as text, give the keys on standard input: "
-                                    "demo < /dev/null | cat\r\n"));
+                                    "demo: for the screen as text, give the keys on standard input:\r\n"
+                                    "demo:   demo < /dev/null | cat\r\n"));
   EXPECT_FALSE(ran);
 }
 
@@ -242,20 +241,20 @@ TEST_P(TerminalChoices, UseTermOrTheFirstFallbackThatLoads) {
   EXPECT_EQ(choice.message, c.message);
 }
 
-const std::string kSetTerm = "set TERM to your terminal's name, for instance TERM=xterm-256color";
+const std::string kTry = "; using ansi (try TERM=xterm-256color)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalChoices,
     ::testing::Values(
         ChoiceCase{"own", "screen", {"screen", "ansi"}, "screen", ""},
-        ChoiceCase{"unset", std::nullopt, {"ansi"}, "ansi", "TERM is not set: using \"ansi\"; " + kSetTerm},
-        ChoiceCase{"empty", "", {"ansi"}, "ansi", "TERM is not set: using \"ansi\"; " + kSetTerm},
+        ChoiceCase{"unset", std::nullopt, {"ansi"}, "ansi", "TERM is not set" + kTry},
+        ChoiceCase{"empty", "", {"ansi"}, "ansi", "TERM is not set" + kTry},
         ChoiceCase{"unknown_without_ansi", "kitty", {"vt100"}, "vt100",
-                   "TERM \"kitty\" is not known here: using \"vt100\"; " + kSetTerm},
-        ChoiceCase{"dumb", "dumb", {"ansi"}, "ansi", "TERM \"dumb\" cannot place the cursor: using \"ansi\"; " + kSetTerm},
+                   "TERM=kitty is unknown here; using vt100 (try TERM=xterm-256color)"},
+        ChoiceCase{"dumb", "dumb", {"ansi"}, "ansi", "TERM=dumb cannot move the cursor" + kTry},
         ChoiceCase{"none", "kitty", {}, std::nullopt,
-                   "TERM \"kitty\" is not known here and none of ansi, vt100, vt220, xterm is described here: " +
-                       kSetTerm}),
+                   "TERM=kitty is unknown here, and so are ansi, vt100, vt220, xterm\n"
+                   "set TERM to your terminal's name, for instance TERM=xterm-256color"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
