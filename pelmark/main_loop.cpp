@@ -107,7 +107,8 @@ void createMissingReminderFile() {
   } catch (const RuntimeError& error) {
     // Read as "pelmark: tolva: cannot create ...: Permission denied" once the program's name
     // stands before it.
-    const std::string reason = error.systemError() != 0 ? std::strerror(error.systemError()) : error.message();
+    const std::string reason =
+        error.systemError() != 0 ? std::strerror(error.systemError()) : error.message();
     throw std::runtime_error(std::string(kReminderFileName) + ": cannot create the reminder file: " + reason);
   }
 }

@@ -5,7 +5,6 @@
 
 #include "core/dialogs/reminder_book.h"
 #include "core/errors/runtime_error.h"
-
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/menu.h"

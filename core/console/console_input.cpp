@@ -63,7 +63,8 @@ std::string Console::editLine() {
     // The cells the key took, counted from where the cursor went: a double-width glyph takes
     // two (three when it moved to the next row), a combining mark none.
     int cells = (screen_.cursorRow - rowBefore) * kScreenColumns + screen_.cursorColumn - columnBefore;
-    if (screen_.cursorRow == rowBefore && screen_.cursorColumn < columnBefore) cells += kScreenColumns;  // scrolled
+    if (screen_.cursorRow == rowBefore && screen_.cursorColumn < columnBefore)
+      cells += kScreenColumns;  // scrolled
     typed.push_back({key.size(), static_cast<std::size_t>(cells)});
   }
 }

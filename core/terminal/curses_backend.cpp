@@ -215,7 +215,8 @@ void CursesBackend::paintRow(const Screen& screen, int row, int terminalRow, int
     }
     wchar_t glyph = printable(cell.glyph);
     const int width = ::wcwidth(glyph);
-    const bool pairedWithNext = column < columnsShown && screen.at(row, column + 1).glyph == kWideContinuation;
+    const bool pairedWithNext =
+        column < columnsShown && screen.at(row, column + 1).glyph == kWideContinuation;
     if (width == 2 && pairedWithNext) {
       putCell(terminalRow, column - 1, glyph, cell, look);
       ++column;

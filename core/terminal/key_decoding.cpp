@@ -39,7 +39,8 @@ int altScanCode(char character) {
   constexpr std::string_view kMiddleRow = "asdfghjkl";
   constexpr std::string_view kBottomRow = "zxcvbnm";
   constexpr std::string_view kDigits = "1234567890-=";
-  const char lower = character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+  const char lower =
+      character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
   if (const auto at = kTopRow.find(lower); at != std::string_view::npos) return 16 + static_cast<int>(at);
   if (const auto at = kMiddleRow.find(lower); at != std::string_view::npos) return 30 + static_cast<int>(at);
   if (const auto at = kBottomRow.find(lower); at != std::string_view::npos) return 44 + static_cast<int>(at);

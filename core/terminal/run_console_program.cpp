@@ -73,10 +73,14 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   std::unique_ptr<terminal::CursesBackend> curses;
   std::string terminalNotice;
   if (inputIsTerminal) {
-    const terminal::TerminalChoice choice = terminal::chooseTerminal(termVariable(), terminal::detail::describeTerminal);
+    const terminal::TerminalChoice choice =
+        terminal::chooseTerminal(termVariable(), terminal::detail::describeTerminal);
     if (choice.name) curses = terminal::CursesBackend::open(*choice.name);
     if (!curses) {
-      const std::string reason = choice.name ? "cannot drive the terminal as \"" + *choice.name + "\"" : choice.message;
+      const std::string reason =
+          choice.name ? "cannot drive the terminal as " + *choice.name +
+                            "\nset TERM to your terminal's name, for instance TERM=xterm-256color"
+                      : choice.message;
       terminal::writeAll(STDERR_FILENO, messageLines(messages, reason));
       return kRunFailed;
     }

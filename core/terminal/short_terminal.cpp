@@ -15,7 +15,8 @@ bool rowInUse(const Screen& screen, int row) {
   const Cell plain{};
   for (int column = 1; column <= kScreenColumns; ++column) {
     const Cell& cell = screen.at(row, column);
-    if (cell.glyph != plain.glyph || cell.marks != plain.marks || cell.background != plain.background) return true;
+    if (cell.glyph != plain.glyph || cell.marks != plain.marks || cell.background != plain.background)
+      return true;
   }
   return false;
 }

@@ -99,7 +99,8 @@ enum class RowsShown {
 };
 
 // Room for any dump: every cell with its own colour change, a four-byte glyph and its marks.
-inline constexpr std::size_t kMaxScreenDumpBytes = kScreenRows * (kScreenColumns * (4 * (1 + kMaxMarks) + 20) + 8);
+inline constexpr std::size_t kMaxScreenDumpBytes =
+    kScreenRows * (kScreenColumns * (4 * (1 + kMaxMarks) + 20) + 8);
 
 // The screen as lines of text, each ended by '\n', trailing blanks removed; with `colours`
 // the cells carry SGR sequences and each line ends in normal colours. Writes at most

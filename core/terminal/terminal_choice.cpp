@@ -35,8 +35,8 @@ TerminalChoice chooseTerminal(std::optional<std::string_view> term,
     if (!tried.empty()) tried += ", ";
     tried += fallback;
   }
-  return {std::nullopt, problem + ", and so are " + tried + "\nset TERM to your terminal's name, for instance " +
-                            std::string(kExample)};
+  return {std::nullopt, problem + ", and so are " + tried +
+                            "\nset TERM to your terminal's name, for instance " + std::string(kExample)};
 }
 
 }  // namespace pel::terminal

@@ -22,18 +22,18 @@ TEST(PrintGlyphs, ValidUtf8IsOneGlyphAndEveryOtherByteShowsAsItsCodePage437Glyph
   const GlyphCase cases[] = {
       {"plain ASCII", "plain ASCII", 11},
       {"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", "ü€😀", 4},  // the emoji takes two cells
-      {"\x81\xB0\xDB\xFE", "ü░█■", 4},                  // bytes that start no sequence
-      {"\x01\x02\x0D\x1B\x7F", "☺☻♪←⌂", 5},             // control bytes are pictures, not actions
-      {std::string("a\0b", 3), "a b", 3},               // NUL is a blank
-      {"\xC3(", "├(", 2},                               // a lead byte without its continuation
-      {"\xE2\x82", "Γé", 2},                            // a sequence cut short
-      {"\xC0\xAF", "└»", 2},                            // an overlong form
-      {"\xE0\x80\xAF", "αÇ»", 3},                       // an overlong three-byte form
-      {"\xED\xA0\x80", "φáÇ", 3},                       // a surrogate
-      {"\xF4\x90\x80\x80", "⌠ÉÇÇ", 4},                  // beyond U+10FFFF
-      {"\xC2\x85", "┬à", 2},                            // a C1 control, which no terminal shows
-      {"\xC2\xA0x", "\xC2\xA0x", 2},                    // U+00A0 is text
-      {"Caf\xE9 \xC3\xA9", "Caf\xCE\x98 \xC3\xA9", 6},  // a Latin-1 byte beside UTF-8
+      {"\x81\xB0\xDB\xFE", "ü░█■", 4},                     // bytes that start no sequence
+      {"\x01\x02\x0D\x1B\x7F", "☺☻♪←⌂", 5},                // control bytes are pictures, not actions
+      {std::string("a\0b", 3), "a b", 3},                  // NUL is a blank
+      {"\xC3(", "├(", 2},                                  // a lead byte without its continuation
+      {"\xE2\x82", "Γé", 2},                               // a sequence cut short
+      {"\xC0\xAF", "└»", 2},                               // an overlong form
+      {"\xE0\x80\xAF", "αÇ»", 3},                          // an overlong three-byte form
+      {"\xED\xA0\x80", "φáÇ", 3},                          // a surrogate
+      {"\xF4\x90\x80\x80", "⌠ÉÇÇ", 4},                     // beyond U+10FFFF
+      {"\xC2\x85", "┬à", 2},                               // a C1 control, which no terminal shows
+      {"\xC2\xA0x", "\xC2\xA0x", 2},                       // U+00A0 is text
+      {"Caf\xE9 \xC3\xA9", "Caf\xCE\x98 \xC3\xA9", 6},     // a Latin-1 byte beside UTF-8
   };
   for (const GlyphCase& c : cases) {
     ScriptedBackend backend;
@@ -76,8 +76,8 @@ struct WideCase {
   const char* name;
   std::string bytes;
   std::u32string cells;
-  int column;                // the cursor's column afterwards
-  std::string shown = {};    // row 1 as text, when it is not `bytes`
+  int column;              // the cursor's column afterwards
+  std::string shown = {};  // row 1 as text, when it is not `bytes`
 };
 
 void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }

@@ -172,9 +172,9 @@ struct TabCase {
   const char* name;
   const char* typed;
   bool integer;
-  std::string text;          // the text field's value
-  std::int16_t number;       // the integer field's value
-  const char* shown;         // row 1 after the answer
+  std::string text;     // the text field's value
+  std::int16_t number;  // the integer field's value
+  const char* shown;    // row 1 after the answer
 };
 
 class TypedTab : public PromptedRead, public ::testing::WithParamInterface<TabCase> {};

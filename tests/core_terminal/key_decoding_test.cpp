@@ -64,10 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"backspace_forms", "\x7f\b", {backspace(), backspace()}},
         BytesCase{"lone_escape_at_end", "\x1b", {escape()}},
         BytesCase{"escape_twice", "\x1b\x1b", {escape(), escape()}},
-        BytesCase{"alt_letters_are_the_pc_scan_codes",
-                  "\x1bq\x1bQ\x1b" "a\x1b" "e\x1bs\x1bm\x1bz",
-                  {special(16), special(16), special(30), special(18), special(31), special(50), special(44)}},
-        BytesCase{"alt_digits", "\x1b" "1\x1b" "0\x1b-", {special(120), special(129), special(130)}},
+        BytesCase{
+            "alt_letters_are_the_pc_scan_codes",
+            "\x1bq\x1bQ\x1b"
+            "a\x1b"
+            "e\x1bs\x1bm\x1bz",
+            {special(16), special(16), special(30), special(18), special(31), special(50), special(44)}},
+        BytesCase{"alt_digits",
+                  "\x1b"
+                  "1\x1b"
+                  "0\x1b-",
+                  {special(120), special(129), special(130)}},
         BytesCase{"alt_other_characters_share_one_code",
                   "\x1b!\x1b\r\x1b\t\x1b\x7f\x1b\xc3\xa9",
                   {special(0), special(0), special(0), special(0), special(0)}},

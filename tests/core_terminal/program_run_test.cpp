@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <exception>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
-#include <exception>
-#include <ostream>
 
 #include "core/console/keys.h"
 #include "core/errors/runtime_error.h"
@@ -161,8 +161,8 @@ TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output,
-              EndsWith("Working\r\ndemo: " + std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) +
-                       "\r\n"));
+              EndsWith("Working\r\ndemo: " +
+                       std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) + "\r\n"));
 }
 
 TEST(TerminalRun, TerminateRestoresTheTerminalAndShowsTheLastScreen) {
@@ -197,13 +197,14 @@ TEST_P(UnusableTerm, IsDrivenAsAnsiWithANotice) {
   // ansi places the cursor as ESC [ row ; column H.
   EXPECT_THAT(run.output, HasSubstr("\x1b[3;10HReady"));
   EXPECT_THAT(run.output, HasSubstr("\r\n\r\n         Readyz\r\n"));
-  EXPECT_THAT(run.output,
-              HasSubstr(std::string("demo: ") + GetParam().second + "; using ansi (try TERM=xterm-256color)\r\n"));
+  EXPECT_THAT(run.output, HasSubstr(std::string("demo: ") + GetParam().second +
+                                    "; using ansi (try TERM=xterm-256color)\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, UnusableTerm,
                          ::testing::Values(std::pair{"", "TERM is not set"},
-                                           std::pair{"no-such-terminal", "TERM=no-such-terminal is unknown here"},
+                                           std::pair{"no-such-terminal",
+                                                     "TERM=no-such-terminal is unknown here"},
                                            std::pair{"dumb", "TERM=dumb cannot move the cursor"}));
 
 TEST(TerminalRun, KeysOnATerminalWithTheScreenElsewhereEndAtOnceWithUsageStatus) {
@@ -211,9 +212,10 @@ TEST(TerminalRun, KeysOnATerminalWithTheScreenElsewhereEndAtOnceWithUsageStatus)
   const testing::ChildRun run = testing::runWithOutputElsewhere([&ran](Console&) { ran = true; });
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.output, "");
-  EXPECT_THAT(run.errors, HasSubstr("demo: standard output is not a terminal, so the screen cannot be shown\r\n"
-                                    "demo: for the screen as text, give the keys on standard input:\r\n"
-                                    "demo:   demo < /dev/null | cat\r\n"));
+  EXPECT_THAT(run.errors,
+              HasSubstr("demo: standard output is not a terminal, so the screen cannot be shown\r\n"
+                        "demo: for the screen as text, give the keys on standard input:\r\n"
+                        "demo:   demo < /dev/null | cat\r\n"));
   EXPECT_FALSE(ran);
 }
 
@@ -245,16 +247,21 @@ const std::string kTry = "; using ansi (try TERM=xterm-256color)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalChoices,
-    ::testing::Values(
-        ChoiceCase{"own", "screen", {"screen", "ansi"}, "screen", ""},
-        ChoiceCase{"unset", std::nullopt, {"ansi"}, "ansi", "TERM is not set" + kTry},
-        ChoiceCase{"empty", "", {"ansi"}, "ansi", "TERM is not set" + kTry},
-        ChoiceCase{"unknown_without_ansi", "kitty", {"vt100"}, "vt100",
-                   "TERM=kitty is unknown here; using vt100 (try TERM=xterm-256color)"},
-        ChoiceCase{"dumb", "dumb", {"ansi"}, "ansi", "TERM=dumb cannot move the cursor" + kTry},
-        ChoiceCase{"none", "kitty", {}, std::nullopt,
-                   "TERM=kitty is unknown here, and so are ansi, vt100, vt220, xterm\n"
-                   "set TERM to your terminal's name, for instance TERM=xterm-256color"}),
+    ::testing::Values(ChoiceCase{"own", "screen", {"screen", "ansi"}, "screen", ""},
+                      ChoiceCase{"unset", std::nullopt, {"ansi"}, "ansi", "TERM is not set" + kTry},
+                      ChoiceCase{"empty", "", {"ansi"}, "ansi", "TERM is not set" + kTry},
+                      ChoiceCase{"unknown_without_ansi",
+                                 "kitty",
+                                 {"vt100"},
+                                 "vt100",
+                                 "TERM=kitty is unknown here; using vt100 (try TERM=xterm-256color)"},
+                      ChoiceCase{"dumb", "dumb", {"ansi"}, "ansi", "TERM=dumb cannot move the cursor" + kTry},
+                      ChoiceCase{"none",
+                                 "kitty",
+                                 {},
+                                 std::nullopt,
+                                 "TERM=kitty is unknown here, and so are ansi, vt100, vt220, xterm\n"
+                                 "set TERM to your terminal's name, for instance TERM=xterm-256color"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -176,13 +176,13 @@ TEST_P(UnusableTerm, WorksAsAnsiAndSaysWhatToSet) {
   terminal().waitForText(std::string(GetParam().notice) + "; using ansi (try TERM=xterm-256color)");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terms, UnusableTerm,
-    ::testing::Values(UnusableTermCase{"unset", "unset TERM", "tavrin: TERM is not set"},
-                      UnusableTermCase{"dumb", "export TERM=dumb", "tavrin: TERM=dumb cannot move the cursor"},
-                      UnusableTermCase{"unknown", "export TERM=no-such-term",
-                                       "tavrin: TERM=no-such-term is unknown here"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terms, UnusableTerm,
+                         ::testing::Values(UnusableTermCase{"unset", "unset TERM", "tavrin: TERM is not set"},
+                                           UnusableTermCase{"dumb", "export TERM=dumb",
+                                                            "tavrin: TERM=dumb cannot move the cursor"},
+                                           UnusableTermCase{"unknown", "export TERM=no-such-term",
+                                                            "tavrin: TERM=no-such-term is unknown here"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShortTerminal, KeysOnTheTerminalWithTheScreenInAFileEndAtOnce) {
   startOn("pelmark", 25, "exec > screen.txt");

@@ -72,7 +72,8 @@ TEST_F(TypedKeys, APromptTypesNoAltChordButKeepsTab) {
 }
 
 TEST_F(TypedKeys, WideCharactersKeepTheirNeighboursAndRowsAligned) {
-  writeFile("tolva", "0315 2026 \U0001F382 \u751F\u65E5\u5FEB\u4E50 party at 8\r\n0315 2026 Cafe\u0301 au lait\r\n");
+  writeFile("tolva",
+            "0315 2026 \U0001F382 \u751F\u65E5\u5FEB\u4E50 party at 8\r\n0315 2026 Cafe\u0301 au lait\r\n");
   start("pelmark");
   CapturedScreen screen = terminal().waitForText(kLegendLast);
   EXPECT_EQ(screen.row(17), " \U0001F382 \u751F\u65E5\u5FEB\u4E50 party at 8");
