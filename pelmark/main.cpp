@@ -56,5 +56,5 @@ int main(int argc, char** argv) {
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(
-      [&environment](pel::Console& console) { pel::runPelmark(console, environment); });
+      {"pelmark"}, [&environment](pel::Console& console) { pel::runPelmark(console, environment); });
 }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -104,7 +105,11 @@ void createMissingReminderFile() {
   try {
     createWithLine(kReminderFileName, reminder::kSeedLine);
   } catch (const RuntimeError& error) {
-    throw std::runtime_error(std::string("pelmark cannot create its reminder file: ") + error.what());
+    // Read as "pelmark: tolva: cannot create ...: Permission denied" once the program's name
+    // stands before it.
+    const std::string reason =
+        error.systemError() != 0 ? std::strerror(error.systemError()) : error.message();
+    throw std::runtime_error(std::string(kReminderFileName) + ": cannot create the reminder file: " + reason);
   }
 }
 

@@ -1,7 +1,10 @@
 #include "tavrin/agenda.h"
 
 #include <cstdint>
+#include <string_view>
 
+#include "core/dialogs/reminder_book.h"
+#include "core/errors/runtime_error.h"
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/menu.h"
@@ -37,6 +40,14 @@ void runTavrin(Console& console, const Environment& environment) {
   do {
     runSummaryPass(console, state);
   } while (runMenu(console, state, environment) == MenuOutcome::newSummary);
+}
+
+std::string tavrinAdvice(const std::exception& error) {
+  const auto* runtimeError = dynamic_cast<const RuntimeError*>(&error);
+  if (runtimeError == nullptr || runtimeError->number() != error_number::kFileNotFound) return {};
+  const std::string& fileName = tavrinBook().fileName;
+  if (std::string_view(error.what()).find(": " + fileName) == std::string_view::npos) return {};
+  return "create it with `: > " + fileName + "`";
 }
 
 }  // namespace pel

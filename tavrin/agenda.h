@@ -1,5 +1,8 @@
 #pragma once
 
+#include <exception>
+#include <string>
+
 #include "core/console/console.h"
 #include "core/platform/environment.h"
 #include "tavrin/agenda_state.h"
@@ -14,5 +17,9 @@ AgendaState startAgenda(Console& console, const Environment& environment);
 // Run-time errors are not caught here: they end the program with their message (a missing
 // reminder file ends it after the first header, with error 53).
 void runTavrin(Console& console, const Environment& environment);
+
+// What to add to the message of an error that ended the agenda: how to make a missing
+// reminder file ("create it with `: > things`"), nothing for other errors.
+std::string tavrinAdvice(const std::exception& error);
 
 }  // namespace pel

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
       break;
   }
   const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  return pel::runConsoleProgram(
-      [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
+  return pel::runConsoleProgram({"tavrin", pel::tavrinAdvice}, [&environment](pel::Console& console) {
+    pel::runTavrin(console, environment);
+  });
 }

@@ -9,11 +9,72 @@ namespace pel {
 Console::Console(Backend& backend) : backend_(backend) {}
 
 void Console::putGlyph(char32_t glyph) {
-  screen_.at(screen_.cursorRow, screen_.cursorColumn) = Cell{glyph, screen_.foreground, screen_.background};
+  const int width = glyphs::cellWidth(glyph);
+  if (width == 0 && screen_.cursorColumn > 1) {
+    joinMark(glyph);
+    return;
+  }
+  // A double-width glyph never straddles the row's end: it goes to the next row whole.
+  if (width == 2 && screen_.cursorColumn == kScreenColumns) newLine();
+  const Cell blank{U' ', screen_.foreground, screen_.background};
+  Cell cell{glyph, screen_.foreground, screen_.background};
+  // A mark with nothing before it on the row stands over a blank of its own.
+  if (width == 0) cell = Cell{U' ', screen_.foreground, screen_.background, {glyph, 0}};
+  writeCell(screen_.cursorColumn, cell);
+  if (width == 2) {
+    advanceCursor();
+    writeCell(screen_.cursorColumn, Cell{kWideContinuation, blank.foreground, blank.background});
+  }
+  advanceCursor();
+}
+
+void Console::advanceCursor() {
   if (screen_.cursorColumn < kScreenColumns) {
     ++screen_.cursorColumn;
   } else {
     newLine();
+  }
+}
+
+// Writing over one half of a double-width glyph blanks its other half, as terminals do, so
+// that a row never holds half a glyph.
+void Console::writeCell(int column, const Cell& cell) {
+  const int row = screen_.cursorRow;
+  Cell& target = screen_.at(row, column);
+  if (target.glyph == kWideContinuation && column > 1) {
+    Cell& lead = screen_.at(row, column - 1);
+    lead = Cell{U' ', lead.foreground, lead.background};
+  }
+  if (column < kScreenColumns && screen_.at(row, column + 1).glyph == kWideContinuation) {
+    Cell& rest = screen_.at(row, column + 1);
+    rest = Cell{U' ', rest.foreground, rest.background};
+  }
+  target = cell;
+}
+
+// A combining mark joins the glyph before the cursor (a double-width one through its second
+// cell); marks beyond the cell's room are left off.
+void Console::joinMark(char32_t mark) {
+  int column = screen_.cursorColumn - 1;
+  if (screen_.at(screen_.cursorRow, column).glyph == kWideContinuation && column > 1) --column;
+  for (char32_t& slot : screen_.at(screen_.cursorRow, column).marks) {
+    if (slot == 0) {
+      slot = mark;
+      return;
+    }
+  }
+}
+
+void Console::dropLastMark() {
+  if (screen_.cursorColumn == 1) return;
+  int column = screen_.cursorColumn - 1;
+  if (screen_.at(screen_.cursorRow, column).glyph == kWideContinuation && column > 1) --column;
+  auto& marks = screen_.at(screen_.cursorRow, column).marks;
+  for (auto slot = marks.rbegin(); slot != marks.rend(); ++slot) {
+    if (*slot != 0) {
+      *slot = 0;
+      return;
+    }
   }
 }
 

@@ -26,8 +26,9 @@ struct Field {
 
 // The text console: an 80x25 screen model with a scrolling window, printed to by the
 // programs and painted by a Backend, which also delivers the keys. Texts are byte strings;
-// valid UTF-8 sequences take one cell each, any other byte (and every control byte) is shown
-// as its code page 437 glyph; printing never acts on control bytes. A character printed in
+// valid UTF-8 sequences are one glyph each, any other byte (and every control byte) is shown
+// as its code page 437 glyph; printing never acts on control bytes. A glyph takes one cell,
+// except a double-width one (two) and a combining mark (none; see Cell). A character printed in
 // column 80 moves the cursor to column 1 of the next row; on the window's bottom row that
 // scrolls the window's rows up by one, the new bottom row blank in the current colours.
 // Impossible requests (a cursor outside the window, a window outside rows 1-25, a colour
@@ -74,7 +75,8 @@ class Console {
   // Blocks until a key arrives (see keys.h for its form).
   std::string readKey();
   // Prints the prompt (and "? " unless the form is plain), reads one line with echo and
-  // Backspace editing (special and control keys are ignored; at most kMaxLineLength bytes) and
+  // Backspace editing (special and control keys other than Tab are ignored; a Tab stays in the
+  // line and shows as its code page 437 glyph; at most kMaxLineLength bytes) and
   // splits it into `fields`. A line of the wrong shape gets "Redo from start" on a line of its
   // own ("Overflow" before it for a number outside -32768..32767) and the question is put
   // again. Ends with the cursor on the next line, or behind the typed text in the stay form.
@@ -86,8 +88,14 @@ class Console {
   std::string readLine(std::string_view prompt);
 
  private:
-  // Writes one cell at the cursor in the current colours and moves past it.
+  // Writes one glyph at the cursor in the current colours and moves past it: one cell, two for
+  // a double-width glyph (on the next row when only one is left), none for a combining mark.
   void putGlyph(char32_t glyph);
+  void advanceCursor();
+  void writeCell(int column, const Cell& cell);
+  void joinMark(char32_t mark);
+  // Takes the last mark off the glyph before the cursor (Backspace over a typed mark).
+  void dropLastMark();
   // Column 1 of the next row, scrolling the window when the cursor is on its bottom row.
   void newLine();
   void scrollWindow();

@@ -8,8 +8,11 @@
 namespace pel {
 namespace {
 
+// Keys a typed line leaves out. A Tab is kept: the field rules skip it as they skip blanks, and
+// it shows as the glyph the console gives byte 9.
 bool isControlKey(const std::string& key) {
   const auto first = static_cast<unsigned char>(key.front());
+  if (key == "\t") return false;
   return keys::isSpecial(key) || (key.size() == 1 && (first < 0x20 || first == 0x7F));
 }
 
@@ -35,6 +38,7 @@ std::string Console::editLine() {
     if (key.size() == 1 && key[0] == keys::kEnter) return line;
     if (isBackspace(key)) {
       if (typed.empty()) continue;
+      if (typed.back().cells == 0) dropLastMark();
       for (std::size_t cell = 0; cell < typed.back().cells; ++cell) {
         if (screen_.cursorColumn > 1) {
           --screen_.cursorColumn;
@@ -53,8 +57,15 @@ std::string Console::editLine() {
     }
     if (isControlKey(key) || line.size() + key.size() > kMaxLineLength) continue;
     line += key;
-    typed.push_back({key.size(), glyphs::cellsOf(key).size()});
+    const int rowBefore = screen_.cursorRow;
+    const int columnBefore = screen_.cursorColumn;
     print(key);
+    // The cells the key took, counted from where the cursor went: a double-width glyph takes
+    // two (three when it moved to the next row), a combining mark none.
+    int cells = (screen_.cursorRow - rowBefore) * kScreenColumns + screen_.cursorColumn - columnBefore;
+    if (screen_.cursorRow == rowBefore && screen_.cursorColumn < columnBefore)
+      cells += kScreenColumns;  // scrolled
+    typed.push_back({key.size(), static_cast<std::size_t>(cells)});
   }
 }
 

@@ -1,7 +1,9 @@
 #include "core/console/glyphs.h"
 
 #include <array>
+#include <clocale>
 #include <cstdint>
+#include <cwchar>
 
 namespace pel::glyphs {
 namespace {
@@ -123,6 +125,19 @@ std::u32string cellsOf(std::string_view text) {
     position += decoded.length;
   }
   return cells;
+}
+
+int cellWidth(char32_t glyph) {
+  if (glyph >= 0x20 && glyph < 0x7F) return 1;
+  // The widths come from the C library's UTF-8 tables, looked up in a character type of their
+  // own so that the process's locale stays as it is.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) return 1;
+  const locale_t previous = ::uselocale(utf8);
+  const int width = ::wcwidth(static_cast<wchar_t>(glyph));
+  ::uselocale(previous);
+  if (width == 0 || width == 2) return width;
+  return 1;
 }
 
 std::size_t encodeUtf8(char32_t glyph, std::span<char, 4> out) noexcept {

@@ -34,6 +34,12 @@ Decoded decodeAt(std::string_view text, std::size_t position);
 // The glyphs of `text`, one per cell.
 std::u32string cellsOf(std::string_view text);
 
+// How many terminal columns `glyph` takes, as wcwidth gives it in a UTF-8 character type
+// whatever the process's locale: 2 for a double-width glyph, 0 for a combining mark or another
+// glyph of no width, 1 for every other (also for one no terminal can show, which is painted as
+// the replacement character). Every glyph cp437 gives takes 1.
+int cellWidth(char32_t glyph);
+
 // Writes the UTF-8 form of `glyph` and gives its length; 0 (nothing written) for surrogates
 // and values above U+10FFFF. It allocates nothing, so a signal handler may call it.
 std::size_t encodeUtf8(char32_t glyph, std::span<char, 4> out) noexcept;

@@ -4,7 +4,8 @@
 
 // Keys as read key gives them: one character for an ordinary key (a multi-byte UTF-8
 // sequence counts as one character), or a zero character followed by the PC scan code for a
-// special key.
+// special key. Alt held with a key is a special key too: the PC's Alt scan code (16 for Alt-Q,
+// 30 for Alt-A, 120 for Alt-1, ...), or 0 for a key that has none; no command or prompt takes it.
 namespace pel::keys {
 
 inline constexpr char kEnter = '\r';

@@ -6,9 +6,16 @@ namespace pel {
 
 std::string Screen::rowText(int row) const {
   int last = kScreenColumns;
-  while (last > 0 && at(row, last).glyph == U' ') --last;
+  while (last > 0 && at(row, last).glyph == U' ' && at(row, last).marks[0] == 0) --last;
   std::string text;
-  for (int column = 1; column <= last; ++column) glyphs::appendUtf8(text, at(row, column).glyph);
+  for (int column = 1; column <= last; ++column) {
+    const Cell& cell = at(row, column);
+    if (cell.glyph == kWideContinuation) continue;
+    glyphs::appendUtf8(text, cell.glyph);
+    for (const char32_t mark : cell.marks) {
+      if (mark != 0) glyphs::appendUtf8(text, mark);
+    }
+  }
   return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,12 +10,22 @@ namespace pel {
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 
+// The glyph of the cell after a double-width one: the cell belongs to the glyph before it.
+inline constexpr char32_t kWideContinuation = 0x110000;  // beyond every code point
+// Combining marks a cell keeps over its glyph; further ones are left off the screen.
+inline constexpr std::size_t kMaxMarks = 2;
+
 // Colour numbers are those of the 16-colour text palette: 0 black, 1 blue, 2 green, 3 cyan,
 // 4 red, 5 magenta, 6 brown, 7 white, 8-15 their bright forms. Backgrounds are 0-7.
+//
+// Every glyph of the 8-bit character set takes one cell. A double-width glyph (CJK, most
+// emoji) takes two: its own cell and a kWideContinuation cell after it, on the same row.
+// Combining marks take none: they are kept in `marks` of the cell before them.
 struct Cell {
   char32_t glyph = U' ';
   std::uint8_t foreground = 7;
   std::uint8_t background = 0;
+  std::array<char32_t, kMaxMarks> marks{};  // 0 where there is none
 
   bool operator==(const Cell&) const = default;
 };
@@ -35,7 +46,8 @@ struct Screen {
     return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
   }
 
-  // The row's glyphs as UTF-8, trailing blanks removed.
+  // The row's glyphs as UTF-8 (a double-width glyph once, marks after their glyph), trailing
+  // blanks removed.
   std::string rowText(int row) const;
   // All 25 rows as rowText gives them, each followed by '\n'.
   std::string text() const;

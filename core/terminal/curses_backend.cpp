@@ -137,31 +137,41 @@ void setUpColours(ColourMode mode) {
   }
 }
 
-// A glyph ncurses can place in one cell: control characters and glyphs of no width show as
+// A glyph ncurses can place: control characters and glyphs no terminal shows are painted as
 // the replacement character.
 wchar_t printable(char32_t glyph) {
   const auto wide = static_cast<wchar_t>(glyph);
-  if (glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f) || ::wcwidth(wide) < 1) return L'\uFFFD';
+  if (glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f) || ::wcwidth(wide) < 0) return L'\uFFFD';
   return wide;
 }
 
-void putCell(int row, int column, wchar_t glyph, const CellLook& look) {
-  const wchar_t text[2] = {glyph, L'\0'};
+// Paints `glyph` with the cell's marks over it at the terminal's row and column; a
+// double-width glyph also covers the column after it.
+void putCell(int row, int column, wchar_t glyph, const Cell& cell, const CellLook& look) {
+  std::array<wchar_t, kMaxMarks + 2> text{};
+  std::size_t length = 0;
+  text[length++] = glyph;
+  for (const char32_t mark : cell.marks) {
+    if (mark != 0 && ::wcwidth(static_cast<wchar_t>(mark)) == 0) text[length++] = static_cast<wchar_t>(mark);
+  }
   attr_t attributes = A_NORMAL;
   if (look.bold) attributes |= A_BOLD;
   if (look.reverse) attributes |= A_REVERSE;
-  cchar_t cell{};
-  setcchar(&cell, text, attributes, look.pair, nullptr);
+  cchar_t painted{};
+  if (setcchar(&painted, text.data(), attributes, look.pair, nullptr) == ERR) {
+    text[1] = L'\0';
+    setcchar(&painted, text.data(), attributes, look.pair, nullptr);
+  }
   // The bottom-right cell reports ERR (the cursor cannot move past it) but is written.
-  mvwadd_wch(stdscr, row, column, &cell);
+  mvwadd_wch(stdscr, row, column, &painted);
 }
 
 }  // namespace
 
-std::unique_ptr<CursesBackend> CursesBackend::open() {
+std::unique_ptr<CursesBackend> CursesBackend::open(const std::string& terminalName) {
   useUtf8CharacterType();
   emergency.haveSavedModes = ::tcgetattr(STDIN_FILENO, &emergency.savedModes) == 0;
-  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  SCREEN* terminal = newterm(terminalName.c_str(), stdout, stdin);
   if (terminal == nullptr) return nullptr;
   set_term(terminal);
   cbreak();
@@ -192,36 +202,57 @@ void CursesBackend::close() noexcept {
   removeEmergencyHandlers();
 }
 
+// One screen row on one terminal row. A double-width glyph and the continuation cell after it
+// are painted together; a glyph the model gives one cell is painted narrow, so columns stay
+// where the model has them and no glyph overwrites half of another.
+void CursesBackend::paintRow(const Screen& screen, int row, int terminalRow, int columnsShown) {
+  for (int column = 1; column <= columnsShown; ++column) {
+    const Cell& cell = screen.at(row, column);
+    const CellLook look = cellLook(mode_, cell);
+    if (cell.glyph == kWideContinuation) {
+      putCell(terminalRow, column - 1, L' ', Cell{}, look);  // its glyph is gone
+      continue;
+    }
+    wchar_t glyph = printable(cell.glyph);
+    const int width = ::wcwidth(glyph);
+    const bool pairedWithNext =
+        column < columnsShown && screen.at(row, column + 1).glyph == kWideContinuation;
+    if (width == 2 && pairedWithNext) {
+      putCell(terminalRow, column - 1, glyph, cell, look);
+      ++column;
+      continue;
+    }
+    if (width != 1) glyph = L'\uFFFD';
+    putCell(terminalRow, column - 1, glyph, cell, look);
+  }
+}
+
 void CursesBackend::paint(const Screen& screen) {
   werase(stdscr);
   const int lines = LINES;
   const int columns = COLS;
-  const bool tooSmall = lines < kScreenRows || columns < kScreenColumns;
-  // A small terminal keeps its last row for the notice.
-  const int rowsShown = tooSmall ? std::min(kScreenRows, lines - 1) : kScreenRows;
+  showsLastRows_ = showsLastRows(painted_, screen, showsLastRows_);
+  painted_ = screen;
+  const bool wideEnough = columns >= kScreenColumns;
+  const bool oneRowShort = wideEnough && lines == kScreenRows - 1;
+  const bool tooSmall = !oneRowShort && (lines < kScreenRows || !wideEnough);
+  // A small terminal keeps its last row for the notice; one only a row short shows the 24
+  // rows the user needs now, without a notice.
+  const int rowsShown = tooSmall ? std::min(kScreenRows, lines - 1) : std::min(kScreenRows, lines);
+  const int firstRow = oneRowShort && showsLastRows_ ? 2 : 1;
   const int columnsShown = std::min(kScreenColumns, columns);
-  for (int row = 1; row <= rowsShown; ++row) {
-    for (int column = 1; column <= columnsShown; ++column) {
-      const Cell& cell = screen.at(row, column);
-      wchar_t glyph = printable(cell.glyph);
-      const bool wide = ::wcwidth(glyph) > 1;
-      // A double-width glyph takes the next cell too, which it may only when that is blank.
-      const bool fits = column < columnsShown && screen.at(row, column + 1).glyph == U' ';
-      if (wide && !fits) glyph = L'\uFFFD';
-      putCell(row - 1, column - 1, glyph, cellLook(mode_, cell));
-      if (wide && fits) ++column;
-    }
-  }
+  for (int shown = 0; shown < rowsShown; ++shown) paintRow(screen, firstRow + shown, shown, columnsShown);
   if (tooSmall && lines > 0) {
     wattr_set(stdscr, A_REVERSE, 0, nullptr);
     mvwaddnstr(stdscr, lines - 1, 0, kTooSmallNotice.data(),
                std::min(static_cast<int>(kTooSmallNotice.size()), columns));
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
   }
-  const bool cursorShown = screen.cursorRow >= 1 && screen.cursorRow <= rowsShown &&
-                           screen.cursorColumn >= 1 && screen.cursorColumn <= columnsShown;
+  const int cursorRow = screen.cursorRow - firstRow + 1;
+  const bool cursorShown = cursorRow >= 1 && cursorRow <= rowsShown && screen.cursorColumn >= 1 &&
+                           screen.cursorColumn <= columnsShown;
   curs_set(cursorShown ? 1 : 0);
-  if (cursorShown) wmove(stdscr, screen.cursorRow - 1, screen.cursorColumn - 1);
+  if (cursorShown) wmove(stdscr, cursorRow - 1, screen.cursorColumn - 1);
   wrefresh(stdscr);
 }
 

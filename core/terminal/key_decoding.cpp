@@ -1,7 +1,9 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "core/console/glyphs.h"
 #include "core/console/keys.h"
@@ -29,6 +31,34 @@ Step special(int scanCode, std::size_t length) { return keyOf(keys::special(scan
 Step dropped(std::size_t length) { return {Step::skipped, {}, length}; }
 Step incomplete() { return {Step::cutShort, {}, 0}; }
 Step loneEscape() { return keyOf(std::string(1, kEscape), 1); }
+
+// The scan code the PC gives Alt held with `character` (its unshifted key), or 0 for a
+// character whose key has none there.
+int altScanCode(char character) {
+  constexpr std::string_view kTopRow = "qwertyuiop";
+  constexpr std::string_view kMiddleRow = "asdfghjkl";
+  constexpr std::string_view kBottomRow = "zxcvbnm";
+  constexpr std::string_view kDigits = "1234567890-=";
+  const char lower =
+      character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+  if (const auto at = kTopRow.find(lower); at != std::string_view::npos) return 16 + static_cast<int>(at);
+  if (const auto at = kMiddleRow.find(lower); at != std::string_view::npos) return 30 + static_cast<int>(at);
+  if (const auto at = kBottomRow.find(lower); at != std::string_view::npos) return 44 + static_cast<int>(at);
+  if (const auto at = kDigits.find(lower); at != std::string_view::npos) return 120 + static_cast<int>(at);
+  return 0;
+}
+
+// A terminal sends Alt held with a key as ESC followed by what the key types. The chord is one
+// special key, which no command acts on and no prompt types, as on the PC.
+Step altChord(std::string_view bytes, bool inputEnded) {
+  std::size_t length = 1;
+  if (static_cast<unsigned char>(bytes[1]) >= 0x80) {
+    const std::size_t sequence = glyphs::sequenceLength(bytes, 1);
+    if (sequence == 0 && glyphs::sequenceCutShort(bytes, 1) && !inputEnded) return incomplete();
+    length = std::max<std::size_t>(sequence, 1);
+  }
+  return special(length == 1 ? altScanCode(bytes[1]) : 0, 1 + length);
+}
 
 // The cursor and editing keys that end in a letter: ESC [ A, ESC O A, ESC [ 1 ; 5 A, ...
 std::optional<int> letterKey(char letter) {
@@ -79,16 +109,16 @@ std::optional<int> tildeKey(int number) {
 Step decodeCsi(std::string_view bytes, bool inputEnded) {
   // The Linux console's F1-F5: ESC [ [ A .. ESC [ [ E.
   if (bytes.size() >= 3 && bytes[2] == '[') {
-    if (bytes.size() == 3) return inputEnded ? loneEscape() : incomplete();
+    if (bytes.size() == 3) return inputEnded ? altChord(bytes, inputEnded) : incomplete();
     const char letter = bytes[3];
     if (letter >= 'A' && letter <= 'E') return special(keys::kScanF1 + letter - 'A', 4);
-    return loneEscape();
+    return altChord(bytes, inputEnded);
   }
   std::size_t end = 2;
   while (end < bytes.size() && end < kMaxCsiLength && bytes[end] >= 0x20 && bytes[end] <= 0x3f) ++end;
-  if (end == bytes.size()) return inputEnded ? loneEscape() : incomplete();
+  if (end == bytes.size()) return inputEnded ? altChord(bytes, inputEnded) : incomplete();
   const char final = bytes[end];
-  if (final < 0x40 || final > 0x7e) return loneEscape();
+  if (final < 0x40 || final > 0x7e) return altChord(bytes, inputEnded);
   const std::size_t length = end + 1;
   const std::string_view parameters = bytes.substr(2, end - 2);
   if (final == '~') {
@@ -133,20 +163,22 @@ std::optional<char> keypadCharacter(char final) {
 }
 
 Step decodeSs3(std::string_view bytes, bool inputEnded) {
-  if (bytes.size() < 3) return inputEnded ? loneEscape() : incomplete();
+  if (bytes.size() < 3) return inputEnded ? altChord(bytes, inputEnded) : incomplete();
   const char final = bytes[2];
   if (const auto scanCode = letterKey(final)) return special(*scanCode, 3);
   if (final >= 'P' && final <= 'S') return special(keys::kScanF1 + final - 'P', 3);
   if (final == 'M') return keyOf(std::string(1, keys::kEnter), 3);  // keypad Enter
   if (const auto character = keypadCharacter(final)) return keyOf(std::string(1, *character), 3);
-  return loneEscape();
+  return dropped(3);  // a key of ours has no such sequence
 }
 
 Step decodeEscape(std::string_view bytes, bool inputEnded) {
   if (bytes.size() == 1) return inputEnded ? loneEscape() : incomplete();
   if (bytes[1] == '[') return decodeCsi(bytes, inputEnded);
   if (bytes[1] == 'O') return decodeSs3(bytes, inputEnded);
-  return loneEscape();
+  // A second ESC is a key of its own: Escape pressed twice.
+  if (bytes[1] == kEscape) return loneEscape();
+  return altChord(bytes, inputEnded);
 }
 
 Step decodeUtf8(std::string_view bytes, bool inputEnded) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
@@ -27,21 +29,62 @@ std::optional<terminal::ColourMode> pipedDumpColours() {
   return terminal::dumpColourMode(outputIsTerminal, noColour, term, terminal::detail::terminfoColours());
 }
 
+constexpr int kRunFailed = 1;
+constexpr int kUsage = 2;
+
+// Each line of `text` after the program's name, each ended.
+std::string messageLines(const ProgramMessages& messages, std::string_view text) {
+  std::string lines;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    lines += std::string(messages.name) + ": " + std::string(text.substr(0, end)) + "\n";
+    if (end == std::string_view::npos) return lines;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// Keys typed at a terminal whose screen goes elsewhere would be typed blind.
+std::string screenElsewhereMessage(std::string_view name) {
+  const std::string program(name);
+  return "standard output is not a terminal, so the screen cannot be shown\n"
+         "for the screen as text, give the keys on standard input:\n  " +
+         program + " < /dev/null | cat";
+}
+
+std::optional<std::string_view> termVariable() {
+  const char* value = std::getenv("TERM");
+  if (value == nullptr) return std::nullopt;
+  return std::string_view{value};
+}
+
 }  // namespace
 
-int runConsoleProgram(const std::function<void(Console&)>& program) {
+int runConsoleProgram(const ProgramMessages& messages, const std::function<void(Console&)>& program) {
   // A closed standard output must not kill the program between writes of the user's files;
   // writes to it fail quietly instead.
   std::signal(SIGPIPE, SIG_IGN);
 
+  const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  if (inputIsTerminal && !outputIsTerminal) {
+    terminal::writeAll(STDERR_FILENO, messageLines(messages, screenElsewhereMessage(messages.name)));
+    return kUsage;
+  }
   std::unique_ptr<terminal::CursesBackend> curses;
-  if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1) {
-    curses = terminal::CursesBackend::open();
+  std::string terminalNotice;
+  if (inputIsTerminal) {
+    const terminal::TerminalChoice choice =
+        terminal::chooseTerminal(termVariable(), terminal::detail::describeTerminal);
+    if (choice.name) curses = terminal::CursesBackend::open(*choice.name);
     if (!curses) {
-      const std::string notice = "Cannot drive terminal \"" + std::string(environmentText("TERM")) +
-                                 "\": keys are read as typed text\n";
-      terminal::writeAll(STDERR_FILENO, notice);
+      const std::string reason =
+          choice.name ? "cannot drive the terminal as " + *choice.name +
+                            "\nset TERM to your terminal's name, for instance TERM=xterm-256color"
+                      : choice.message;
+      terminal::writeAll(STDERR_FILENO, messageLines(messages, reason));
+      return kRunFailed;
     }
+    terminalNotice = choice.message;
   }
   terminal::PipedBackend piped(STDIN_FILENO);
   Backend& backend = curses ? static_cast<Backend&>(*curses) : static_cast<Backend&>(piped);
@@ -53,15 +96,20 @@ int runConsoleProgram(const std::function<void(Console&)>& program) {
     program(console);
   } catch (const InputEnded&) {
   } catch (const std::exception& exception) {
-    status = 1;
-    error = exception.what();
+    status = kRunFailed;
+    error = messageLines(messages, exception.what());
+    if (messages.advice) {
+      const std::string advice = messages.advice(exception);
+      if (!advice.empty()) error += messageLines(messages, advice);
+    }
   } catch (...) {
-    status = 1;
-    error = "Unexpected error";
+    status = kRunFailed;
+    error = messageLines(messages, "Unexpected error");
   }
 
   // The last screen is printed after the terminal is back to normal: ncurses's alternate
-  // screen would swallow it.
+  // screen would swallow it. The notice about the terminal's description comes after it, where
+  // the user sees it.
   std::string dump;
   if (curses) {
     const terminal::ColourMode mode = curses->colourMode();
@@ -72,7 +120,8 @@ int runConsoleProgram(const std::function<void(Console&)>& program) {
   }
   std::fflush(stdout);
   terminal::writeAll(STDOUT_FILENO, dump);
-  if (status != 0) terminal::writeAll(STDERR_FILENO, error + "\n");
+  if (!terminalNotice.empty()) terminal::writeAll(STDERR_FILENO, messageLines(messages, terminalNotice));
+  if (status != 0) terminal::writeAll(STDERR_FILENO, error);
   return status;
 }
 

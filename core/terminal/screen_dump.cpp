@@ -41,7 +41,7 @@ struct Look {
 
 constexpr Look kNormal{};
 
-bool isBlank(const Cell& cell) noexcept { return cell.glyph == U' '; }
+bool isBlank(const Cell& cell) noexcept { return cell.glyph == U' ' && cell.marks[0] == 0; }
 
 // A blank shows only its background, so it keeps whatever foreground is current and needs
 // no colour change of its own.
@@ -135,7 +135,16 @@ std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional
         if (look != current) putSgr(out, *colours, look);
         current = look;
       }
+      if (cell.glyph == kWideContinuation) {
+        // The double-width glyph before it covers this cell too; a stray one is a blank.
+        const bool covered = column > 1 && screen.at(row, column - 1).glyph != kWideContinuation;
+        if (!covered) out.put(' ');
+        continue;
+      }
       putGlyph(out, cell.glyph);
+      for (const char32_t mark : cell.marks) {
+        if (mark != 0) putGlyph(out, mark);
+      }
     }
     // Each line ends in normal colours, so the terminal's own line end stays plain.
     if (coloured && !isNormal(*colours, current)) out.put("\x1b[0m");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,8 +22,11 @@ namespace pel::terminal {
 // Turns the bytes a terminal or a script sends into keys (see core/console/keys.h): arrow,
 // Home/End, Insert/Delete, PgUp/PgDn and F1-F10 sequences become special keys, the keypad's
 // application-mode sequences the digits and signs printed on it; CR, LF and
-// CR LF each give one Enter; DEL and BS give Backspace; a UTF-8 sequence is one key; an ESC
-// that starts no known sequence is Escape; sequences of unknown keys are dropped.
+// CR LF each give one Enter; DEL and BS give Backspace; a UTF-8 sequence is one key; ESC
+// followed by any other character (Alt held with a key) is one special key, the PC's Alt scan
+// code for letters and digits and 0 otherwise; ESC alone or before another ESC is Escape;
+// sequences of unknown keys are dropped. Bytes fed together count as typed together: an ESC
+// and what follows it in one piece of input are one chord.
 class ByteKeyDecoder {
  public:
   void feed(std::string_view bytes);
@@ -93,8 +98,9 @@ enum class RowsShown {
   all,               // after a piped run: always 25 lines
 };
 
-// Room for any dump: every cell with its own colour change and a four-byte glyph.
-inline constexpr std::size_t kMaxScreenDumpBytes = kScreenRows * (kScreenColumns * (4 + 20) + 8);
+// Room for any dump: every cell with its own colour change, a four-byte glyph and its marks.
+inline constexpr std::size_t kMaxScreenDumpBytes =
+    kScreenRows * (kScreenColumns * (4 * (1 + kMaxMarks) + 20) + 8);
 
 // The screen as lines of text, each ended by '\n', trailing blanks removed; with `colours`
 // the cells carry SGR sequences and each line ends in normal colours. Writes at most
@@ -102,6 +108,37 @@ inline constexpr std::size_t kMaxScreenDumpBytes = kScreenRows * (kScreenColumns
 std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
                              std::span<char> buffer) noexcept;
 std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours);
+
+// ---- A terminal one row short ---------------------------------------------------------------
+
+// A terminal of 24 rows (the most common default window) shows 24 of the screen's 25 rows:
+// rows 2-25 (`true`) or rows 1-24. Rows 2-25 while the cursor is on row 25, or row 25 is in
+// use and row 1 is not (the main screen of the calendar leaves row 1 empty); rows 1-24 while
+// row 25 is not in use, or the cursor is on row 1 and row 1 is in use. When both rows are in
+// use, the one that changed since `before` (the screen painted last) is shown; when both or
+// neither did, the cursor's half decides or the view stays as it was (`shownBefore`).
+bool showsLastRows(const Screen& before, const Screen& now, bool shownBefore);
+
+// ---- Terminal description ------------------------------------------------------------------
+
+// What the terminfo database holds for a terminal name.
+enum class TerminalDescription { missing, cannotPlaceCursor, usable };
+
+// Descriptions that every terminal in use understands, tried in this order when TERM names
+// none that can be used.
+inline constexpr std::array<std::string_view, 4> kFallbackTerminals{"ansi", "vt100", "vt220", "xterm"};
+
+// The description to drive the terminal with and, when it is not TERM's own, the one-line
+// notice that says so; or, when no description can be used, the message saying what to set
+// (two lines, without their line ends).
+struct TerminalChoice {
+  std::optional<std::string> name;
+  std::string message;  // empty when TERM's own description is used
+};
+
+// `term` is TERM's value (nothing when unset); `describe` looks a name up in the database.
+TerminalChoice chooseTerminal(std::optional<std::string_view> term,
+                              const std::function<TerminalDescription(const std::string&)>& describe);
 
 // ---- Backends ------------------------------------------------------------------------------
 
@@ -122,8 +159,8 @@ class PipedBackend : public Backend {
 // screen visible before the process ends.
 class CursesBackend : public Backend {
  public:
-  // Nothing when ncurses cannot drive this terminal.
-  static std::unique_ptr<CursesBackend> open();
+  // Drives the terminal with the description `terminalName`. Nothing when ncurses cannot.
+  static std::unique_ptr<CursesBackend> open(const std::string& terminalName);
   ~CursesBackend() override;
   CursesBackend(const CursesBackend&) = delete;
   CursesBackend& operator=(const CursesBackend&) = delete;
@@ -136,6 +173,7 @@ class CursesBackend : public Backend {
  private:
   CursesBackend(ColourMode mode, void* terminal) : mode_(mode), terminal_(terminal) {}
   void paint(const Screen& screen);
+  void paintRow(const Screen& screen, int row, int terminalRow, int columnsShown);
   void readEscapeTail();
 
   ColourMode mode_;
@@ -144,6 +182,9 @@ class CursesBackend : public Backend {
   ByteKeyDecoder escapeTail_;
   void* terminal_;  // ncurses's SCREEN, kept opaque so that curses.h stays out of this header
   bool open_ = true;
+  // What the last paint was given and whether a terminal one row short showed its last rows.
+  Screen painted_{};
+  bool showsLastRows_ = false;
 };
 
 // Writes all of `bytes` to `fd`, quietly giving up on errors (a closed pipe, a vanished

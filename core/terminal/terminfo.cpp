@@ -17,4 +17,14 @@ int terminfoColours() {
   return colours > 0 ? colours : 0;
 }
 
+TerminalDescription describeTerminal(const std::string& name) {
+  int status = 0;
+  if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) return TerminalDescription::missing;
+  // tigetstr gives (char*)-1 for a name that is not a string capability.
+  const char* cursorAddress = tigetstr("cup");
+  const bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  return placesCursor ? TerminalDescription::usable : TerminalDescription::cannotPlaceCursor;
+}
+
 }  // namespace pel::terminal::detail

@@ -160,9 +160,51 @@ TEST_F(PromptedRead, SpecialAndControlKeysAreIgnoredWhileEditing) {
   backend.type("a");
   backend.press(keys::special(keys::kScanLeft));
   backend.press(keys::special(keys::kScanF1));
-  backend.type("\x1b\t\x01\nb\r");
+  backend.press(keys::special(16));  // Alt-Q
+  backend.type("\x1b\x01\nb\r");
   EXPECT_EQ(console.readLine(""), "ab");
   EXPECT_EQ(console.screen().rowText(1), "ab");
+}
+
+// A typed Tab is part of the line; the field rules treat it as they treat a blank, and it shows
+// as one cell holding the code page 437 glyph of byte 9.
+struct TabCase {
+  const char* name;
+  const char* typed;
+  bool integer;
+  std::string text;     // the text field's value
+  std::int16_t number;  // the integer field's value
+  const char* shown;    // row 1 after the answer
+};
+
+class TypedTab : public PromptedRead, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TypedTab, StaysInTheLine) {
+  const TabCase& c = GetParam();
+  backend.type(c.typed);
+  const FieldKind kinds[] = {c.integer ? FieldKind::integer : FieldKind::text};
+  const std::vector<Field> fields = console.ask("", AskForm::question, kinds);
+  if (c.integer) {
+    EXPECT_EQ(fields.front().integer, c.number);
+  } else {
+    EXPECT_EQ(fields.front().text, c.text);
+  }
+  EXPECT_EQ(console.screen().rowText(1), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedTab,
+    ::testing::Values(TabCase{"inside_a_text", "a\tb\r", false, "a\tb", 0, "? a\u25CBb"},
+                      TabCase{"leading_tabs_are_skipped", "\t \tDentist\r", false, "Dentist", 0,
+                              "? \u25CB \u25CBDentist"},
+                      TabCase{"backspace_removes_it", "a\t\bb\r", false, "ab", 0, "? ab"},
+                      TabCase{"around_a_number", "\t-3\t\r", true, "", -3, "? \u25CB-3\u25CB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PromptedRead, ATabInsideANumberIsRedoneFromStart) {
+  backend.type("-3\t1\r-31\r");
+  EXPECT_EQ(console.askInteger("", AskForm::question), -31);
+  EXPECT_EQ(console.screen().rowText(2), "Redo from start");
 }
 
 TEST_F(PromptedRead, ATypedLineStopsAtItsLongestLength) {

@@ -76,7 +76,7 @@ ChildRun runPiped(const std::string& input, const std::function<void(Console&)>&
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::_exit(runConsoleProgram(program));
+    ::_exit(runConsoleProgram({"demo"}, program));
   }
   ::close(in[0]);
   ::close(out[1]);
@@ -106,9 +106,13 @@ TerminalRun runOnTerminal(const std::string& term, const std::function<void(Cons
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) std::abort();
   if (pid == 0) {
-    ::setenv("TERM", term.c_str(), 1);
+    if (term.empty()) {
+      ::unsetenv("TERM");
+    } else {
+      ::setenv("TERM", term.c_str(), 1);
+    }
     ::unsetenv("NO_COLOR");
-    ::_exit(runConsoleProgram(program));
+    ::_exit(runConsoleProgram({"demo"}, program));
   }
   TerminalRun run;
   if (readUntil(master, run.output, ready)) drive(master, pid);
@@ -116,6 +120,33 @@ TerminalRun runOnTerminal(const std::string& term, const std::function<void(Cons
   termios modes{};
   run.terminalRestored =
       ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
+  int waitStatus = 0;
+  ::waitpid(pid, &waitStatus, 0);
+  ::close(master);
+  decodeStatus(waitStatus, run);
+  return run;
+}
+
+ChildRun runWithOutputElsewhere(const std::function<void(Console&)>& program) {
+  int out[2];
+  if (::pipe(out) != 0) std::abort();
+  int master = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::_exit(runConsoleProgram({"demo"}, program));
+  }
+  ::close(out[1]);
+  ChildRun run;
+  run.output = readAll(out[0]);
+  ::close(out[0]);
+  run.errors = readAll(master);
   int waitStatus = 0;
   ::waitpid(pid, &waitStatus, 0);
   ::close(master);

@@ -22,9 +22,13 @@ struct ChildRun {
 ChildRun runPiped(const std::string& input, const std::function<void(Console&)>& program,
                   bool closeOutputFirst = false);
 
-// A child on a pseudo-terminal of 80x25 with TERM set to `term`: `drive` gets the terminal's
-// master side and the child's pid once `program` has painted `ready`, then the rest of what
-// the child writes is read until it ends.
+// A child whose standard input and error are a pseudo-terminal and whose standard output is a
+// pipe (`output`); what it writes on the terminal is `errors`.
+ChildRun runWithOutputElsewhere(const std::function<void(Console&)>& program);
+
+// A child on a pseudo-terminal of 80x25 with TERM set to `term` (unset when empty): `drive` gets the
+// terminal's master side and the child's pid once `program` has painted `ready`, then the rest of what the
+// child writes is read until it ends.
 struct TerminalRun : ChildRun {
   bool terminalRestored = false;  // the terminal is back in canonical mode with echo
 };

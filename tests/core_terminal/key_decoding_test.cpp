@@ -63,9 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a", enter(), "b", enter(), "c", enter(), "d", enter(), enter(), "e", enter(), enter()}},
         BytesCase{"backspace_forms", "\x7f\b", {backspace(), backspace()}},
         BytesCase{"lone_escape_at_end", "\x1b", {escape()}},
-        BytesCase{"escape_then_letter", "\x1bx\x1b\x1b", {escape(), "x", escape(), escape()}},
-        BytesCase{"escape_before_cut_csi", "\x1b[", {escape(), "["}},
-        BytesCase{"escape_then_unknown_ss3", "\x1bOz", {escape(), "O", "z"}},
+        BytesCase{"escape_twice", "\x1b\x1b", {escape(), escape()}},
+        BytesCase{
+            "alt_letters_are_the_pc_scan_codes",
+            "\x1bq\x1bQ\x1b"
+            "a\x1b"
+            "e\x1bs\x1bm\x1bz",
+            {special(16), special(16), special(30), special(18), special(31), special(50), special(44)}},
+        BytesCase{"alt_digits",
+                  "\x1b"
+                  "1\x1b"
+                  "0\x1b-",
+                  {special(120), special(129), special(130)}},
+        BytesCase{"alt_other_characters_share_one_code",
+                  "\x1b!\x1b\r\x1b\t\x1b\x7f\x1b\xc3\xa9",
+                  {special(0), special(0), special(0), special(0), special(0)}},
+        BytesCase{"alt_chord_then_typing", "\x1bxy\x1b\x1bq", {special(45), "y", escape(), special(16)}},
+        BytesCase{"alt_bracket_when_nothing_follows", "\x1b[", {special(0)}},
+        BytesCase{"alt_shift_o_at_the_end", "\x1bO", {special(24)}},
+        BytesCase{"unknown_ss3_is_dropped", "\x1bOzk", {"k"}},
         BytesCase{"utf8_is_one_key",
                   "\xc3\xa9\xe2\x99\xa5\xf0\x9f\x98\x80",
                   {"\xc3\xa9", "\xe2\x99\xa5", "\xf0\x9f\x98\x80"}},
@@ -93,6 +109,21 @@ TEST(ByteDecoding, WaitsForTheRestOfACutSequence) {
   decoder.feed("\xa5");
   EXPECT_EQ(decoder.next(false), "\xe2\x99\xa5");
   EXPECT_EQ(decoder.next(false), std::nullopt);
+}
+
+TEST(ByteDecoding, AnEscapeWaitsForWhatFollowsItBeforeItIsAKey) {
+  ByteKeyDecoder decoder;
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("e");  // Alt-E
+  EXPECT_EQ(decoder.next(false), special(18));
+  decoder.feed("\x1b\xc3");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("\xa9");
+  EXPECT_EQ(decoder.next(false), special(0));
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.next(true), escape());
+  EXPECT_EQ(decoder.next(true), std::nullopt);
 }
 
 TEST(ByteDecoding, CarriageReturnGivesEnterAtOnceAndSwallowsALaterLineFeed) {

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <exception>
+#include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "core/console/keys.h"
 #include "core/errors/runtime_error.h"
@@ -73,13 +77,13 @@ TEST(PipedRun, AnErrorPrintsTheLastScreenThenTheMessage) {
   });
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "Working\n" + emptyLines(24));
-  EXPECT_EQ(run.errors, std::string(error.what()) + "\n");
+  EXPECT_EQ(run.errors, "demo: " + std::string(error.what()) + "\n");
 }
 
 TEST(PipedRun, AnyOtherExceptionEndsWithStatusOne) {
   const ChildRun run = testing::runPiped("", [](Console&) { throw std::logic_error("broken invariant"); });
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "broken invariant\n");
+  EXPECT_EQ(run.errors, "demo: broken invariant\n");
 }
 
 TEST(PipedRun, AClosedOutputDoesNotKillTheProgram) {
@@ -157,8 +161,8 @@ TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output,
-              EndsWith("Working\r\n" + std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) +
-                       "\r\n"));
+              EndsWith("Working\r\ndemo: " +
+                       std::string(RuntimeError(error_number::kIllegalFunctionCall).what()) + "\r\n"));
 }
 
 TEST(TerminalRun, TerminateRestoresTheTerminalAndShowsTheLastScreen) {
@@ -175,16 +179,90 @@ TEST(TerminalRun, TerminateRestoresTheTerminalAndShowsTheLastScreen) {
   EXPECT_THAT(run.output, HasSubstr("\x1b[?1049l\x1b[23;0;0tWorking\r\n"));
 }
 
-TEST(TerminalRun, AnUnknownTerminalFallsBackToKeysAsTypedText) {
+// A TERM that names no usable description still gives a working screen, through one that
+// every terminal understands; the notice after the run says which and what to set.
+class UnusableTerm : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(UnusableTerm, IsDrivenAsAnsiWithANotice) {
   const testing::TerminalRun run = testing::runOnTerminal(
-      "no-such-terminal", [](Console& console) { console.print(console.readKey()); }, "keys are read",
-      [](int master, int) { ::write(master, "z\n", 2); });
+      GetParam().first,
+      [](Console& console) {
+        console.place(3, 10);
+        console.print("Ready");
+        console.print(console.readKey());
+      },
+      "Ready", [](int master, int) { ::write(master, "z", 1); });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.terminalRestored);
-  EXPECT_THAT(run.output,
-              HasSubstr("Cannot drive terminal \"no-such-terminal\": keys are read as typed text"));
-  EXPECT_THAT(run.output, HasSubstr("\r\nz\r\n"));
+  // ansi places the cursor as ESC [ row ; column H.
+  EXPECT_THAT(run.output, HasSubstr("\x1b[3;10HReady"));
+  EXPECT_THAT(run.output, HasSubstr("\r\n\r\n         Readyz\r\n"));
+  EXPECT_THAT(run.output, HasSubstr(std::string("demo: ") + GetParam().second +
+                                    "; using ansi (try TERM=xterm-256color)\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terms, UnusableTerm,
+                         ::testing::Values(std::pair{"", "TERM is not set"},
+                                           std::pair{"no-such-terminal",
+                                                     "TERM=no-such-terminal is unknown here"},
+                                           std::pair{"dumb", "TERM=dumb cannot move the cursor"}));
+
+TEST(TerminalRun, KeysOnATerminalWithTheScreenElsewhereEndAtOnceWithUsageStatus) {
+  bool ran = false;
+  const testing::ChildRun run = testing::runWithOutputElsewhere([&ran](Console&) { ran = true; });
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_THAT(run.errors,
+              HasSubstr("demo: standard output is not a terminal, so the screen cannot be shown\r\n"
+                        "demo: for the screen as text, give the keys on standard input:\r\n"
+                        "demo:   demo < /dev/null | cat\r\n"));
+  EXPECT_FALSE(ran);
+}
+
+struct ChoiceCase {
+  const char* name;
+  std::optional<std::string_view> term;
+  std::vector<std::string> described;  // usable descriptions; "dumb" can be loaded but is not usable
+  std::optional<std::string> chosen;
+  std::string message;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalChoices : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(TerminalChoices, UseTermOrTheFirstFallbackThatLoads) {
+  const ChoiceCase& c = GetParam();
+  const TerminalChoice choice = chooseTerminal(c.term, [&c](const std::string& name) {
+    if (name == "dumb") return TerminalDescription::cannotPlaceCursor;
+    return std::find(c.described.begin(), c.described.end(), name) != c.described.end()
+               ? TerminalDescription::usable
+               : TerminalDescription::missing;
+  });
+  EXPECT_EQ(choice.name, c.chosen);
+  EXPECT_EQ(choice.message, c.message);
+}
+
+const std::string kTry = "; using ansi (try TERM=xterm-256color)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalChoices,
+    ::testing::Values(ChoiceCase{"own", "screen", {"screen", "ansi"}, "screen", ""},
+                      ChoiceCase{"unset", std::nullopt, {"ansi"}, "ansi", "TERM is not set" + kTry},
+                      ChoiceCase{"empty", "", {"ansi"}, "ansi", "TERM is not set" + kTry},
+                      ChoiceCase{"unknown_without_ansi",
+                                 "kitty",
+                                 {"vt100"},
+                                 "vt100",
+                                 "TERM=kitty is unknown here; using vt100 (try TERM=xterm-256color)"},
+                      ChoiceCase{"dumb", "dumb", {"ansi"}, "ansi", "TERM=dumb cannot move the cursor" + kTry},
+                      ChoiceCase{"none",
+                                 "kitty",
+                                 {},
+                                 std::nullopt,
+                                 "TERM=kitty is unknown here, and so are ansi, vt100, vt220, xterm\n"
+                                 "set TERM to your terminal's name, for instance TERM=xterm-256color"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pel::terminal

@@ -56,7 +56,7 @@ TEST(ScreenDump, ControlCharactersAndInvalidGlyphsShowAsQuestionMarks) {
       U"a\x1b"
       U"b\x07\x9b");
   screen.at(1, 6).glyph = static_cast<char32_t>(0xd800);
-  screen.at(1, 7).glyph = static_cast<char32_t>(0x110000);
+  screen.at(1, 7).glyph = static_cast<char32_t>(0x110001);
   EXPECT_EQ(renderScreen(screen, RowsShown::upToLastNonBlank, std::nullopt), "a?b????\n");
 }
 

@@ -237,7 +237,8 @@ TEST_F(TavrinTerminal, AMissingFileEndsTheAgendaWithItsReason) {
   const testing::TerminalExit exit = terminal().waitForExit();
   EXPECT_EQ(exit.status, 1);
   const CapturedScreen screen = terminal().screen();
-  EXPECT_TRUE(screen.contains("File not found")) << screen.text();
+  EXPECT_TRUE(screen.contains("tavrin: File not found: things")) << screen.text();
+  EXPECT_TRUE(screen.contains("tavrin: create it with `: > things`")) << screen.text();
   EXPECT_TRUE(screen.contains("This is day # 74")) << screen.text();
   EXPECT_FALSE(screen.contains(kMenu)) << screen.text();
   EXPECT_FALSE(std::filesystem::exists("things"));

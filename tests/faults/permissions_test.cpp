@@ -47,7 +47,7 @@ TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
       {"calendar purges in a read-only directory", "pelmark", "tolva", 0644, 0555, "P\r\r", 0, kContent,
        "Permission denied"},
       {"calendar cannot create its file", "pelmark", "", 0, 0555, "", 1, "",
-       "cannot create its reminder file"},
+       "pelmark: tolva: cannot create the reminder file: Permission denied\n"},
       {"agenda adds to a read-only file", "tavrin", "things", 0444, 0755, "AHello\r\r", 1, kContent,
        "Permission denied"},
       {"agenda edits a read-only file", "tavrin", "things", 0444, 0755, "PE\r\r\r\r", 1, kContent,

@@ -26,11 +26,11 @@ TEST_P(LongKeyNumbers, AreUnknownKeysAndLeaveTheRestAlone) {
 INSTANTIATE_TEST_SUITE_P(Fuzzed, LongKeyNumbers,
                          ::testing::Values(
                              // As the fuzzer found it, behind a few typed keys and a cut sequence.
-                             BytesCase{
-                                 "FoundByTheFuzzer",
-                                 "aB\x7f\x1b[1\x7f\x1b[4777707777~",
-                                 {"a", "B", std::string(1, keys::kBackspace), std::string(1, keys::kEscape),
-                                  "[", "1", std::string(1, keys::kBackspace)}},
+                             BytesCase{"FoundByTheFuzzer",
+                                       "aB\x7f\x1b[1\x7f\x1b[4777707777~",
+                                       // ESC [ that starts no sequence is Alt held with "[".
+                                       {"a", "B", std::string(1, keys::kBackspace), keys::special(0), "1",
+                                        std::string(1, keys::kBackspace)}},
                              // 2^32 + 3: wrapped round, this was Delete.
                              BytesCase{"WouldWrapToDelete", "\x1b[4294967299~", {}},
                              BytesCase{"FollowedByTypedText", "\x1b[99999999999999~ok", {"o", "k"}},

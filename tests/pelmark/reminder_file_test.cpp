@@ -76,8 +76,7 @@ TEST(ReminderFile, AFileThatCannotBeCreatedEndsTheRunWithTheReason) {
   } catch (const RuntimeError& error) {
     ADD_FAILURE() << "left as a recoverable error: " << error.what();
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("cannot create"), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find("tolva"), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()), "tolva: cannot create the reminder file: No such file or directory");
   }
   fs::current_path(dir.path());
 }

@@ -68,8 +68,7 @@ TEST(PelmarkProgram, AReminderFileThatCannotBeCreatedEndsWithTheReason) {
   std::filesystem::create_symlink("no/such/folder/tolva", "tolva");
   const PipedRun outcome = runBuiltProgram("pelmark", {"11/5/1990"}, "Q\r");
   EXPECT_NE(outcome.status, 0);
-  EXPECT_TRUE(holds(outcome.errors, "cannot create")) << outcome.errors;
-  EXPECT_TRUE(holds(outcome.errors, "tolva")) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "pelmark: tolva: cannot create the reminder file: No such file or directory\n");
   EXPECT_TRUE(std::filesystem::is_symlink("tolva"));
 }
 

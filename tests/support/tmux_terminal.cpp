@@ -98,7 +98,8 @@ std::string TmuxTerminal::tmux(std::vector<std::string> arguments) const {
 void TmuxTerminal::press(const std::string& keyName) { tmux({"send-keys", "-t", "main", keyName}); }
 
 void TmuxTerminal::type(const std::string& text) {
-  if (!text.empty()) tmux({"send-keys", "-t", "main", "-l", text});
+  // "--" keeps a text that starts with "-" (an offset such as -3) from being read as options.
+  if (!text.empty()) tmux({"send-keys", "-t", "main", "-l", "--", text});
 }
 
 void TmuxTerminal::typeLine(const std::string& text) {

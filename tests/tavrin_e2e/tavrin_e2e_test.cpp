@@ -59,8 +59,7 @@ TEST(TavrinProgram, AMissingReminderFileEndsWithItsMessage) {
   TempDir dir;
   const PipedRun outcome = runBuiltProgram("tavrin", {}, "S");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(holds(outcome.errors, "File not found")) << outcome.errors;
-  EXPECT_TRUE(holds(outcome.errors, "things")) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "tavrin: File not found: things\ntavrin: create it with `: > things`\n");
   EXPECT_TRUE(holds(outcome.output, "This is day #")) << outcome.output;
   EXPECT_FALSE(holds(outcome.output, kMenu)) << outcome.output;
   EXPECT_FALSE(std::filesystem::exists("things"));
