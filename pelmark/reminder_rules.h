@@ -34,6 +34,7 @@ struct DueRules {
   bool weekly = false;
 
   bool any() const { return daily || dated || monthly || yearly || weekly; }
+  bool operator==(const DueRules&) const = default;
 };
 DueRules dueRulesOf(std::string_view record, const ReminderDay& day);
 

@@ -40,11 +40,17 @@ class FieldSplit {
     if (wanted_(record.substr(0, kJudgedLength))) take_(record);
   }
 
-  // Reads fields from `from` on. When `complete`, `text` is the rest of the line and the reads
-  // go to its end. Otherwise more of the line follows, and the reads stop before the first one
-  // whose outcome depends on what follows; the position returned is where to go on, with at
-  // most a field's length and its delimiter of `text` still unread behind it.
-  SplitPosition run(std::string_view text, bool complete, SplitPosition from) const {
+  // How the text given to run ends.
+  enum class Ending { lineFeed, moreToCome, fileEnd };
+
+  // Reads fields from `from` on. When the text ends at a line feed or the file's end, it is
+  // the rest of the line and the reads go to its end; at the file's end, as at the end of any
+  // read, a comma just before it starts no further field. Otherwise more of the line follows,
+  // and the reads stop before the first one whose outcome depends on what follows; the
+  // position returned is where to go on, with at most a field's length and its delimiter of
+  // `text` still unread behind it.
+  SplitPosition run(std::string_view text, Ending ending, SplitPosition from) const {
+    const bool complete = ending != Ending::moreToCome;
     const std::size_t stop = text.size();
     std::size_t begin = from.begin;
     bool skipping = from.skippingToComma;
@@ -55,6 +61,7 @@ class FieldSplit {
         begin = comma + 1;
         skipping = false;
       }
+      if (begin == stop && ending == Ending::fileEnd) return {stop, false};
       std::size_t at = begin;
       while (at < stop && text[at] == ' ') ++at;
       // Skipping blanks again from here gives the same read.
@@ -151,11 +158,11 @@ void RecordScan::forEach(const Wanted& wanted, const Take& take) {
     const std::string_view text(data + start, stop - start);
     if (continuing) {
       continuing = false;
-      split.run(text, true, carried);
+      split.run(text, FieldSplit::Ending::lineFeed, carried);
     } else if (!hasCommaOrQuote && text.size() <= kMaxFieldLength && (text.empty() || text.front() != ' ')) {
       split.offer(text);  // the line is its one record
     } else {
-      split.run(text, true, {});
+      split.run(text, FieldSplit::Ending::lineFeed, {});
     }
   };
 
@@ -172,7 +179,7 @@ void RecordScan::forEach(const Wanted& wanted, const Take& take) {
     if (rest == 0 && filled == buffer.size()) {
       // One line fills the buffer: split what can be split now, holding back the last byte,
       // which may be the carriage return of the line end.
-      carried = split.run(std::string_view(data, filled - 1), false, continuing ? carried : SplitPosition{});
+      carried = split.run(std::string_view(data, filled - 1), FieldSplit::Ending::moreToCome, continuing ? carried : SplitPosition{});
       continuing = true;
       std::memmove(data, data + carried.begin, filled - carried.begin);
       filled -= carried.begin;
@@ -183,7 +190,9 @@ void RecordScan::forEach(const Wanted& wanted, const Take& take) {
     }
   }
   // A last line without a line feed keeps a carriage return at its end as data.
-  if (filled > 0) split.run(std::string_view(data, filled), true, continuing ? carried : SplitPosition{});
+  if (filled > 0) {
+    split.run(std::string_view(data, filled), FieldSplit::Ending::fileEnd, continuing ? carried : SplitPosition{});
+  }
 }
 
 }  // namespace pel

@@ -96,6 +96,10 @@ TEST_F(RecordScans, GiveTheFieldReadsOfEdgeCaseFiles) {
       {"leading blanks and blank lines", "   abc  \r\n   \r\n\r\n \r\n"},
       {"lone CR is data, a last CR too", "a\rb\r\nlast\r"},
       {"last line without line end", "0315 2024 x\r\n0315 2024 y"},
+      // The file's end after a comma starts no field, unlike a line end after one.
+      {"comma at the file's end", "a,\r\nb,c,"},
+      {"quoted field and comma at the file's end", "\"x\" tail,"},
+      {"blank after a comma at the file's end", "a, "},
       {"field of 255, 256 and 600", std::string(255, 'a') + "\r\n" + std::string(256, 'b') + "\n" +
                                         std::string(600, 'c') + ",d\r\n"},
       {"cut field followed by blanks", std::string(255, 'a') + "   b\r\n"},
