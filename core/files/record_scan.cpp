@@ -1,5 +1,6 @@
 #include "core/files/record_scan.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
@@ -18,8 +19,16 @@ namespace pel {
 namespace {
 
 // Large reads keep the scan close to the speed of copying the file; a line longer than the
-// buffer is split while it streams through it.
+// buffer is split while it streams through it. A small file gets a small buffer, so that a
+// start-up does not pay for memory it never reads into.
 constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+constexpr std::size_t kSmallestBuffer = std::size_t{16} * 1024;
+
+std::size_t bufferSizeFor(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size < 0) return kBufferSize;
+  return std::clamp(static_cast<std::size_t>(status.st_size) + 1, kSmallestBuffer, kBufferSize);
+}
 constexpr std::size_t kMaxFieldLength = 255;
 constexpr std::size_t kJudgedLength = 9;
 
@@ -143,8 +152,10 @@ RecordScan::~RecordScan() { ::close(fd_); }  // only read, so closing cannot los
 
 void RecordScan::forEach(const Wanted& wanted, const Take& take) {
   const FieldSplit split(wanted, take);
-  std::vector<char> buffer(kBufferSize);
-  char* const data = buffer.data();
+  // Not cleared first: only what the reads put there is ever looked at.
+  const std::size_t bufferSize = bufferSizeFor(fd_);
+  const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+  char* const data = buffer.get();
   std::size_t filled = 0;
   // A line longer than the buffer, already split in part: the buffer's first line goes on
   // from there.
@@ -169,14 +180,14 @@ void RecordScan::forEach(const Wanted& wanted, const Take& take) {
   for (;;) {
     ssize_t count = 0;
     do {
-      count = ::read(fd_, data + filled, buffer.size() - filled);
+      count = ::read(fd_, data + filled, bufferSize - filled);
     } while (count < 0 && errno == EINTR);
     if (count < 0) throwSystemError(errno, path_);
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
 
     const std::size_t rest = forEachEndedLine(data, filled, onLine);
-    if (rest == 0 && filled == buffer.size()) {
+    if (rest == 0 && filled == bufferSize) {
       // One line fills the buffer: split what can be split now, holding back the last byte,
       // which may be the carriage return of the line end.
       carried = split.run(std::string_view(data, filled - 1), FieldSplit::Ending::moreToCome, continuing ? carried : SplitPosition{});
