@@ -13,16 +13,18 @@ double keyOf(const CalendarDate& date) { return 100.0 * date.month + date.day; }
 
 std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDays& days) {
   // The key and year are compared as the numeric values they read as, unrounded, so that a
-  // retyped key such as "14.6" matches no day rather than a rounded one.
+  // retyped key such as "14.6" matches no day rather than a rounded one. Every record of the
+  // file is judged here and the key rules out nearly all of them, so the kind field is only
+  // read for a record whose key names one of the days.
   const double key = reminder::keyValue(record);
-  const double year = reminder::kindValue(record);
-  const std::string_view kind = reminder::kindField(record);
-  if (key == keyOf(days.selected) && year == days.selected.year) return AgendaRule::today;
-  if (key == keyOf(days.next) && year == days.next.year) return AgendaRule::tomorrow;
-  if (key == keyOf(days.afterNext) && year == days.afterNext.year) return AgendaRule::comingUp;
-  if (key == days.selected.day && kind == reminder::kMonthly) return AgendaRule::monthly;
-  if (key == keyOf(days.selected) && kind == reminder::kYearly) return AgendaRule::yearly;
-  if (key == days.weekday && kind == reminder::kWeekly) return AgendaRule::weekly;
+  const auto inYear = [record](int year) { return reminder::kindValue(record) == year; };
+  const auto ofKind = [record](std::string_view kind) { return reminder::kindField(record) == kind; };
+  if (key == keyOf(days.selected) && inYear(days.selected.year)) return AgendaRule::today;
+  if (key == keyOf(days.next) && inYear(days.next.year)) return AgendaRule::tomorrow;
+  if (key == keyOf(days.afterNext) && inYear(days.afterNext.year)) return AgendaRule::comingUp;
+  if (key == days.selected.day && ofKind(reminder::kMonthly)) return AgendaRule::monthly;
+  if (key == keyOf(days.selected) && ofKind(reminder::kYearly)) return AgendaRule::yearly;
+  if (key == days.weekday && ofKind(reminder::kWeekly)) return AgendaRule::weekly;
   return std::nullopt;
 }
 
