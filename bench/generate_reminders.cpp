@@ -1,8 +1,9 @@
 // pel-generate: writes a realistic reminder file of a given number of lines.
 //
-//   pel-generate [--lines N] [--seed S] [FILE]
+//   pel-generate [--lines N] [--seed S] [--mix everyday|lifetime|crowded] [FILE]
 //
-// Without FILE the lines go to standard output. The same N and S always give the same bytes.
+// Without FILE the lines go to standard output. The same N, S and mix always give the same
+// bytes; reminder_generator.h tells what each mix holds.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,7 @@ constexpr std::uint64_t kDefaultLines = 1'000'000;
 constexpr std::uint64_t kLinesPerWrite = 10'000;
 
 int usage() {
-  std::cerr << "usage: pel-generate [--lines N] [--seed S] [FILE]\n";
+  std::cerr << "usage: pel-generate [--lines N] [--seed S] [--mix everyday|lifetime|crowded] [FILE]\n";
   return 2;
 }
 
@@ -36,10 +37,22 @@ bool parseCount(const char* text, std::uint64_t& value) {
 int main(int argc, char** argv) {
   std::uint64_t lines = kDefaultLines;
   std::uint64_t seed = 1;
+  pel::bench::Mix mix = pel::bench::Mix::everyday;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument(argv[i]);
-    if ((argument == "--lines" || argument == "--seed") && i + 1 < argc) {
+    if (argument == "--mix" && i + 1 < argc) {
+      const std::string_view name(argv[++i]);
+      if (name == "everyday") {
+        mix = pel::bench::Mix::everyday;
+      } else if (name == "lifetime") {
+        mix = pel::bench::Mix::lifetime;
+      } else if (name == "crowded") {
+        mix = pel::bench::Mix::crowded;
+      } else {
+        return usage();
+      }
+    } else if ((argument == "--lines" || argument == "--seed") && i + 1 < argc) {
       if (!parseCount(argv[++i], argument == "--lines" ? lines : seed)) return usage();
     } else if (!argument.starts_with("-") && path == nullptr) {
       path = argv[i];
@@ -53,7 +66,7 @@ int main(int argc, char** argv) {
     std::cerr << "pel-generate: " << path << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  pel::bench::ReminderGenerator generator(seed);
+  pel::bench::ReminderGenerator generator(seed, mix);
   for (std::uint64_t done = 0; done < lines; done += kLinesPerWrite) {
     const std::string block = generator.lines(std::min(kLinesPerWrite, lines - done));
     if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) break;

@@ -15,22 +15,47 @@
 // lines set aside by a purge, texts holding a comma, empty texts, lines typed freely in the
 // edit pass, and the odd overlong line. Every line ends with CR LF, as the programs write.
 // Header-only so that a test can include it without linking anything.
+//
+// Three mixes:
+// - everyday: the mix above, with about 3,600 lines due on any one date;
+// - lifetime: what one person's file holds after a lifetime: a few hundred periodic reminders
+//   and the rest one-time reminders spread over 1753-2078, so that a handful fall on any day;
+// - crowded: the everyday mix with many more weekly lines, about 13,000 due on any one date.
 namespace pel::bench {
+
+enum class Mix { everyday, lifetime, crowded };
+
+// Cumulative shares out of 10,000 lines of each kind; the overlong lines take what is left.
+struct MixShares {
+  std::uint64_t dated, yearly, monthly, weekly, daily, setAside, typed;
+};
+constexpr MixShares cumulativeShares(std::uint64_t dated, std::uint64_t weekly) {
+  MixShares shares{dated, 0, 0, 0, 0, 0, 0};
+  shares.yearly = shares.dated + 1'200;
+  shares.monthly = shares.yearly + 250;
+  shares.weekly = shares.monthly + weekly;
+  shares.daily = shares.weekly + 10;
+  shares.setAside = shares.daily + 400;
+  shares.typed = shares.setAside + 300;
+  return shares;
+}
 
 class ReminderGenerator {
  public:
-  explicit ReminderGenerator(std::uint64_t seed = 1) : state_(seed) {}
+  explicit ReminderGenerator(std::uint64_t seed = 1, Mix mix = Mix::everyday)
+      : state_(seed), shares_(mix == Mix::crowded ? kCrowded : kEveryday), lifetime_(mix == Mix::lifetime) {}
 
   // The next line, without its line end.
   std::string nextLine() {
+    if (lifetime_) return lifetimeLine();
     const std::uint64_t roll = below(10'000);
-    if (roll < kDatedShare) return keyed(monthAndDay(), year(), text());
-    if (roll < kYearlyShare) return keyed(monthAndDay(), "YEAR", text());
-    if (roll < kMonthlyShare) return keyed("00" + twoDigits(1 + below(31)), "MONT", text());
-    if (roll < kWeeklyShare) return keyed("000" + std::to_string(below(7)), "WEEK", text());
-    if (roll < kDailyShare) return keyed("0000", "DALY", text());
-    if (roll < kSetAsideShare) return "xx" + keyed(monthAndDay(), below(4) == 0 ? "YEAR" : year(), text());
-    if (roll < kTypedShare) return typedLine();
+    if (roll < shares_.dated) return keyed(monthAndDay(), year(), text());
+    if (roll < shares_.yearly) return keyed(monthAndDay(), "YEAR", text());
+    if (roll < shares_.monthly) return keyed("00" + twoDigits(1 + below(31)), "MONT", text());
+    if (roll < shares_.weekly) return keyed("000" + std::to_string(below(7)), "WEEK", text());
+    if (roll < shares_.daily) return keyed("0000", "DALY", text());
+    if (roll < shares_.setAside) return "xx" + keyed(monthAndDay(), below(4) == 0 ? "YEAR" : year(), text());
+    if (roll < shares_.typed) return typedLine();
     return keyed(monthAndDay(), year(), overlongText());
   }
 
@@ -46,15 +71,15 @@ class ReminderGenerator {
   }
 
  private:
-  // Cumulative shares out of 10,000 lines.
-  static constexpr std::uint64_t kDatedShare = 7'730;
-  static constexpr std::uint64_t kYearlyShare = kDatedShare + 1'200;
-  static constexpr std::uint64_t kMonthlyShare = kYearlyShare + 250;
-  static constexpr std::uint64_t kWeeklyShare = kMonthlyShare + 100;
-  static constexpr std::uint64_t kDailyShare = kWeeklyShare + 10;
-  static constexpr std::uint64_t kSetAsideShare = kDailyShare + 400;
-  static constexpr std::uint64_t kTypedShare = kSetAsideShare + 300;
-  static_assert(kTypedShare < 10'000, "the overlong lines need a share of their own");
+  static constexpr MixShares kEveryday = cumulativeShares(7'730, 100);
+  // 680 of every 10,000 one-time lines become weekly ones: a seventh of them fall on any date.
+  static constexpr MixShares kCrowded = cumulativeShares(7'730 - 680, 100 + 680);
+  static_assert(kEveryday.typed < 10'000 && kCrowded.typed < 10'000, "the overlong lines need a share");
+
+  // Periodic lines per million in the lifetime mix, and its years.
+  static constexpr std::uint64_t kLifetimePeriodicShare = 300;
+  static constexpr std::uint64_t kFirstLifetimeYear = 1753;
+  static constexpr std::uint64_t kLastLifetimeYear = 2078;
 
   static constexpr std::array<std::string_view, 40> kWords{
       "Dentist", "at",      "3",        "Pay",      "rent",   "Lunch",   "with",     "Anna",
@@ -85,6 +110,31 @@ class ReminderGenerator {
   }
 
   std::string year() { return std::to_string(1990 + below(46)); }
+
+  std::string lifetimeLine() {
+    if (below(1'000'000) >= kLifetimePeriodicShare) {
+      const std::uint64_t span = kLastLifetimeYear - kFirstLifetimeYear + 1;
+      return keyed(monthAndDay(), std::to_string(kFirstLifetimeYear + below(span)), lifetimeText());
+    }
+    switch (below(10)) {
+      case 0:
+        return keyed("0000", "DALY", text());
+      case 1:
+      case 2:
+        return keyed("000" + std::to_string(below(7)), "WEEK", text());
+      case 3:
+      case 4:
+        return keyed("00" + twoDigits(1 + below(31)), "MONT", text());
+      default:
+        return keyed(monthAndDay(), "YEAR", text());
+    }
+  }
+
+  // A little longer than the everyday texts: a lifetime's notes run to about 32 bytes a line.
+  std::string lifetimeText() {
+    if (below(100) < 6) return words(1 + below(3)) + ", " + words(1 + below(3));
+    return words(2 + below(4));
+  }
 
   static std::string keyed(const std::string& key, const std::string& kind, const std::string& text) {
     return key + ' ' + kind + ' ' + text;
@@ -138,6 +188,8 @@ class ReminderGenerator {
   }
 
   std::uint64_t state_;
+  MixShares shares_;
+  bool lifetime_;
 };
 
 }  // namespace pel::bench

@@ -1,7 +1,8 @@
-#include <iostream>
+#include <cstdio>
 #include <string>
 
 #include "core/platform/command_options.h"
+#include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/pelmark.h"
@@ -26,7 +27,7 @@ std::string typedWords(int argc, const char* const* argv) {
 
 int main(int argc, char** argv) {
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptions(options, pel::pelmarkCommand(), std::cout, std::cerr)) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
   using Request = pel::CommandOptions::Request;
@@ -48,11 +49,11 @@ int main(int argc, char** argv) {
   const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
-    std::cerr << pel::refusedSystemDateMessage(environment.systemDateText) << '\n';
+    std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());
     return kUnusableClock;
   }
   if (!pel::startTextAccepted(environment)) {
-    std::cerr << pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())) << '\n';
+    std::fprintf(stderr, "%s\n", pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

@@ -1,6 +1,6 @@
 #include "pelmark/main_screen.h"
 
-#include "core/files/text_file.h"
+#include "core/files/record_scan.h"
 #include "core/grid/month_grid.h"
 #include "pelmark/reminder_rules.h"
 
@@ -80,24 +80,25 @@ void printLegend(Console& console) {
   printLegendRow(console, {{" F,S and A are used AFTER selecting a date", false}});
 }
 
-void listReminders(Console& console, TextFileReader& file, const PelmarkState& state) {
+void listReminders(Console& console, RecordScan& file, const PelmarkState& state) {
   const MondayMonthFacts facts = mondayMonthFacts(state.table, state.selected.year, state.selected.month);
   const ReminderDay day{state.selected.year, state.selected.month, state.selected.day, facts.weekdayOfFirst};
   int shown = 0;
-  while (!file.atEnd()) {
-    const std::string_view record = file.readFieldView();
-    for (const ReminderListing& listing : remindersDue(record, day)) {
-      if (listing.highlighted) console.setColour(kDatedColour);
-      console.printLine(listing.shown);
-      if (listing.highlighted) console.setColour(kNormalColour);
-      ++shown;
-    }
-    if (shown == kRemindersPerPage) {
-      console.askText("more - Hit ENTER", AskForm::plain);
-      shown = 0;
-      console.clear();
-    }
-  }
+  // Records due on no rule are passed over from their first characters.
+  file.forEach([&day](std::string_view start) { return dueRulesOf(start, day).any(); },
+               [&](std::string_view record) {
+                 for (const ReminderListing& listing : remindersDue(record, day)) {
+                   if (listing.highlighted) console.setColour(kDatedColour);
+                   console.printLine(listing.shown);
+                   if (listing.highlighted) console.setColour(kNormalColour);
+                   ++shown;
+                 }
+                 if (shown == kRemindersPerPage) {
+                   console.askText("more - Hit ENTER", AskForm::plain);
+                   shown = 0;
+                   console.clear();
+                 }
+               });
 }
 
 }  // namespace
@@ -124,10 +125,9 @@ void drawMainScreen(Console& console, PelmarkState& state) {
   console.printLine();
 
   // Opened before the window narrows, so that a missing file leaves the default window.
-  TextFileReader file(kReminderFileName);
+  RecordScan file(kReminderFileName);
   console.setWindow(kReminderTop, kScreenBottom);
   listReminders(console, file, state);
-  file.close();
   console.resetWindow();
 }
 

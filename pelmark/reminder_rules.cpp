@@ -12,21 +12,31 @@ int sundayWeekdayOf(const ReminderDay& day) { return (day.weekdayOfFirst + day.d
 
 }  // namespace
 
-std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
+DueRules dueRulesOf(std::string_view record, const ReminderDay& day) {
   const double key = reminder::keyValue(record);
   // Every record of the file is judged here, so the kind is looked at where it lies.
   const std::string_view kind = reminder::kindField(record);
   const int monthAndDay = 100 * day.month + day.day;
+  DueRules rules;
+  rules.daily = kind == reminder::kDaily;
+  rules.dated = key == monthAndDay && reminder::kindValue(record) == day.year;
+  rules.monthly = key == day.day && kind == reminder::kMonthly;
+  rules.yearly = key == monthAndDay && kind == reminder::kYearly;
+  rules.weekly = key == sundayWeekdayOf(day) && kind == reminder::kWeekly;
+  return rules;
+}
 
+std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
+  const DueRules rules = dueRulesOf(record, day);
   std::vector<ReminderListing> due;
-  const auto add = [&](ReminderRule rule, bool highlighted) {
-    due.push_back(ReminderListing{rule, reminder::shownText(record), highlighted});
+  const auto addIf = [&](bool holds, ReminderRule rule, bool highlighted) {
+    if (holds) due.push_back(ReminderListing{rule, reminder::shownText(record), highlighted});
   };
-  if (kind == reminder::kDaily) add(ReminderRule::daily, false);
-  if (key == monthAndDay && reminder::kindValue(record) == day.year) add(ReminderRule::dated, true);
-  if (key == day.day && kind == reminder::kMonthly) add(ReminderRule::monthly, false);
-  if (key == monthAndDay && kind == reminder::kYearly) add(ReminderRule::yearly, false);
-  if (key == sundayWeekdayOf(day) && kind == reminder::kWeekly) add(ReminderRule::weekly, false);
+  addIf(rules.daily, ReminderRule::daily, false);
+  addIf(rules.dated, ReminderRule::dated, true);
+  addIf(rules.monthly, ReminderRule::monthly, false);
+  addIf(rules.yearly, ReminderRule::yearly, false);
+  addIf(rules.weekly, ReminderRule::weekly, false);
   return due;
 }
 

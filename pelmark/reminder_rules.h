@@ -24,6 +24,20 @@ struct ReminderListing {
   bool highlighted = false;
 };
 
+// Which rules hold for a record. They look at its first nine characters only (the date key
+// and the kind field), so a scan can judge a record before it reads the rest.
+struct DueRules {
+  bool daily = false;
+  bool dated = false;
+  bool monthly = false;
+  bool yearly = false;
+  bool weekly = false;
+
+  bool any() const { return daily || dated || monthly || yearly || weekly; }
+  bool operator==(const DueRules&) const = default;
+};
+DueRules dueRulesOf(std::string_view record, const ReminderDay& day);
+
 // The rules that hold for one record read from the reminder file, in the order they are
 // tried: daily, dated, monthly, yearly, weekly. Any text is a record; one that fits no rule
 // gives none. Never throws.

@@ -11,34 +11,42 @@ double keyOf(const CalendarDate& date) { return 100.0 * date.month + date.day; }
 
 }  // namespace
 
-std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days) {
+std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDays& days) {
   // The key and year are compared as the numeric values they read as, unrounded, so that a
   // retyped key such as "14.6" matches no day rather than a rounded one. Every record of the
-  // file comes through here and few are shown, so the shown text is only made for those.
+  // file is judged here and the key rules out nearly all of them, so the kind field is only
+  // read for a record whose key names one of the days.
   const double key = reminder::keyValue(record);
-  const double year = reminder::kindValue(record);
-  const std::string_view kind = reminder::kindField(record);
-  const auto shown = [record] { return reminder::shownText(record); };
-
-  if (key == keyOf(days.selected) && year == days.selected.year) {
-    return AgendaLine{AgendaRule::today, shown(), 4, true};
-  }
-  if (key == keyOf(days.next) && year == days.next.year) {
-    return AgendaLine{AgendaRule::tomorrow, "Tomorrow " + shown(), 14, true};
-  }
-  if (key == keyOf(days.afterNext) && year == days.afterNext.year) {
-    return AgendaLine{AgendaRule::comingUp, "Coming up " + text::left(record, 4) + shown(), 13, true};
-  }
-  if (key == days.selected.day && kind == reminder::kMonthly) {
-    return AgendaLine{AgendaRule::monthly, shown(), 7, false};
-  }
-  if (key == keyOf(days.selected) && kind == reminder::kYearly) {
-    return AgendaLine{AgendaRule::yearly, shown(), 7, false};
-  }
-  if (key == days.weekday && kind == reminder::kWeekly) {
-    return AgendaLine{AgendaRule::weekly, shown(), 7, false};
-  }
+  const auto inYear = [record](int year) { return reminder::kindValue(record) == year; };
+  const auto ofKind = [record](std::string_view kind) { return reminder::kindField(record) == kind; };
+  if (key == keyOf(days.selected) && inYear(days.selected.year)) return AgendaRule::today;
+  if (key == keyOf(days.next) && inYear(days.next.year)) return AgendaRule::tomorrow;
+  if (key == keyOf(days.afterNext) && inYear(days.afterNext.year)) return AgendaRule::comingUp;
+  if (key == days.selected.day && ofKind(reminder::kMonthly)) return AgendaRule::monthly;
+  if (key == keyOf(days.selected) && ofKind(reminder::kYearly)) return AgendaRule::yearly;
+  if (key == days.weekday && ofKind(reminder::kWeekly)) return AgendaRule::weekly;
   return std::nullopt;
+}
+
+std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days) {
+  // Every record of the file comes through here and few are shown, so the shown text is only
+  // made for those.
+  const std::optional<AgendaRule> rule = agendaRuleFor(record, days);
+  if (!rule) return std::nullopt;
+  const std::string shown = reminder::shownText(record);
+  switch (*rule) {
+    case AgendaRule::today:
+      return AgendaLine{*rule, shown, 4, true};
+    case AgendaRule::tomorrow:
+      return AgendaLine{*rule, "Tomorrow " + shown, 14, true};
+    case AgendaRule::comingUp:
+      return AgendaLine{*rule, "Coming up " + text::left(record, 4) + shown, 13, true};
+    case AgendaRule::monthly:
+    case AgendaRule::yearly:
+    case AgendaRule::weekly:
+      break;
+  }
+  return AgendaLine{*rule, shown, 7, false};
 }
 
 }  // namespace pel

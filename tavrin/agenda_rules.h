@@ -28,6 +28,10 @@ struct AgendaLine {
   bool dated = false;
 };
 
+// The rule a record fits first, if any. It looks at the record's first nine characters only
+// (the date key and the kind field), so a scan can judge a record before it reads the rest.
+std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDays& days);
+
 // The line a record of the reminder file gives, tested against the rules in order; nothing
 // for a record no rule fits (daily lines, marked lines, empty or malformed records). Any
 // text at all is accepted.

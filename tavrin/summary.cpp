@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/dialogs/reminder_book.h"
-#include "core/files/text_file.h"
+#include "core/files/record_scan.h"
 #include "core/grid/month_grid.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/next_day.h"
@@ -27,23 +27,24 @@ void printInColour(Console& console, int colour, const std::string& line) {
 }
 
 void scanReminders(Console& console, const AgendaState& state, int weekday) {
-  TextFileReader file{tavrinBook().fileName};
+  RecordScan file{tavrinBook().fileName};
   int datedLines = 0;
   const CalendarDate next = nextDay(state.table, state.selected);
   const AgendaDays days{state.selected, next, nextDay(state.table, next), weekday};
-  while (!file.atEnd()) {
-    if (const auto line = agendaLineFor(file.readFieldView(), days)) {
-      printInColour(console, line->colour, line->text);
-      if (line->dated) ++datedLines;
-    }
-    if (datedLines == kDatedLinesPerPage) {
-      console.askText("more - Hit ENTER", AskForm::plain);
-      datedLines = 0;
-      // The rest goes on at the top of the cleared screen, without the header.
-      console.clear();
-    }
-  }
-  file.close();
+  // Records no rule fits are passed over from their first characters.
+  file.forEach([&days](std::string_view start) { return agendaRuleFor(start, days).has_value(); },
+               [&](std::string_view record) {
+                 if (const auto line = agendaLineFor(record, days)) {
+                   printInColour(console, line->colour, line->text);
+                   if (line->dated) ++datedLines;
+                 }
+                 if (datedLines == kDatedLinesPerPage) {
+                   console.askText("more - Hit ENTER", AskForm::plain);
+                   datedLines = 0;
+                   // The rest goes on at the top of the cleared screen, without the header.
+                   console.clear();
+                 }
+               });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/console/console.h"
 
+#include <algorithm>
+
 #include "core/console/glyphs.h"
 #include "core/console/number_format.h"
 #include "core/errors/runtime_error.h"
@@ -90,19 +92,15 @@ void Console::newLine() {
 // As the PC's video BIOS scrolls: the rows above move up within the window and the new bottom
 // row is blank in the current colours, so a coloured background stays coloured.
 void Console::scrollWindow() {
-  for (int row = screen_.windowTop; row < screen_.windowBottom; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column)
-      screen_.at(row, column) = screen_.at(row + 1, column);
-  }
+  screen_.scrollUp(screen_.windowTop, screen_.windowBottom);
   blankRows(screen_.windowBottom, screen_.windowBottom);
   screen_.cursorRow = screen_.windowBottom;
 }
 
 void Console::blankRows(int top, int bottom) {
   const Cell blank{U' ', screen_.foreground, screen_.background};
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) screen_.at(row, column) = blank;
-  }
+  // A row's cells lie together.
+  for (int row = top; row <= bottom; ++row) std::fill_n(&screen_.at(row, 1), kScreenColumns, blank);
 }
 
 void Console::clear() {

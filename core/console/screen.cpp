@@ -1,8 +1,22 @@
 #include "core/console/screen.h"
 
+#include <algorithm>
+
 #include "core/console/glyphs.h"
 
 namespace pel {
+
+void Screen::scrollUp(int top, int bottom) {
+  const auto first = rowSlots.begin() + (top - 1);
+  std::rotate(first, first + 1, rowSlots.begin() + bottom);
+}
+
+bool Screen::sameCells(const Screen& other) const {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (!std::equal(&at(row, 1), &at(row, 1) + kScreenColumns, &other.at(row, 1))) return false;
+  }
+  return true;
+}
 
 std::string Screen::rowText(int row) const {
   int last = kScreenColumns;

@@ -32,8 +32,14 @@ struct Cell {
 
 // The whole visible state of the console: what every backend paints. Rows and columns
 // count from 1. Kept as plain data so that a backend (or a signal handler) can copy it.
+//
+// Each row's cells lie together in one of 25 row slots, and which slot shows which row is a
+// table of its own: scrolling a window turns that table round instead of moving every cell,
+// so a long listing that scrolls at every line costs what printing it costs. Cells are reached
+// through at() only; two screens show the same when sameCells says so, whatever their slots.
 struct Screen {
   std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  std::array<std::uint8_t, kScreenRows> rowSlots = identityRowSlots();
   int cursorRow = 1;
   int cursorColumn = 1;
   int windowTop = 1;
@@ -41,16 +47,31 @@ struct Screen {
   std::uint8_t foreground = 7;
   std::uint8_t background = 0;
 
-  Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)]; }
-  const Cell& at(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)];
-  }
+  Cell& at(int row, int column) { return cells[cellIndex(row, column)]; }
+  const Cell& at(int row, int column) const { return cells[cellIndex(row, column)]; }
+
+  // Rows top+1 to bottom move up by one; row `bottom` then holds what row `top` held, to be
+  // blanked by the caller.
+  void scrollUp(int top, int bottom);
+  // Whether every cell of the two screens is the same (cursor, window and colours aside).
+  bool sameCells(const Screen& other) const;
 
   // The row's glyphs as UTF-8 (a double-width glyph once, marks after their glyph), trailing
   // blanks removed.
   std::string rowText(int row) const;
   // All 25 rows as rowText gives them, each followed by '\n'.
   std::string text() const;
+
+ private:
+  static constexpr std::array<std::uint8_t, kScreenRows> identityRowSlots() {
+    std::array<std::uint8_t, kScreenRows> slots{};
+    for (std::size_t row = 0; row < slots.size(); ++row) slots[row] = static_cast<std::uint8_t>(row);
+    return slots;
+  }
+  std::size_t cellIndex(int row, int column) const {
+    return std::size_t{rowSlots[static_cast<std::size_t>(row - 1)]} * kScreenColumns +
+           static_cast<std::size_t>(column - 1);
+  }
 };
 
 }  // namespace pel

@@ -1,13 +1,15 @@
 // The field read and the whole-line read of a reminder file made from the input: every read
 // moves on (no hang), a field is at most 255 characters, reading gives the same across the
-// reader's block boundary as within a block, a rewrite reads back as the lines it was given,
-// and an append adds exactly one line after the ones already there.
+// reader's block boundary as within a block, the daily displays' record scan gives exactly the
+// fields read (judging each by its first nine characters), a rewrite reads back as the lines
+// it was given, and an append adds exactly one line after the ones already there.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/files/record_scan.h"
 #include "core/files/text_file.h"
 #include "fuzz/support/fuzz_input.h"
 
@@ -44,6 +46,24 @@ std::vector<std::string> linesOf(const std::string& path, std::string_view input
   }
   expect(bytes <= std::filesystem::file_size(path) + 1, "the lines to hold no more than the file", input);
   return lines;
+}
+
+// The records the scan takes, with every one wanted, after checking that each was judged by
+// its own first nine characters.
+std::vector<std::string> recordsOf(const std::string& path, std::string_view input) {
+  pel::RecordScan scan{path};
+  std::vector<std::string> records;
+  std::string judged;
+  scan.forEach(
+      [&](std::string_view start) {
+        judged = start;
+        return true;
+      },
+      [&](std::string_view record) {
+        expect(record.substr(0, 9) == judged, "a record judged by its first nine characters", input);
+        records.emplace_back(record);
+      });
+  return records;
 }
 
 template <typename T>
@@ -120,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = linesOf("input", input);
   expect(pel::readAllLines("input") == lines, "readAllLines to give the lines read one by one", input);
   expect(pel::openFileCount() == 0, "every reader closed", input);
+  expect(recordsOf("input", input) == fields, "the record scan to give the fields read", input);
 
   // The same input behind a line that fills the reader's first block all but a few bytes.
   const Filler& filler = fillerFor(size);
@@ -128,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "the fields across the block boundary to be the fields within one block", input);
   expect(linesOf("straddled", input) == joined(filler.lines, lines),
          "the lines across the block boundary to be the lines within one block", input);
+  expect(recordsOf("straddled", input) == joined(filler.fields, fields),
+         "the record scan to give the fields read behind a long line", input);
 
   checkLineList(input, lines);
 

@@ -1,6 +1,7 @@
 // The reminder rules of both programs, for any record: they never throw, what they print is
-// the record from its 10th character on (behind the agenda's own prefixes), each rule is
-// listed at most once and in order, a record with a mark in front is due on no date, and on
+// the record from its 10th character on (behind the agenda's own prefixes), which rules hold
+// follows from the record's first nine characters alone (the scans judge records by them),
+// each rule is listed at most once and in order, a record with a mark in front is due on no date, and on
 // a date both programs can show, the two agree on the periodic kinds and on a dated record.
 //
 // The dates tried are the one the record's own key and year name (so that the rules hold
@@ -120,7 +121,7 @@ std::optional<pel::AgendaLine> checkAgenda(std::string_view record, const Calend
 
 // The rule the agenda applies for the periodic and dated rules pelmark found, as far as the
 // two programs' rules say the same.
-std::optional<pel::AgendaRule> agendaRuleFor(const std::vector<pel::ReminderListing>& due) {
+std::optional<pel::AgendaRule> agendaRuleMatching(const std::vector<pel::ReminderListing>& due) {
   for (const pel::ReminderListing& listing : due) {
     switch (listing.rule) {
       case pel::ReminderRule::dated:
@@ -139,13 +140,18 @@ std::optional<pel::AgendaRule> agendaRuleFor(const std::vector<pel::ReminderList
 }
 
 void checkDate(std::string_view record, const CalendarDate& date, std::string_view input) {
+  const std::string_view start = record.substr(0, 9);
+  expect(pel::dueRulesOf(start, pelmarkDay(date)) == pel::dueRulesOf(record, pelmarkDay(date)),
+         "pelmark's rules to follow from the first nine characters", input);
+  expect(pel::agendaRuleFor(start, agendaDays(date)) == pel::agendaRuleFor(record, agendaDays(date)),
+         "the agenda's rule to follow from the first nine characters", input);
   const std::vector<pel::ReminderListing> due = checkPelmark(record, date, input);
   const std::optional<pel::AgendaLine> line = checkAgenda(record, date, input);
   if (!wellFormed(record)) return;
 
   // The agenda shows no daily lines, and its tomorrow and coming-up rules have no pelmark
   // counterpart; otherwise the two agree.
-  const std::optional<pel::AgendaRule> expected = agendaRuleFor(due);
+  const std::optional<pel::AgendaRule> expected = agendaRuleMatching(due);
   const bool agendaOnly =
       line && (line->rule == pel::AgendaRule::tomorrow || line->rule == pel::AgendaRule::comingUp);
   if (!agendaOnly) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -50,6 +53,16 @@ TEST_P(ProgramOptions, HelpAndVersionAnswerWithoutStartingTheProgram) {
 
   // Neither looked at the reminder file, let alone created it.
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+// The answers go out without the standard iostreams; a write that fails still fails the run.
+TEST_P(ProgramOptions, AnAnswerThatCannotBeWrittenIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    const std::string command = "'" + testing::programPath(GetParam()) + "' " + option + " >/dev/full 2>errors";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
+    EXPECT_EQ(testing::readFile("errors"), GetParam() + ": write error\n") << option;
+  }
 }
 
 TEST_P(ProgramOptions, AnUnknownOptionIsAUsageError) {

@@ -109,6 +109,66 @@ TEST_F(ConsoleOutput, ScrollingInsideAWindowLeavesTheRowsOutsideAlone) {
   EXPECT_EQ(console.column(), 3);
 }
 
+// Many scrolls in one window and then in others: each row shows what was printed on it
+// however often the rows have been moved, and a screen drawn after them equals one drawn
+// without them, cell for cell.
+TEST_F(ConsoleOutput, LongListingsScrolledThroughWindowsKeepEveryRowInItsPlace) {
+  const struct {
+    int top;
+    int bottom;
+    int lines;
+  } cases[] = {{17, 25, 13'000}, {1, 25, 1'000}, {5, 5, 30}, {1, 1, 7}, {24, 25, 51}, {3, 20, 18}, {3, 20, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.top) + "-" + std::to_string(c.bottom));
+    console.resetWindow();
+    labelRows();
+    console.setWindow(c.top, c.bottom);
+    console.clear();
+    for (int line = 0; line < c.lines; ++line) {
+      console.setColour(line % 16, line % 8);
+      console.printLine("line " + std::to_string(line));
+    }
+    console.setColour(7, 0);
+
+    const int height = c.bottom - c.top + 1;
+    // The cursor ends on a fresh row below the last line; that row is blank once it scrolled in.
+    std::string expected;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const int line = c.lines - (std::min(c.bottom, c.top + c.lines) - row);
+      if (row < c.top || row > c.bottom) {
+        expected += "row " + std::to_string(row) + "\n";
+      } else if (line >= 0 && line < c.lines && row < c.top + std::min(c.lines, height)) {
+        expected += "line " + std::to_string(line) + "\n";
+      } else {
+        expected += "\n";
+      }
+    }
+    EXPECT_EQ(console.screen().text(), expected);
+    if (c.lines >= height) {
+      const int bottomLine = c.lines - 1;
+      if (height > 1) {
+        EXPECT_EQ(console.screen().at(c.bottom - 1, 1), (Cell{U'l', static_cast<std::uint8_t>(bottomLine % 16),
+                                                                static_cast<std::uint8_t>(bottomLine % 8)}));
+      }
+      // The row that scrolled in last is blank in the colours of the line that scrolled it.
+      EXPECT_EQ(console.screen().at(c.bottom, 80),
+                (Cell{U' ', static_cast<std::uint8_t>(bottomLine % 16), static_cast<std::uint8_t>(bottomLine % 8)}));
+    }
+
+    // Drawn again over the whole screen, it is the same screen as a console that never scrolled.
+    console.resetWindow();
+    console.clear();
+    labelRows();
+    ScriptedBackend freshBackend;
+    Console fresh{freshBackend};
+    for (int row = 1; row <= kScreenRows; ++row) {
+      fresh.place(row, 1);
+      fresh.print("row " + std::to_string(row));
+    }
+    EXPECT_TRUE(console.screen().sameCells(fresh.screen()));
+  }
+}
+
 TEST_F(ConsoleOutput, ClearEmptiesOnlyTheWindowInTheCurrentBackground) {
   labelRows();
   console.setWindow(16, 25);

@@ -66,7 +66,7 @@ TEST(DatePrompt, AsksOnRowSeventeenAndRedrawsWithoutAMessageOnARefusal) {
   const PelmarkRun refused = runPelmarkWith("Nnonsense\r");
   const PelmarkRun untouched = runPelmarkWith("");
   EXPECT_EQ(refused.screen.text(), untouched.screen.text());
-  EXPECT_EQ(refused.screen.cells, untouched.screen.cells);
+  EXPECT_TRUE(refused.screen.sameCells(untouched.screen));
 }
 
 TEST(DatePrompt, ThePromptedDateStaysMarkedAcrossMonthStepsAndToday) {

@@ -77,7 +77,7 @@ TEST(Keys, RefusedStepLeavesTheScreenAsItWas) {
   const PelmarkRun before = runPelmarkWith("", start);
   const PelmarkRun after = runPelmarkWithKeys({kLeft, "4"}, start);
   EXPECT_EQ(after.screen.text(), before.screen.text());
-  EXPECT_EQ(after.screen.cells, before.screen.cells);
+  EXPECT_TRUE(after.screen.sameCells(before.screen));
 }
 
 TEST(Keys, LowerCaseLettersActAsCapitals) {

@@ -1,0 +1,209 @@
+#include "core/files/record_scan.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/errors/runtime_error.h"
+#include "core/files/detail.h"
+
+namespace pel {
+namespace {
+
+// Large reads keep the scan close to the speed of copying the file; a line longer than the
+// buffer is split while it streams through it. A small file gets a small buffer, so that a
+// start-up does not pay for memory it never reads into.
+constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+constexpr std::size_t kSmallestBuffer = std::size_t{16} * 1024;
+
+std::size_t bufferSizeFor(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size < 0) return kBufferSize;
+  return std::clamp(static_cast<std::size_t>(status.st_size) + 1, kSmallestBuffer, kBufferSize);
+}
+constexpr std::size_t kMaxFieldLength = 255;
+constexpr std::size_t kJudgedLength = 9;
+
+// Where the field split of a line stands: where the next field read starts, and whether what
+// comes up to the next comma is still to be dropped (after a closing quote).
+struct SplitPosition {
+  std::size_t begin = 0;
+  bool skippingToComma = false;
+};
+
+// The field reads of one line, exactly as TextFileReader::readField makes them, offering each
+// record to the caller.
+class FieldSplit {
+ public:
+  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::Take& take) : wanted_(wanted), take_(take) {}
+
+  void offer(std::string_view record) const {
+    if (wanted_(record.substr(0, kJudgedLength))) take_(record);
+  }
+
+  // How the text given to run ends.
+  enum class Ending { lineFeed, moreToCome, fileEnd };
+
+  // Reads fields from `from` on. When the text ends at a line feed or the file's end, it is
+  // the rest of the line and the reads go to its end; at the file's end, as at the end of any
+  // read, a comma just before it starts no further field. Otherwise more of the line follows,
+  // and the reads stop before the first one whose outcome depends on what follows; the
+  // position returned is where to go on, with at most a field's length and its delimiter of
+  // `text` still unread behind it.
+  SplitPosition run(std::string_view text, Ending ending, SplitPosition from) const {
+    const bool complete = ending != Ending::moreToCome;
+    const std::size_t stop = text.size();
+    std::size_t begin = from.begin;
+    bool skipping = from.skippingToComma;
+    for (;;) {
+      if (skipping) {
+        const std::size_t comma = text.find(',', begin);
+        if (comma == std::string_view::npos) return {stop, true};
+        begin = comma + 1;
+        skipping = false;
+      }
+      if (begin == stop && ending == Ending::fileEnd) return {stop, false};
+      std::size_t at = begin;
+      while (at < stop && text[at] == ' ') ++at;
+      // Skipping blanks again from here gives the same read.
+      if (at == stop && !complete) return {at, false};
+      const bool quoted = at < stop && text[at] == '"';
+      const std::size_t fieldStart = quoted ? at + 1 : at;
+      // One character past the longest field tells that a field is overlong.
+      const std::size_t lookAhead = fieldStart + kMaxFieldLength + 1;
+      const std::size_t searchStop = std::min(stop, lookAhead);
+      const void* found = fieldStart < searchStop
+                              ? std::memchr(text.data() + fieldStart, quoted ? '"' : ',', searchStop - fieldStart)
+                              : nullptr;
+      if (found == nullptr && !complete && searchStop < lookAhead) return {at, false};
+      const std::size_t fieldStop =
+          found == nullptr ? searchStop : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (fieldStop - fieldStart > kMaxFieldLength) {
+        // An overlong field is cut; the next read goes on from the first character left over.
+        offer(text.substr(fieldStart, kMaxFieldLength));
+        begin = fieldStart + kMaxFieldLength;
+        continue;
+      }
+      offer(text.substr(fieldStart, fieldStop - fieldStart));
+      // Here a delimiter was found, or the field runs to the end of a complete line.
+      if (fieldStop == stop) return {stop, false};
+      begin = fieldStop + 1;
+      skipping = quoted;
+    }
+  }
+
+ private:
+  const RecordScan::Wanted& wanted_;
+  const RecordScan::Take& take_;
+};
+
+// Calls onLine(start, lineFeed, hasCommaOrQuote) for every line ended by a line feed in
+// `data`, and returns where the unfinished rest begins. Sixteen bytes are compared at a time;
+// a comma or quote anywhere in a line sends it through the full field split.
+template <typename OnLine>
+std::size_t forEachEndedLine(const char* data, std::size_t size, OnLine&& onLine) {
+  std::size_t lineStart = 0;
+  std::size_t lastSpecialEnd = 0;  // one past the last comma or quote seen, 0 for none
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+    const auto specials = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote))));
+    while (ends != 0) {
+      const auto bit = static_cast<unsigned>(__builtin_ctz(ends));
+      const unsigned before = specials & ((1U << bit) - 1);
+      if (before != 0) lastSpecialEnd = at + 32 - static_cast<std::size_t>(__builtin_clz(before));
+      onLine(lineStart, at + bit, lastSpecialEnd > lineStart);
+      lineStart = at + bit + 1;
+      ends &= ends - 1;
+    }
+    if (specials != 0) lastSpecialEnd = at + 32 - static_cast<std::size_t>(__builtin_clz(specials));
+  }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] == ',' || data[at] == '"') {
+      lastSpecialEnd = at + 1;
+    } else if (data[at] == '\n') {
+      onLine(lineStart, at, lastSpecialEnd > lineStart);
+      lineStart = at + 1;
+    }
+  }
+  return lineStart;
+}
+
+}  // namespace
+
+RecordScan::RecordScan(const std::string& path) : path_(path), fd_(detail::openForReading(path)) {}
+
+RecordScan::~RecordScan() { ::close(fd_); }  // only read, so closing cannot lose anything
+
+void RecordScan::forEach(const Wanted& wanted, const Take& take) {
+  const FieldSplit split(wanted, take);
+  // Not cleared first: only what the reads put there is ever looked at.
+  const std::size_t bufferSize = bufferSizeFor(fd_);
+  const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+  char* const data = buffer.get();
+  std::size_t filled = 0;
+  // A line longer than the buffer, already split in part: the buffer's first line goes on
+  // from there.
+  bool continuing = false;
+  SplitPosition carried;
+
+  const auto onLine = [&](std::size_t start, std::size_t lineFeed, bool hasCommaOrQuote) {
+    std::size_t stop = lineFeed;
+    // A carriage return just before the line feed belongs to the line end.
+    if (stop > start && data[stop - 1] == '\r') --stop;
+    const std::string_view text(data + start, stop - start);
+    if (continuing) {
+      continuing = false;
+      split.run(text, FieldSplit::Ending::lineFeed, carried);
+    } else if (!hasCommaOrQuote && text.size() <= kMaxFieldLength && (text.empty() || text.front() != ' ')) {
+      split.offer(text);  // the line is its one record
+    } else {
+      split.run(text, FieldSplit::Ending::lineFeed, {});
+    }
+  };
+
+  for (;;) {
+    ssize_t count = 0;
+    do {
+      count = ::read(fd_, data + filled, bufferSize - filled);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) throwSystemError(errno, path_);
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+
+    const std::size_t rest = forEachEndedLine(data, filled, onLine);
+    if (rest == 0 && filled == bufferSize) {
+      // One line fills the buffer: split what can be split now, holding back the last byte,
+      // which may be the carriage return of the line end.
+      carried = split.run(std::string_view(data, filled - 1), FieldSplit::Ending::moreToCome, continuing ? carried : SplitPosition{});
+      continuing = true;
+      std::memmove(data, data + carried.begin, filled - carried.begin);
+      filled -= carried.begin;
+      carried.begin = 0;
+    } else {
+      std::memmove(data, data + rest, filled - rest);
+      filled -= rest;
+    }
+  }
+  // A last line without a line feed keeps a carriage return at its end as data.
+  if (filled > 0) {
+    split.run(std::string_view(data, filled), FieldSplit::Ending::fileEnd, continuing ? carried : SplitPosition{});
+  }
+}
+
+}  // namespace pel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// One pass over a whole reminder file, giving the records TextFileReader::readField gives one
+// after another - the same texts, in the same order - at nearly the speed of reading the file.
+// The daily displays judge each record by its first nine characters, and in a large file
+// hardly any of them is due, so the caller first sees only those characters and the whole
+// record is made only for the few it asks for. A line without commas or quotes, not longer
+// than a field and not starting with a blank is one record, the line itself, and is settled
+// from its first bytes; only other lines go through the full field split. Lines are found
+// sixteen bytes at a time in large reads, and no memory is taken per line. A line longer than
+// the read buffer is split as it streams past, so memory stays bounded whatever the file holds.
+namespace pel {
+
+class RecordScan {
+ public:
+  // Sees a record's first nine characters (the whole record when it is shorter) and tells
+  // whether the record is wanted.
+  using Wanted = std::function<bool(std::string_view firstCharacters)>;
+  // Takes a wanted record; the view is valid during the call only.
+  using Take = std::function<void(std::string_view record)>;
+
+  // Opens the file for reading; a missing file is RuntimeError 53.
+  explicit RecordScan(const std::string& path);
+  ~RecordScan();
+  RecordScan(const RecordScan&) = delete;
+  RecordScan& operator=(const RecordScan&) = delete;
+
+  // Reads the file from where it stands to its end. What `take` throws ends the scan; the file
+  // is closed when the object goes. A read failure is a RuntimeError with the system's reason.
+  void forEach(const Wanted& wanted, const Take& take);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace pel
