@@ -4,6 +4,7 @@
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
+#include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
 #include "pelmark/start_text.h"
 
@@ -36,9 +37,10 @@ int main(int argc, char** argv) {
     case Request::exportIcs:
     case Request::importIcs:
     case Request::sync:
-    case Request::agenda:
       std::cerr << "pelmark: this exchange is not available in this build\n";
       return pel::kUsageErrorStatus;
+    case Request::agenda:
+      return pel::runPelmarkAgenda(options, std::cout, std::cerr);
     case Request::run:
     case Request::help:
     case Request::version:

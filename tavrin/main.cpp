@@ -3,6 +3,7 @@
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
+#include "tavrin/plain_agenda.h"
 #include "tavrin/agenda.h"
 
 int main(int argc, char** argv) {
@@ -17,9 +18,10 @@ int main(int argc, char** argv) {
     case Request::exportIcs:
     case Request::importIcs:
     case Request::sync:
-    case Request::agenda:
       std::cerr << "tavrin: this exchange is not available in this build\n";
       return pel::kUsageErrorStatus;
+    case Request::agenda:
+      return pel::runTavrinAgenda(options, std::cout, std::cerr);
     case Request::run:
     case Request::help:
     case Request::version:

@@ -1,0 +1,156 @@
+#include <array>
+#include <cstdint>
+
+#include "core/agenda/agenda.h"
+
+namespace pel::agenda {
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 16;
+constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at the start of `rest`, or 0 when it is none;
+// `prefix` is then the length of its longest well-formed beginning (at least 1), which is
+// replaced by one U+FFFD as a whole, so that a cut sequence costs one replacement.
+std::size_t utf8SequenceLength(std::string_view rest, std::size_t& prefix) {
+  const auto byte = [&rest](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+  const unsigned char lead = byte(0);
+  prefix = 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= rest.size()) return 0;
+    const unsigned char next = byte(i);
+    const unsigned char from = i == 1 ? low : 0x80;
+    const unsigned char to = i == 1 ? high : 0xBF;
+    if (next < from || next > to) return 0;
+    prefix = i + 1;
+  }
+  return length;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      std::size_t prefix = 1;
+      const std::size_t length = utf8SequenceLength(text.substr(i), prefix);
+      if (length == 0) {
+        out += kReplacement;
+        i += prefix;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string_view textOf(const Listing& listing) {
+  std::string_view text = listing.shown;
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out;
+  appendJsonString(out, text);
+  return out;
+}
+
+AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json) {
+  buffer_.reserve(kFlushSize + 512);
+  if (json_) buffer_ += '[';
+}
+
+void AgendaWriter::add(const Day& day, const Listing& listing) {
+  const std::string date = isoDate(day.date);
+  if (json_) {
+    buffer_ += first_ ? "\n" : ",\n";
+    buffer_ += "{\"date\": \"";
+    buffer_ += date;
+    buffer_ += "\", \"kind\": \"";
+    buffer_ += kindName(listing.kind);
+    buffer_ += "\", \"text\": ";
+    appendJsonString(buffer_, textOf(listing));
+    buffer_ += '}';
+  } else {
+    buffer_ += date;
+    buffer_ += ' ';
+    buffer_ += kWeekdays[static_cast<std::size_t>(day.weekday)];
+    buffer_ += ' ';
+    buffer_ += textOf(listing);
+    buffer_ += '\n';
+  }
+  first_ = false;
+  flushIfFull();
+}
+
+void AgendaWriter::flushIfFull() {
+  if (buffer_.size() < kFlushSize) return;
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+void AgendaWriter::finish() {
+  if (json_) buffer_ += first_ ? "]\n" : "\n]\n";
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+  out_.flush();
+}
+
+}  // namespace pel::agenda
