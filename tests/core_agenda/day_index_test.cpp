@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/agenda/agenda.h"
+
+namespace pel::agenda {
+namespace {
+
+// Rules that list every record the index offers, so a test sees exactly what the index held
+// for each day and in which order.
+std::string offered(const std::vector<std::string>& records, const CalendarDate& first, int count,
+                    bool keepDaily = true) {
+  DayIndex index(agendaDays(first, count), keepDaily);
+  for (const std::string& record : records) index.add(record);
+  std::string text;
+  const DayRules everyOffered = [](std::string_view record, const Day&) {
+    return std::vector<Listing>{Listing{Kind::once, std::string(record)}};
+  };
+  index.forEachDue(everyOffered, [&text](const Day& day, const Listing& listing) {
+    text += isoDate(day.date) + " " + listing.shown + "\n";
+  });
+  return text;
+}
+
+TEST(DayIndex, OffersEachDayItsRecordsInFileOrderAcrossKinds) {
+  // Sunday 15 March 1992: weekly key 0, monthly 15, yearly 0315, dated 0315 1992, daily.
+  const std::vector<std::string> records{"0015 MONT water",  "0000 WEEK choir", "0315 1992 dentist",
+                                         "0000 DALY pills",  "0315 YEAR birthday", "0015 MONT second",
+                                         "0316 1992 monday"};
+  EXPECT_EQ(offered(records, {1992, 3, 15}, 2),
+            "1992-03-15 0015 MONT water\n"
+            "1992-03-15 0000 WEEK choir\n"
+            "1992-03-15 0315 1992 dentist\n"
+            "1992-03-15 0000 DALY pills\n"
+            "1992-03-15 0315 YEAR birthday\n"
+            "1992-03-15 0015 MONT second\n"
+            "1992-03-16 0000 DALY pills\n"
+            "1992-03-16 0316 1992 monday\n");
+}
+
+TEST(DayIndex, HoldsNoRecordThatCannotBeDueInTheRange) {
+  const std::vector<std::string> records{
+      "0315 1991 a year early", "0317 1992 a day late", "xx0315 1992 set aside", "zz0315 1992 to be deleted",
+      "0315 199",               "14.6 1992 retyped key", "2400 YEAR no such day", "",
+      "   ",                    "0314 1992 a day early", "0315 1992 due"};
+  EXPECT_EQ(offered(records, {1992, 3, 15}, 2), "1992-03-15 0315 1992 due\n");
+}
+
+TEST(DayIndex, LeavesDailyLinesOutForAProgramThatNeverListsThem) {
+  EXPECT_EQ(offered({"0000 DALY pills", "0007 MONT rent"}, {2026, 12, 7}, 1, false), "2026-12-07 0007 MONT rent\n");
+  EXPECT_EQ(offered({"0000 DALY pills"}, {2026, 12, 7}, 1, true), "2026-12-07 0000 DALY pills\n");
+}
+
+TEST(DayIndex, GivesEveryListingOfARecordAndSkipsRecordsTheRulesRefuse) {
+  DayIndex index(agendaDays({2026, 1, 1}, 1), true);
+  index.add("0101 YEAR twice");
+  index.add("0101 YEAR never");
+  const DayRules rules = [](std::string_view record, const Day&) {
+    if (record.find("never") != std::string_view::npos) return std::vector<Listing>{};
+    return std::vector<Listing>{Listing{Kind::yearly, " one"}, Listing{Kind::daily, " two"}};
+  };
+  std::vector<std::string> seen;
+  index.forEachDue(rules, [&seen](const Day&, const Listing& l) { seen.push_back(std::string(kindName(l.kind)) + l.shown); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"yearly one", "daily two"}));
+}
+
+}  // namespace
+}  // namespace pel::agenda
