@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -47,14 +48,20 @@ bool isAgendaDate(const CalendarDate& date);
 
 // What the agenda lists: the reminders of a file due on `days`, judged by a program's rules.
 // The records are indexed once as they are read (add), and the listings then come out day by
-// day and, within a day, in the order of the file (forEachDue). A record is held only when it
-// can be due on one of the days, so a file of a million lines costs one read and little memory
-// whatever the number of days.
+// day and, within a day, in the order of the file (forEachDue).
+//
+// A record is due only on the days its date key and kind field name: a dated record on its
+// date, a weekly, monthly or yearly one on its weekday, day of the month or month and day, a
+// daily one on every day. The index asks the program's rules about each record once, on the
+// first of those days within the range, and holds only what they list then: its kind and the
+// text the screen shows, both taken from the record alone and so the same on every such day.
+// A record due on none of the days is not held at all. So a year's agenda of a million lines
+// costs one read, one question per record and little memory.
 class DayIndex {
  public:
-  // `keepDaily`: whether daily lines are indexed at all (a program that never lists them
-  // need not hold them).
-  DayIndex(std::vector<Day> days, bool keepDaily);
+  // `keepDaily`: whether daily lines are looked at at all (a program that never lists them
+  // need not ask).
+  DayIndex(std::vector<Day> days, DayRules rules, bool keepDaily);
   ~DayIndex();
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
@@ -62,20 +69,27 @@ class DayIndex {
   // One record as the program's daily display reads it: one field of the file.
   void add(std::string_view record);
 
-  // Every listing of every held record on every day, in date order and within a day in the
-  // order of the records; the rules decide which of the held records are due.
-  void forEachDue(const DayRules& rules, const std::function<void(const Day&, const Listing&)>& visit) const;
+  // Every listing held, on every day it is due, in date order and within a day in the order of
+  // the records. `shown` stays valid as long as the index.
+  using Visit = std::function<void(const Day& day, Kind kind, std::string_view shown)>;
+  void forEachDue(const Visit& visit) const;
 
  private:
   struct Slots;
+  struct Held {
+    Kind kind = Kind::once;
+    std::size_t textEnd = 0;  // the shown text runs from the previous one's end to here
+  };
   std::vector<Day> days_;
+  DayRules rules_;
   bool keepDaily_ = true;
-  std::vector<std::string> records_;
+  std::string texts_;       // every held listing's shown text, one after another
+  std::vector<Held> held_;  // in file order
   std::unique_ptr<Slots> slots_;
 };
 
-// The text of a listing without the separator blank the screens print before it.
-std::string_view textOf(const Listing& listing);
+// A shown text without the separator blank the screens print before the text.
+std::string_view textOf(std::string_view shown);
 
 // Writes the listings as they come: one line each ("2026-12-23 Wed Dentist at 3"), or, with
 // `json`, one JSON array of {"date", "kind", "text"} objects whose texts are valid UTF-8
@@ -84,7 +98,7 @@ std::string_view textOf(const Listing& listing);
 class AgendaWriter {
  public:
   AgendaWriter(std::ostream& out, bool json);
-  void add(const Day& day, const Listing& listing);
+  void add(const Day& day, Kind kind, std::string_view shown);
   void finish();
 
  private:
@@ -94,6 +108,9 @@ class AgendaWriter {
   bool json_;
   bool first_ = true;
   std::string buffer_;
+  // What every line of the current day starts with, made once a day.
+  CalendarDate prefixDate_;
+  std::string prefix_;
 };
 
 // A JSON string literal of `text`, quotes included, as AgendaWriter writes it.

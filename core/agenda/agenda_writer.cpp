@@ -100,8 +100,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string_view textOf(const Listing& listing) {
-  std::string_view text = listing.shown;
+std::string_view textOf(std::string_view shown) {
+  std::string_view text = shown;
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return text;
 }
@@ -117,23 +117,25 @@ AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json
   if (json_) buffer_ += '[';
 }
 
-void AgendaWriter::add(const Day& day, const Listing& listing) {
-  const std::string date = isoDate(day.date);
+void AgendaWriter::add(const Day& day, Kind kind, std::string_view shown) {
+  if (prefix_.empty() || !(day.date == prefixDate_)) {
+    prefixDate_ = day.date;
+    if (json_) {
+      prefix_ = "{\"date\": \"" + isoDate(day.date) + "\", \"kind\": \"";
+    } else {
+      prefix_ = isoDate(day.date) + " " + std::string(kWeekdays[static_cast<std::size_t>(day.weekday)]) + " ";
+    }
+  }
   if (json_) {
     buffer_ += first_ ? "\n" : ",\n";
-    buffer_ += "{\"date\": \"";
-    buffer_ += date;
-    buffer_ += "\", \"kind\": \"";
-    buffer_ += kindName(listing.kind);
+    buffer_ += prefix_;
+    buffer_ += kindName(kind);
     buffer_ += "\", \"text\": ";
-    appendJsonString(buffer_, textOf(listing));
+    appendJsonString(buffer_, textOf(shown));
     buffer_ += '}';
   } else {
-    buffer_ += date;
-    buffer_ += ' ';
-    buffer_ += kWeekdays[static_cast<std::size_t>(day.weekday)];
-    buffer_ += ' ';
-    buffer_ += textOf(listing);
+    buffer_ += prefix_;
+    buffer_ += textOf(shown);
     buffer_ += '\n';
   }
   first_ = false;

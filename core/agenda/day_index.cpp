@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -9,11 +10,10 @@
 namespace pel::agenda {
 namespace {
 
-// Where a record can be due. Every rule but the daily one compares the date key with a number
-// of the day (100 x month + day, the day, the weekday), and a kind field holding a kind code
-// names the one rule it can meet; a dated record can meet only its own date. So each record is
-// held under the one slot of the days it can be due on, and a day looks at its few slots only.
-// The program's rules still judge every record a slot offers: the slots only narrow the search.
+// The days a record can be due on. Every rule but the daily one compares the date key with a
+// number of the day (100 x month + day, the day, the weekday), and a kind field holding a kind
+// code names the one rule it can meet; a dated record can meet only its own date. So each
+// record belongs to one slot, and each day has five slots.
 enum class Slot : std::uint64_t { daily, weekly, monthly, yearly, dated };
 
 constexpr std::uint64_t slotKey(Slot slot, std::int64_t number) {
@@ -23,22 +23,33 @@ constexpr std::uint64_t slotKey(Slot slot, std::int64_t number) {
 // yyyymmdd, which orders dates as numbers do.
 std::int64_t packed(const CalendarDate& date) { return 10000LL * date.year + 100LL * date.month + date.day; }
 
+std::array<std::uint64_t, 5> slotsOf(const Day& day) {
+  const CalendarDate& date = day.date;
+  return {slotKey(Slot::daily, 0), slotKey(Slot::dated, packed(date)), slotKey(Slot::monthly, date.day),
+          slotKey(Slot::yearly, 100 * date.month + date.day), slotKey(Slot::weekly, day.weekday)};
+}
+
 // The largest date key any day's number can be: 12 31.
 constexpr double kLargestKey = 1231;
+constexpr double kLargestYear = 9999;
+
+bool isWhole(double value) { return value == std::floor(value); }
 
 }  // namespace
 
 struct DayIndex::Slots {
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> records;
-  std::int64_t firstDay = 0;
-  std::int64_t lastDay = -1;
+  struct Entry {
+    std::size_t firstDay = 0;              // the first day of the range this slot comes up on
+    std::vector<std::uint32_t> records;  // held records, in file order
+  };
+  // Only the slots that come up on some day of the range.
+  std::unordered_map<std::uint64_t, Entry> entries;
 };
 
-DayIndex::DayIndex(std::vector<Day> days, bool keepDaily)
-    : days_(std::move(days)), keepDaily_(keepDaily), slots_(std::make_unique<Slots>()) {
-  if (!days_.empty()) {
-    slots_->firstDay = packed(days_.front().date);
-    slots_->lastDay = packed(days_.back().date);
+DayIndex::DayIndex(std::vector<Day> days, DayRules rules, bool keepDaily)
+    : days_(std::move(days)), rules_(std::move(rules)), keepDaily_(keepDaily), slots_(std::make_unique<Slots>()) {
+  for (std::size_t i = 0; i < days_.size(); ++i) {
+    for (const std::uint64_t slot : slotsOf(days_[i])) slots_->entries.try_emplace(slot, Slots::Entry{i, {}});
   }
 }
 
@@ -54,7 +65,7 @@ void DayIndex::add(std::string_view record) {
     slot = slotKey(Slot::daily, 0);
   } else {
     const double key = reminder::keyValue(record);
-    if (key < 0 || key > kLargestKey || key != std::floor(key)) return;
+    if (key < 0 || key > kLargestKey || !isWhole(key)) return;
     const auto whole = static_cast<std::int64_t>(key);
     if (kind == reminder::kWeekly) {
       slot = slotKey(Slot::weekly, whole);
@@ -64,33 +75,35 @@ void DayIndex::add(std::string_view record) {
       slot = slotKey(Slot::yearly, whole);
     } else {
       const double year = reminder::kindValue(record);
-      if (year < kFirstCalendarYear || year > 9999 || year != std::floor(year)) return;
-      const std::int64_t date = 10000LL * static_cast<std::int64_t>(year) + whole;
-      if (date < slots_->firstDay || date > slots_->lastDay) return;
-      slot = slotKey(Slot::dated, date);
+      if (year < kFirstCalendarYear || year > kLargestYear || !isWhole(year)) return;
+      slot = slotKey(Slot::dated, 10000LL * static_cast<std::int64_t>(year) + whole);
     }
   }
-  slots_->records[slot].push_back(static_cast<std::uint32_t>(records_.size()));
-  records_.emplace_back(record);
+  const auto found = slots_->entries.find(slot);
+  if (found == slots_->entries.end()) return;
+  const std::vector<Listing> listings = rules_(record, days_[found->second.firstDay]);
+  for (const Listing& listing : listings) {
+    found->second.records.push_back(static_cast<std::uint32_t>(held_.size()));
+    texts_ += listing.shown;
+    held_.push_back(Held{listing.kind, texts_.size()});
+  }
 }
 
-void DayIndex::forEachDue(const DayRules& rules, const std::function<void(const Day&, const Listing&)>& visit) const {
-  const auto& held = slots_->records;
+void DayIndex::forEachDue(const Visit& visit) const {
   std::vector<std::uint32_t> due;
   for (const Day& day : days_) {
-    const CalendarDate& date = day.date;
     due.clear();
-    for (const std::uint64_t slot :
-         {slotKey(Slot::daily, 0), slotKey(Slot::dated, packed(date)), slotKey(Slot::monthly, date.day),
-          slotKey(Slot::yearly, 100 * date.month + date.day), slotKey(Slot::weekly, day.weekday)}) {
-      const auto found = held.find(slot);
-      if (found == held.end()) continue;
+    for (const std::uint64_t slot : slotsOf(day)) {
+      const auto found = slots_->entries.find(slot);
+      if (found == slots_->entries.end() || found->second.records.empty()) continue;
       // Each slot lists its records in file order; merging keeps the day in file order.
-      const auto middle = due.insert(due.end(), found->second.begin(), found->second.end());
+      const std::vector<std::uint32_t>& records = found->second.records;
+      const auto middle = due.insert(due.end(), records.begin(), records.end());
       std::inplace_merge(due.begin(), middle, due.end());
     }
     for (const std::uint32_t index : due) {
-      for (const Listing& listing : rules(records_[index], day)) visit(day, listing);
+      const std::size_t start = index == 0 ? 0 : held_[index - 1].textEnd;
+      visit(day, held_[index].kind, std::string_view(texts_).substr(start, held_[index].textEnd - start));
     }
   }
 }

@@ -28,12 +28,12 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     return kUnreadableFile;
   }
   try {
-    DayIndex index(agendaDays(request.first, request.days), program.keepsDailyLines);
+    DayIndex index(agendaDays(request.first, request.days), rules, program.keepsDailyLines);
     TextFileReader file{path};
     while (!file.atEnd()) index.add(file.readFieldView());
     file.close();
     AgendaWriter writer(out, request.json);
-    index.forEachDue(rules, [&writer](const Day& day, const Listing& listing) { writer.add(day, listing); });
+    index.forEachDue([&writer](const Day& day, Kind kind, std::string_view shown) { writer.add(day, kind, shown); });
     writer.finish();
   } catch (const RuntimeError& error) {
     err << name << ": " << error.what() << '\n';

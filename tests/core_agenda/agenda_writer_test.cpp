@@ -19,9 +19,9 @@ TEST(AgendaWriter, WritesOneLinePerListingWithTheTextAfterOneBlank) {
   std::ostringstream out;
   AgendaWriter writer(out, false);
   const Day wednesday{{2026, 12, 23}, 3};
-  writer.add(wednesday, Listing{Kind::once, " Dentist at 3"});
-  writer.add(wednesday, Listing{Kind::daily, " "});                  // an empty text
-  writer.add(Day{{2026, 12, 27}, 0}, Listing{Kind::weekly, "  two blanks"});  // typed by hand
+  writer.add(wednesday, Kind::once, " Dentist at 3");
+  writer.add(wednesday, Kind::daily, " ");                  // an empty text
+  writer.add(Day{{2026, 12, 27}, 0}, Kind::weekly, "  two blanks");  // typed by hand
   writer.finish();
   EXPECT_EQ(out.str(), "2026-12-23 Wed Dentist at 3\n2026-12-23 Wed \n2026-12-27 Sun  two blanks\n");
 }
@@ -67,9 +67,9 @@ TEST(AgendaWriter, JsonIsReadBackByARealParser) {
   const std::vector<std::string> texts{" Dentist at 3", " \"quoted\" \\ back", " \t\x01\x1b[31m", " caf\xe9",
                                        " \xe2\x82\xac\xf0\x9f\x8e\x82", " ", " \xed\xa0\x80 \xc3"};
   const Kind kinds[] = {Kind::once, Kind::daily, Kind::weekly, Kind::monthly, Kind::yearly, Kind::once, Kind::daily};
-  for (std::size_t i = 0; i < texts.size(); ++i) writer.add(Day{{2026, 12, 23}, 3}, Listing{kinds[i], texts[i]});
+  for (std::size_t i = 0; i < texts.size(); ++i) writer.add(Day{{2026, 12, 23}, 3}, kinds[i], texts[i]);
   // Enough listings to pass the writer's buffer more than once.
-  for (int i = 0; i < 5000; ++i) writer.add(Day{{2026, 12, 24}, 4}, Listing{Kind::yearly, " filler"});
+  for (int i = 0; i < 5000; ++i) writer.add(Day{{2026, 12, 24}, 4}, Kind::yearly, " filler");
   writer.finish();
   writeFile("agenda.json", out.str());
 

@@ -8,18 +8,18 @@
 namespace pel::agenda {
 namespace {
 
-// Rules that list every record the index offers, so a test sees exactly what the index held
-// for each day and in which order.
+// Rules that list every record they are asked about, so a test sees on which days the index
+// lists each record and in which order.
 std::string offered(const std::vector<std::string>& records, const CalendarDate& first, int count,
                     bool keepDaily = true) {
-  DayIndex index(agendaDays(first, count), keepDaily);
-  for (const std::string& record : records) index.add(record);
-  std::string text;
   const DayRules everyOffered = [](std::string_view record, const Day&) {
     return std::vector<Listing>{Listing{Kind::once, std::string(record)}};
   };
-  index.forEachDue(everyOffered, [&text](const Day& day, const Listing& listing) {
-    text += isoDate(day.date) + " " + listing.shown + "\n";
+  DayIndex index(agendaDays(first, count), everyOffered, keepDaily);
+  for (const std::string& record : records) index.add(record);
+  std::string text;
+  index.forEachDue([&text](const Day& day, Kind, std::string_view shown) {
+    text += isoDate(day.date) + " " + std::string(shown) + "\n";
   });
   return text;
 }
@@ -54,16 +54,25 @@ TEST(DayIndex, LeavesDailyLinesOutForAProgramThatNeverListsThem) {
 }
 
 TEST(DayIndex, GivesEveryListingOfARecordAndSkipsRecordsTheRulesRefuse) {
-  DayIndex index(agendaDays({2026, 1, 1}, 1), true);
-  index.add("0101 YEAR twice");
-  index.add("0101 YEAR never");
-  const DayRules rules = [](std::string_view record, const Day&) {
+  // Two days on which the yearly records are due: 1 January 2026 and 2027.
+  std::vector<std::string> asked;
+  const DayRules rules = [&asked](std::string_view record, const Day& day) {
+    asked.push_back(isoDate(day.date) + " " + std::string(record));
     if (record.find("never") != std::string_view::npos) return std::vector<Listing>{};
     return std::vector<Listing>{Listing{Kind::yearly, " one"}, Listing{Kind::daily, " two"}};
   };
+  DayIndex index(agendaDays({2026, 1, 1}, 366), rules, true);
+  index.add("0101 YEAR twice");
+  index.add("0101 YEAR never");
+  index.add("0102 1991 not in the range");
   std::vector<std::string> seen;
-  index.forEachDue(rules, [&seen](const Day&, const Listing& l) { seen.push_back(std::string(kindName(l.kind)) + l.shown); });
-  EXPECT_EQ(seen, (std::vector<std::string>{"yearly one", "daily two"}));
+  index.forEachDue([&seen](const Day& day, Kind kind, std::string_view shown) {
+    seen.push_back(isoDate(day.date) + " " + std::string(kindName(kind)) + std::string(shown));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"2026-01-01 yearly one", "2026-01-01 daily two", "2027-01-01 yearly one",
+                                            "2027-01-01 daily two"}));
+  // Each record is judged once, on the first day it can be due; one due on no day never.
+  EXPECT_EQ(asked, (std::vector<std::string>{"2026-01-01 0101 YEAR twice", "2026-01-01 0101 YEAR never"}));
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(PelmarkAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
       for (const agenda::Listing& listing : pelmarkListingsOn(record, day)) {
         static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
         expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                    std::string(agenda::textOf(listing)) + "\n";
+                    std::string(agenda::textOf(listing.shown)) + "\n";
       }
     }
   }

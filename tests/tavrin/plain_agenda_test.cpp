@@ -153,7 +153,7 @@ TEST(TavrinAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
       for (const agenda::Listing& listing : tavrinListingsOn(record, day)) {
         static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
         expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                    std::string(agenda::textOf(listing)) + "\n";
+                    std::string(agenda::textOf(listing.shown)) + "\n";
       }
     }
   }
