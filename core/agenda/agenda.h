@@ -48,7 +48,7 @@ bool isAgendaDate(const CalendarDate& date);
 
 // What the agenda lists: the reminders of a file due on `days`, judged by a program's rules.
 // The records are indexed once as they are read (add), and the listings then come out day by
-// day and, within a day, in the order of the file (forEachDue).
+// day and, within a day, in the order of the file (forEachDay).
 //
 // A record is due only on the days its date key and kind field name: a dated record on its
 // date, a weekly, monthly or yearly one on its weekday, day of the month or month and day, a
@@ -59,9 +59,14 @@ bool isAgendaDate(const CalendarDate& date);
 // costs one read, one question per record and little memory.
 class DayIndex {
  public:
+  // What the index holds for a listing: the bytes an agenda line has after the day's part
+  // (AgendaWriter::appendTail), appended to `out`; made once per record rather than once per
+  // line.
+  using Tail = std::function<void(Kind kind, std::string_view shown, std::string& out)>;
+
   // `keepDaily`: whether daily lines are looked at at all (a program that never lists them
   // need not ask).
-  DayIndex(std::vector<Day> days, DayRules rules, bool keepDaily);
+  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily);
   ~DayIndex();
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
@@ -69,22 +74,18 @@ class DayIndex {
   // One record as the program's daily display reads it: one field of the file.
   void add(std::string_view record);
 
-  // Every listing held, on every day it is due, in date order and within a day in the order of
-  // the records. `shown` stays valid as long as the index.
-  using Visit = std::function<void(const Day& day, Kind kind, std::string_view shown)>;
-  void forEachDue(const Visit& visit) const;
+  // Every day in date order with the tails of the listings held for it, in the order of the
+  // records; the views lie in the index.
+  using VisitDay = std::function<void(const Day& day, const std::vector<std::string_view>& tails)>;
+  void forEachDay(const VisitDay& visit) const;
 
  private:
   struct Slots;
-  struct Held {
-    Kind kind = Kind::once;
-    std::size_t textEnd = 0;  // the shown text runs from the previous one's end to here
-  };
   std::vector<Day> days_;
   DayRules rules_;
+  Tail tail_;
   bool keepDaily_ = true;
-  std::string texts_;       // every held listing's shown text, one after another
-  std::vector<Held> held_;  // in file order
+  std::uint64_t listings_ = 0;  // held so far: each one's place in the file's order
   std::unique_ptr<Slots> slots_;
 };
 
@@ -93,21 +94,30 @@ std::string_view textOf(std::string_view shown);
 
 // Writes the listings as they come: one line each ("2026-12-23 Wed Dentist at 3"), or, with
 // `json`, one JSON array of {"date", "kind", "text"} objects whose texts are valid UTF-8
-// (invalid bytes replaced by U+FFFD, control characters escaped). Output is buffered; finish()
+// (invalid bytes replaced by U+FFFD, control characters escaped). A line is the day's part,
+// the same for every line of the day, and the listing's tail. Output is buffered; finish()
 // writes what is left (and closes the array).
 class AgendaWriter {
  public:
   AgendaWriter(std::ostream& out, bool json);
+  // The rest of a line after the day's part: the text and the line end, or for JSON the kind
+  // and the text to the object's end.
+  void appendTail(Kind kind, std::string_view shown, std::string& out) const;
   void add(const Day& day, Kind kind, std::string_view shown);
+  void addDay(const Day& day, const std::vector<std::string_view>& tails);
   void finish();
 
  private:
-  void flushIfFull();
+  void startDay(const Day& day);
+  void append(std::string_view tail);
+  void write(std::string_view bytes);
+  void flush();
 
   std::ostream& out_;
   bool json_;
   bool first_ = true;
-  std::string buffer_;
+  std::string buffer_;  // its size is its room; the first `used_` bytes are written
+  std::size_t used_ = 0;
   // What every line of the current day starts with, made once a day.
   CalendarDate prefixDate_;
   std::string prefix_;

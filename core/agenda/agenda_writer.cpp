@@ -1,12 +1,13 @@
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/agenda/agenda.h"
 
 namespace pel::agenda {
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 16;
+constexpr std::size_t kFlushSize = 1 << 17;
 constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -113,45 +114,80 @@ std::string jsonString(std::string_view text) {
 }
 
 AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json) {
-  buffer_.reserve(kFlushSize + 512);
-  if (json_) buffer_ += '[';
+  buffer_.resize(kFlushSize);
+  if (json_) write("[");
+}
+
+void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string& out) const {
+  if (json_) {
+    out += kindName(kind);
+    out += "\", \"text\": ";
+    appendJsonString(out, textOf(shown));
+    out += '}';
+  } else {
+    out += textOf(shown);
+    out += '\n';
+  }
+}
+
+void AgendaWriter::startDay(const Day& day) {
+  if (!prefix_.empty() && day.date == prefixDate_) return;
+  prefixDate_ = day.date;
+  if (json_) {
+    prefix_ = "{\"date\": \"" + isoDate(day.date) + "\", \"kind\": \"";
+  } else {
+    prefix_ = isoDate(day.date) + " " + std::string(kWeekdays[static_cast<std::size_t>(day.weekday)]) + " ";
+  }
+}
+
+void AgendaWriter::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  used_ = 0;
+}
+
+void AgendaWriter::write(std::string_view bytes) {
+  if (used_ + bytes.size() > buffer_.size()) {
+    flush();
+    if (bytes.size() > buffer_.size()) buffer_.resize(bytes.size());
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+// The hot path of a long agenda: one line is the day's part and the listing's tail, copied
+// into the buffer without the checks and calls of appending to a string piece by piece.
+void AgendaWriter::append(std::string_view tail) {
+  const std::string_view separator = !json_ ? "" : first_ ? "\n" : ",\n";
+  first_ = false;
+  const std::size_t size = separator.size() + prefix_.size() + tail.size();
+  if (used_ + size > buffer_.size()) {
+    flush();
+    if (size > buffer_.size()) buffer_.resize(size);
+  }
+  char* to = buffer_.data() + used_;
+  std::memcpy(to, separator.data(), separator.size());
+  to += separator.size();
+  std::memcpy(to, prefix_.data(), prefix_.size());
+  to += prefix_.size();
+  std::memcpy(to, tail.data(), tail.size());
+  used_ += size;
 }
 
 void AgendaWriter::add(const Day& day, Kind kind, std::string_view shown) {
-  if (prefix_.empty() || !(day.date == prefixDate_)) {
-    prefixDate_ = day.date;
-    if (json_) {
-      prefix_ = "{\"date\": \"" + isoDate(day.date) + "\", \"kind\": \"";
-    } else {
-      prefix_ = isoDate(day.date) + " " + std::string(kWeekdays[static_cast<std::size_t>(day.weekday)]) + " ";
-    }
-  }
-  if (json_) {
-    buffer_ += first_ ? "\n" : ",\n";
-    buffer_ += prefix_;
-    buffer_ += kindName(kind);
-    buffer_ += "\", \"text\": ";
-    appendJsonString(buffer_, textOf(shown));
-    buffer_ += '}';
-  } else {
-    buffer_ += prefix_;
-    buffer_ += textOf(shown);
-    buffer_ += '\n';
-  }
-  first_ = false;
-  flushIfFull();
+  startDay(day);
+  std::string tail;
+  appendTail(kind, shown, tail);
+  append(tail);
 }
 
-void AgendaWriter::flushIfFull() {
-  if (buffer_.size() < kFlushSize) return;
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+void AgendaWriter::addDay(const Day& day, const std::vector<std::string_view>& tails) {
+  startDay(day);
+  for (const std::string_view tail : tails) append(tail);
 }
 
 void AgendaWriter::finish() {
-  if (json_) buffer_ += first_ ? "]\n" : "\n]\n";
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+  if (json_) write(first_ ? "]\n" : "\n]\n");
+  flush();
   out_.flush();
 }
 

@@ -1,8 +1,5 @@
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "core/agenda/agenda.h"
 #include "core/reminders/reminder_line.h"
@@ -10,46 +7,79 @@
 namespace pel::agenda {
 namespace {
 
-// The days a record can be due on. Every rule but the daily one compares the date key with a
-// number of the day (100 x month + day, the day, the weekday), and a kind field holding a kind
-// code names the one rule it can meet; a dated record can meet only its own date. So each
-// record belongs to one slot, and each day has five slots.
-enum class Slot : std::uint64_t { daily, weekly, monthly, yearly, dated };
-
-constexpr std::uint64_t slotKey(Slot slot, std::int64_t number) {
-  return (static_cast<std::uint64_t>(slot) << 32) | static_cast<std::uint32_t>(number);
-}
-
-// yyyymmdd, which orders dates as numbers do.
-std::int64_t packed(const CalendarDate& date) { return 10000LL * date.year + 100LL * date.month + date.day; }
-
-std::array<std::uint64_t, 5> slotsOf(const Day& day) {
-  const CalendarDate& date = day.date;
-  return {slotKey(Slot::daily, 0), slotKey(Slot::dated, packed(date)), slotKey(Slot::monthly, date.day),
-          slotKey(Slot::yearly, 100 * date.month + date.day), slotKey(Slot::weekly, day.weekday)};
-}
-
 // The largest date key any day's number can be: 12 31.
-constexpr double kLargestKey = 1231;
+constexpr int kLargestKey = 1231;
+constexpr int kKeys = kLargestKey + 1;
 constexpr double kLargestYear = 9999;
 
-bool isWhole(double value) { return value == std::floor(value); }
+// Whether a value within the int range is a whole number.
+bool isWhole(double value) { return static_cast<double>(static_cast<int>(value)) == value; }
 
 }  // namespace
 
+// The days a record can be due on. Every rule but the daily one compares the date key with a
+// number of the day (100 x month + day, the day, the weekday), and a kind field holding a kind
+// code names the one rule it can meet; a dated record can meet only its own date. So each
+// record belongs to one slot, and each day has five: the daily one, its weekday's, its day of
+// the month's, its month and day's, and its date's. The slots lie in one table: daily, then
+// the seven weekdays, the monthly and yearly keys, and the dated keys of each year of the range.
 struct DayIndex::Slots {
+  static constexpr std::size_t kDaily = 0;
+  static constexpr std::size_t kWeekly = 1;
+  static constexpr std::size_t kMonthly = kWeekly + 7;
+  static constexpr std::size_t kYearly = kMonthly + kKeys;
+  static constexpr std::size_t kDated = kYearly + kKeys;
+  static constexpr std::size_t kNoDay = static_cast<std::size_t>(-1);
+
+  // The listings held under one slot, in file order, with their tails one after another so
+  // that a day reads each of its slots straight through.
   struct Entry {
-    std::size_t firstDay = 0;              // the first day of the range this slot comes up on
-    std::vector<std::uint32_t> records;  // held records, in file order
+    std::size_t firstDay = kNoDay;  // the first day of the range this slot comes up on
+    std::vector<std::uint64_t> places;
+    std::vector<std::size_t> tailEnds;
+    std::string tails;
+
+    std::string_view tail(std::size_t i) const {
+      const std::size_t start = i == 0 ? 0 : tailEnds[i - 1];
+      return std::string_view(tails).substr(start, tailEnds[i] - start);
+    }
   };
-  // Only the slots that come up on some day of the range.
-  std::unordered_map<std::uint64_t, Entry> entries;
+
+  int firstYear = 0;
+  int lastYear = -1;
+  std::vector<Entry> entries;
+  // Whether each slot comes up at all, apart from the entries: every record of the file looks
+  // here, and this small table stays in the cache where the entries would not.
+  std::vector<bool> comesUp;
+
+  std::size_t dated(int year, int key) const {
+    return kDated + static_cast<std::size_t>(year - firstYear) * kKeys + static_cast<std::size_t>(key);
+  }
+  std::array<std::size_t, 5> of(const Day& day) const {
+    const CalendarDate& date = day.date;
+    const int monthAndDay = 100 * date.month + date.day;
+    return {kDaily, kWeekly + static_cast<std::size_t>(day.weekday), kMonthly + static_cast<std::size_t>(date.day),
+            kYearly + static_cast<std::size_t>(monthAndDay), dated(date.year, monthAndDay)};
+  }
 };
 
-DayIndex::DayIndex(std::vector<Day> days, DayRules rules, bool keepDaily)
-    : days_(std::move(days)), rules_(std::move(rules)), keepDaily_(keepDaily), slots_(std::make_unique<Slots>()) {
-  for (std::size_t i = 0; i < days_.size(); ++i) {
-    for (const std::uint64_t slot : slotsOf(days_[i])) slots_->entries.try_emplace(slot, Slots::Entry{i, {}});
+DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily)
+    : days_(std::move(days)),
+      rules_(std::move(rules)),
+      tail_(std::move(tail)),
+      keepDaily_(keepDaily),
+      slots_(std::make_unique<Slots>()) {
+  if (days_.empty()) return;
+  slots_->firstYear = days_.front().date.year;
+  slots_->lastYear = days_.back().date.year;
+  const std::size_t slotCount = slots_->dated(slots_->lastYear + 1, 0);
+  slots_->entries.resize(slotCount);
+  slots_->comesUp.resize(slotCount);
+  for (std::size_t i = days_.size(); i-- > 0;) {
+    for (const std::size_t slot : slots_->of(days_[i])) {
+      slots_->entries[slot].firstDay = i;
+      slots_->comesUp[slot] = true;
+    }
   }
 }
 
@@ -58,53 +88,66 @@ DayIndex::DayIndex(DayIndex&&) noexcept = default;
 DayIndex& DayIndex::operator=(DayIndex&&) noexcept = default;
 
 void DayIndex::add(std::string_view record) {
+  if (days_.empty()) return;
   const std::string_view kind = reminder::kindField(record);
-  std::uint64_t slot = 0;
+  std::size_t slot = 0;
   if (kind == reminder::kDaily) {
     if (!keepDaily_) return;
-    slot = slotKey(Slot::daily, 0);
+    slot = Slots::kDaily;
   } else {
     const double key = reminder::keyValue(record);
     if (key < 0 || key > kLargestKey || !isWhole(key)) return;
-    const auto whole = static_cast<std::int64_t>(key);
+    const auto whole = static_cast<std::size_t>(key);
     if (kind == reminder::kWeekly) {
-      slot = slotKey(Slot::weekly, whole);
+      if (whole > 6) return;
+      slot = Slots::kWeekly + whole;
     } else if (kind == reminder::kMonthly) {
-      slot = slotKey(Slot::monthly, whole);
+      slot = Slots::kMonthly + whole;
     } else if (kind == reminder::kYearly) {
-      slot = slotKey(Slot::yearly, whole);
+      slot = Slots::kYearly + whole;
     } else {
       const double year = reminder::kindValue(record);
-      if (year < kFirstCalendarYear || year > kLargestYear || !isWhole(year)) return;
-      slot = slotKey(Slot::dated, 10000LL * static_cast<std::int64_t>(year) + whole);
+      if (year < slots_->firstYear || year > slots_->lastYear || !isWhole(year)) return;
+      slot = slots_->dated(static_cast<int>(year), static_cast<int>(whole));
     }
   }
-  const auto found = slots_->entries.find(slot);
-  if (found == slots_->entries.end()) return;
-  const std::vector<Listing> listings = rules_(record, days_[found->second.firstDay]);
-  for (const Listing& listing : listings) {
-    found->second.records.push_back(static_cast<std::uint32_t>(held_.size()));
-    texts_ += listing.shown;
-    held_.push_back(Held{listing.kind, texts_.size()});
+  if (!slots_->comesUp[slot]) return;
+  Slots::Entry& entry = slots_->entries[slot];
+  for (const Listing& listing : rules_(record, days_[entry.firstDay])) {
+    entry.places.push_back(listings_++);
+    tail_(listing.kind, listing.shown, entry.tails);
+    entry.tailEnds.push_back(entry.tails.size());
   }
 }
 
-void DayIndex::forEachDue(const Visit& visit) const {
-  std::vector<std::uint32_t> due;
+void DayIndex::forEachDay(const VisitDay& visit) const {
+  struct Cursor {
+    const Slots::Entry* entry;
+    std::size_t next;
+  };
+  std::vector<std::string_view> tails;
   for (const Day& day : days_) {
-    due.clear();
-    for (const std::uint64_t slot : slotsOf(day)) {
-      const auto found = slots_->entries.find(slot);
-      if (found == slots_->entries.end() || found->second.records.empty()) continue;
-      // Each slot lists its records in file order; merging keeps the day in file order.
-      const std::vector<std::uint32_t>& records = found->second.records;
-      const auto middle = due.insert(due.end(), records.begin(), records.end());
-      std::inplace_merge(due.begin(), middle, due.end());
+    tails.clear();
+    std::array<Cursor, 5> cursors{};
+    std::size_t active = 0;
+    for (const std::size_t slot : slots_->of(day)) {
+      const Slots::Entry& entry = slots_->entries[slot];
+      if (!entry.places.empty()) cursors[active++] = Cursor{&entry, 0};
     }
-    for (const std::uint32_t index : due) {
-      const std::size_t start = index == 0 ? 0 : held_[index - 1].textEnd;
-      visit(day, held_[index].kind, std::string_view(texts_).substr(start, held_[index].textEnd - start));
+    // Each slot holds its listings in file order; taking the earliest of the slots' next ones
+    // each time keeps the day in file order.
+    while (active > 0) {
+      std::size_t earliest = 0;
+      for (std::size_t i = 1; i < active; ++i) {
+        if (cursors[i].entry->places[cursors[i].next] < cursors[earliest].entry->places[cursors[earliest].next]) {
+          earliest = i;
+        }
+      }
+      Cursor& cursor = cursors[earliest];
+      tails.push_back(cursor.entry->tail(cursor.next));
+      if (++cursor.next == cursor.entry->places.size()) cursor = cursors[--active];
     }
+    visit(day, tails);
   }
 }
 

@@ -28,12 +28,14 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     return kUnreadableFile;
   }
   try {
-    DayIndex index(agendaDays(request.first, request.days), rules, program.keepsDailyLines);
+    AgendaWriter writer(out, request.json);
+    DayIndex index(
+        agendaDays(request.first, request.days), rules,
+        [&writer](Kind kind, std::string_view shown, std::string& tail) { writer.appendTail(kind, shown, tail); }, program.keepsDailyLines);
     TextFileReader file{path};
     while (!file.atEnd()) index.add(file.readFieldView());
     file.close();
-    AgendaWriter writer(out, request.json);
-    index.forEachDue([&writer](const Day& day, Kind kind, std::string_view shown) { writer.add(day, kind, shown); });
+    index.forEachDay([&writer](const Day& day, const std::vector<std::string_view>& tails) { writer.addDay(day, tails); });
     writer.finish();
   } catch (const RuntimeError& error) {
     err << name << ": " << error.what() << '\n';

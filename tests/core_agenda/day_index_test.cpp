@@ -8,6 +8,12 @@
 namespace pel::agenda {
 namespace {
 
+void keptAsShown(Kind, std::string_view shown, std::string& out) { out += shown; }
+void kindAndShown(Kind kind, std::string_view shown, std::string& out) {
+  out += kindName(kind);
+  out += shown;
+}
+
 // Rules that list every record they are asked about, so a test sees on which days the index
 // lists each record and in which order.
 std::string offered(const std::vector<std::string>& records, const CalendarDate& first, int count,
@@ -15,11 +21,11 @@ std::string offered(const std::vector<std::string>& records, const CalendarDate&
   const DayRules everyOffered = [](std::string_view record, const Day&) {
     return std::vector<Listing>{Listing{Kind::once, std::string(record)}};
   };
-  DayIndex index(agendaDays(first, count), everyOffered, keepDaily);
+  DayIndex index(agendaDays(first, count), everyOffered, keptAsShown, keepDaily);
   for (const std::string& record : records) index.add(record);
   std::string text;
-  index.forEachDue([&text](const Day& day, Kind, std::string_view shown) {
-    text += isoDate(day.date) + " " + std::string(shown) + "\n";
+  index.forEachDay([&text](const Day& day, const std::vector<std::string_view>& tails) {
+    for (const std::string_view tail : tails) text += isoDate(day.date) + " " + std::string(tail) + "\n";
   });
   return text;
 }
@@ -61,13 +67,13 @@ TEST(DayIndex, GivesEveryListingOfARecordAndSkipsRecordsTheRulesRefuse) {
     if (record.find("never") != std::string_view::npos) return std::vector<Listing>{};
     return std::vector<Listing>{Listing{Kind::yearly, " one"}, Listing{Kind::daily, " two"}};
   };
-  DayIndex index(agendaDays({2026, 1, 1}, 366), rules, true);
+  DayIndex index(agendaDays({2026, 1, 1}, 366), rules, kindAndShown, true);
   index.add("0101 YEAR twice");
   index.add("0101 YEAR never");
   index.add("0102 1991 not in the range");
   std::vector<std::string> seen;
-  index.forEachDue([&seen](const Day& day, Kind kind, std::string_view shown) {
-    seen.push_back(isoDate(day.date) + " " + std::string(kindName(kind)) + std::string(shown));
+  index.forEachDay([&seen](const Day& day, const std::vector<std::string_view>& tails) {
+    for (const std::string_view tail : tails) seen.push_back(isoDate(day.date) + " " + std::string(tail));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"2026-01-01 yearly one", "2026-01-01 daily two", "2027-01-01 yearly one",
                                             "2027-01-01 daily two"}));
