@@ -121,9 +121,13 @@ void DayIndex::add(std::string_view record) {
 }
 
 void DayIndex::forEachDay(const VisitDay& visit) const {
+  // A slot's next listing: where it stands in the file, and its tail.
   struct Cursor {
-    const Slots::Entry* entry;
-    std::size_t next;
+    const std::uint64_t* place;
+    const std::uint64_t* end;
+    const std::size_t* tailEnd;
+    const char* tails;
+    std::size_t tailStart;
   };
   std::vector<std::string_view> tails;
   for (const Day& day : days_) {
@@ -132,20 +136,23 @@ void DayIndex::forEachDay(const VisitDay& visit) const {
     std::size_t active = 0;
     for (const std::size_t slot : slots_->of(day)) {
       const Slots::Entry& entry = slots_->entries[slot];
-      if (!entry.places.empty()) cursors[active++] = Cursor{&entry, 0};
+      if (entry.places.empty()) continue;
+      cursors[active++] = Cursor{entry.places.data(), entry.places.data() + entry.places.size(),
+                                 entry.tailEnds.data(), entry.tails.data(), 0};
     }
     // Each slot holds its listings in file order; taking the earliest of the slots' next ones
     // each time keeps the day in file order.
     while (active > 0) {
       std::size_t earliest = 0;
       for (std::size_t i = 1; i < active; ++i) {
-        if (cursors[i].entry->places[cursors[i].next] < cursors[earliest].entry->places[cursors[earliest].next]) {
-          earliest = i;
-        }
+        if (*cursors[i].place < *cursors[earliest].place) earliest = i;
       }
       Cursor& cursor = cursors[earliest];
-      tails.push_back(cursor.entry->tail(cursor.next));
-      if (++cursor.next == cursor.entry->places.size()) cursor = cursors[--active];
+      const std::size_t tailEnd = *cursor.tailEnd;
+      tails.emplace_back(cursor.tails + cursor.tailStart, tailEnd - cursor.tailStart);
+      cursor.tailStart = tailEnd;
+      ++cursor.tailEnd;
+      if (++cursor.place == cursor.end) cursor = cursors[--active];
     }
     visit(day, tails);
   }

@@ -68,6 +68,7 @@ TEST(AgendaProgram, JsonIsOneArrayARealParserReads) {
     const PipedRun outcome = runAgenda(program.name, {"--agenda=2", "--json"});
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     writeFile("agenda.json", outcome.output);
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "the JSON is read back by python3";
     const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
                                     "import json, sys\n"
                                     "for e in json.load(open(sys.argv[1], encoding='utf-8')):\n"

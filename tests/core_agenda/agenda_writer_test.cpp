@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ TEST(AgendaWriter, JsonIsReadBackByARealParser) {
   for (int i = 0; i < 5000; ++i) writer.add(Day{{2026, 12, 24}, 4}, Kind::yearly, " filler");
   writer.finish();
   writeFile("agenda.json", out.str());
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "the JSON is read back by python3 (apt-get install python3)";
 
   const testing::ToolRun parsed = runTool(
       {"/usr/bin/python3", "-c",
