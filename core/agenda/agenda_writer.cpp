@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/agenda/agenda.h"
+#include "core/agenda/agenda_writer.h"
 
 namespace pel::agenda {
 namespace {

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/agenda/agenda.h"
+#include "core/agenda/day_index.h"
 #include "core/reminders/reminder_line.h"
 
 namespace pel::agenda {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "core/agenda/agenda.h"
+#include "core/agenda/agenda_day.h"
 
 namespace pel::agenda {
 namespace {
