@@ -7,7 +7,7 @@
 namespace pel::agenda {
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 17;
+constexpr std::size_t kPlainPrefixSize = 15;  // "2026-12-23 Wed "
 constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -114,7 +114,7 @@ std::string jsonString(std::string_view text) {
 }
 
 AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json) {
-  buffer_.resize(kFlushSize);
+  buffer_.resize(room_ + kSlack);
   if (json_) write("[");
 }
 
@@ -146,28 +146,42 @@ void AgendaWriter::flush() {
 }
 
 void AgendaWriter::write(std::string_view bytes) {
-  if (used_ + bytes.size() > buffer_.size()) {
+  if (used_ + bytes.size() > room_) {
     flush();
-    if (bytes.size() > buffer_.size()) buffer_.resize(bytes.size());
+    if (bytes.size() > room_) {
+      room_ = bytes.size();
+      buffer_.resize(room_ + kSlack);
+    }
   }
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
 // The hot path of a long agenda: one line is the day's part and the listing's tail, copied
-// into the buffer without the checks and calls of appending to a string piece by piece.
+// into the buffer without the checks and calls of appending to a string piece by piece. The
+// buffer keeps kSlack bytes beyond its room, so that a plain line's day part (15 bytes) goes
+// in as one fixed 16-byte copy, the byte too many being overwritten by the tail.
 void AgendaWriter::append(std::string_view tail) {
   const std::string_view separator = !json_ ? "" : first_ ? "\n" : ",\n";
   first_ = false;
   const std::size_t size = separator.size() + prefix_.size() + tail.size();
-  if (used_ + size > buffer_.size()) {
+  if (used_ + size > room_) {
     flush();
-    if (size > buffer_.size()) buffer_.resize(size);
+    if (size > room_) {
+      room_ = size;
+      buffer_.resize(room_ + kSlack);
+    }
   }
   char* to = buffer_.data() + used_;
-  std::memcpy(to, separator.data(), separator.size());
-  to += separator.size();
-  std::memcpy(to, prefix_.data(), prefix_.size());
+  if (!separator.empty()) {
+    std::memcpy(to, separator.data(), separator.size());
+    to += separator.size();
+  }
+  if (prefix_.size() == kPlainPrefixSize) {
+    std::memcpy(to, prefix_.data(), kPlainPrefixSize + 1);  // the prefix keeps its terminating NUL
+  } else {
+    std::memcpy(to, prefix_.data(), prefix_.size());
+  }
   to += prefix_.size();
   std::memcpy(to, tail.data(), tail.size());
   used_ += size;

@@ -36,7 +36,9 @@ class AgendaWriter {
   std::ostream& out_;
   bool json_;
   bool first_ = true;
-  std::string buffer_;  // its size is its room; the first `used_` bytes are written
+  static constexpr std::size_t kSlack = 16;
+  std::string buffer_;  // `room_` bytes and kSlack more; the first `used_` are written
+  std::size_t room_ = std::size_t{1} << 17;
   std::size_t used_ = 0;
   // What every line of the current day starts with, made once a day.
   CalendarDate prefixDate_;
