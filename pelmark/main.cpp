@@ -5,6 +5,7 @@
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
+#include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
 #include "pelmark/start_text.h"
 
@@ -37,9 +38,12 @@ int main(int argc, char** argv) {
     case Request::exportIcs:
     case Request::importIcs:
     case Request::sync:
-    case Request::agenda:
-      std::cerr << "pelmark: this exchange is not available in this build\n";
+      std::fprintf(stderr, "pelmark: this exchange is not available in this build\n");
       return pel::kUsageErrorStatus;
+    case Request::agenda: {
+      pel::StandardStreams streams;
+      return pel::runPelmarkAgenda(options, streams.out(), streams.err());
+    }
     case Request::run:
     case Request::help:
     case Request::version:

@@ -20,13 +20,16 @@ std::int16_t numberAt(const std::string& text, int position, int count) {
 
 }  // namespace
 
+CalendarDate todayOfSystemDate(const std::string& systemDateText) {
+  return CalendarDate{numberAt(systemDateText, 7, 4), numberAt(systemDateText, 1, 2), numberAt(systemDateText, 4, 2)};
+}
+
 AgendaState startAgenda(Console& console, const Environment& environment) {
   AgendaState state;
   state.commandText = environment.commandLineText;
   console.clear();
   state.weekdayNames = loadWeekdayNames();
-  const std::string& date = environment.systemDateText;
-  state.today = CalendarDate{numberAt(date, 7, 4), numberAt(date, 1, 2), numberAt(date, 4, 2)};
+  state.today = todayOfSystemDate(environment.systemDateText);
   state.selected = state.today;
   state.table = MonthTable::load();
   if (!state.commandText.empty()) {

@@ -3,11 +3,15 @@
 #include <exception>
 #include <string>
 
+#include "core/calendar/calendar.h"
 #include "core/console/console.h"
 #include "core/platform/environment.h"
 #include "tavrin/agenda_state.h"
 
 namespace pel {
+
+// Today's date from the system date text "mm-dd-yyyy".
+CalendarDate todayOfSystemDate(const std::string& systemDateText);
 
 // The agenda's start-up: today's date from the system date text "mm-dd-yyyy", which is also
 // the first selected date, changed by the command-line text when there is one.

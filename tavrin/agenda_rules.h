@@ -37,4 +37,9 @@ std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDay
 // text at all is accepted.
 std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days);
 
+// The rules for the day itself, without tomorrow and coming up: today (a dated record of
+// `day`), monthly, yearly and weekly (`weekday` from Sunday). What the summary lists for a
+// record on its selected date, and what the plain agenda lists.
+std::optional<AgendaLine> dayItselfLineFor(std::string_view record, const CalendarDate& day, int weekday);
+
 }  // namespace pel

@@ -4,6 +4,7 @@
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
+#include "tavrin/plain_agenda.h"
 #include "tavrin/agenda.h"
 
 int main(int argc, char** argv) {
@@ -18,9 +19,12 @@ int main(int argc, char** argv) {
     case Request::exportIcs:
     case Request::importIcs:
     case Request::sync:
-    case Request::agenda:
-      std::cerr << "tavrin: this exchange is not available in this build\n";
+      std::fprintf(stderr, "tavrin: this exchange is not available in this build\n");
       return pel::kUsageErrorStatus;
+    case Request::agenda: {
+      pel::StandardStreams streams;
+      return pel::runTavrinAgenda(options, streams.out(), streams.err());
+    }
     case Request::run:
     case Request::help:
     case Request::version:

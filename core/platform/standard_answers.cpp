@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <ostream>
 #include <streambuf>
@@ -9,44 +10,88 @@
 namespace pel {
 namespace {
 
-// An unbuffered stream buffer over a file descriptor: every piece goes out in write(2) calls,
-// and a failed write fails the stream, so that a help text sent into a full disk is reported.
+// A stream buffer over a file descriptor; with no buffer every piece goes out in write(2)
+// calls at once. A failed write fails the stream.
 class DescriptorBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) {}
+  DescriptorBuffer(int fd, char* buffer, std::size_t size) : fd_(fd) {
+    if (size > 0) setp(buffer, buffer + size);
+  }
+  ~DescriptorBuffer() override { sync(); }
+  DescriptorBuffer(const DescriptorBuffer&) = delete;
+  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
 
  protected:
   int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     const char byte = traits_type::to_char_type(c);
-    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    if (pptr() != epptr()) {
+      *pptr() = byte;
+      pbump(1);
+      return c;
+    }
+    return writeAll(&byte, 1) ? c : traits_type::eof();
   }
 
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    std::streamsize written = 0;
-    while (written < count) {
-      const ssize_t done = ::write(fd_, bytes + written, static_cast<std::size_t>(count - written));
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) break;
-      written += done;
+    if (count <= epptr() - pptr()) {
+      traits_type::copy(pptr(), bytes, static_cast<std::size_t>(count));
+      pbump(static_cast<int>(count));
+      return count;
     }
+    if (!drain()) return 0;
+    return writeAll(bytes, static_cast<std::size_t>(count)) ? count : 0;
+  }
+
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
+    if (pending == 0) return true;
+    const bool written = writeAll(pbase(), pending);
+    setp(pbase(), epptr());
     return written;
   }
 
- private:
+  bool writeAll(const char* bytes, std::size_t count) const {
+    std::size_t written = 0;
+    while (written < count) {
+      const ssize_t done = ::write(fd_, bytes + written, count - written);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      written += static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+
   int fd_;
 };
 
 }  // namespace
 
+struct StandardStreams::Buffers {
+  std::array<char, 64 * 1024> outSpace{};
+  DescriptorBuffer out{STDOUT_FILENO, outSpace.data(), outSpace.size()};
+  DescriptorBuffer err{STDERR_FILENO, nullptr, 0};
+};
+
+StandardStreams::StandardStreams()
+    : buffers_(std::make_unique<Buffers>()),
+      out_(std::make_unique<std::ostream>(&buffers_->out)),
+      err_(std::make_unique<std::ostream>(&buffers_->err)) {}
+
+StandardStreams::~StandardStreams() { out_->flush(); }
+
+std::ostream& StandardStreams::out() { return *out_; }
+std::ostream& StandardStreams::err() { return *err_; }
+
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
                                                          const CommandDescription& command) {
   if (options.request() == CommandOptions::Request::run) return std::nullopt;
-  DescriptorBuffer outBuffer(STDOUT_FILENO);
-  DescriptorBuffer errBuffer(STDERR_FILENO);
-  std::ostream out(&outBuffer);
-  std::ostream err(&errBuffer);
-  return answerCommandOptions(options, command, out, err);
+  StandardStreams streams;
+  return answerCommandOptions(options, command, streams.out(), streams.err());
 }
 
 }  // namespace pel

@@ -1,14 +1,36 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <ostream>
 
 #include "core/platform/command_options.h"
 
 namespace pel {
 
-// answerCommandOptions on the standard output and error, through streams of its own over the
-// two descriptors, so that a program never names std::cout or std::cerr: those start the
-// standard iostreams at every run, which took a tenth of a non-interactive start-up.
+// The standard output and error as streams of their own over the two descriptors, so that a
+// program never names std::cout or std::cerr: those start the standard iostreams at every
+// run, which took a tenth of a non-interactive start-up. Standard output is buffered and
+// flushed when the object goes (or on flush()); standard error goes out at once. A failed
+// write fails the stream, so that output sent into a full disk or a closed pipe is reported.
+class StandardStreams {
+ public:
+  StandardStreams();
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+  std::ostream& out();
+  std::ostream& err();
+
+ private:
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+  std::unique_ptr<std::ostream> out_;
+  std::unique_ptr<std::ostream> err_;
+};
+
+// answerCommandOptions on the standard output and error.
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
                                                          const CommandDescription& command);
 

@@ -1,0 +1,208 @@
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "core/agenda/agenda_writer.h"
+
+namespace pel::agenda {
+namespace {
+
+constexpr std::size_t kPlainPrefixSize = 15;  // "2026-12-23 Wed "
+constexpr std::array<std::string_view, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at the start of `rest`, or 0 when it is none;
+// `prefix` is then the length of its longest well-formed beginning (at least 1), which is
+// replaced by one U+FFFD as a whole, so that a cut sequence costs one replacement.
+std::size_t utf8SequenceLength(std::string_view rest, std::size_t& prefix) {
+  const auto byte = [&rest](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+  const unsigned char lead = byte(0);
+  prefix = 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= rest.size()) return 0;
+    const unsigned char next = byte(i);
+    const unsigned char from = i == 1 ? low : 0x80;
+    const unsigned char to = i == 1 ? high : 0xBF;
+    if (next < from || next > to) return 0;
+    prefix = i + 1;
+  }
+  return length;
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      std::size_t prefix = 1;
+      const std::size_t length = utf8SequenceLength(text.substr(i), prefix);
+      if (length == 0) {
+        out += kReplacement;
+        i += prefix;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string_view textOf(std::string_view shown) {
+  std::string_view text = shown;
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out;
+  appendJsonString(out, text);
+  return out;
+}
+
+AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json) {
+  buffer_.resize(room_ + kSlack);
+  if (json_) write("[");
+}
+
+void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string& out) const {
+  if (json_) {
+    out += kindName(kind);
+    out += "\", \"text\": ";
+    appendJsonString(out, textOf(shown));
+    out += '}';
+  } else {
+    out += textOf(shown);
+    out += '\n';
+  }
+}
+
+void AgendaWriter::startDay(const Day& day) {
+  if (!prefix_.empty() && day.date == prefixDate_) return;
+  prefixDate_ = day.date;
+  if (json_) {
+    prefix_ = "{\"date\": \"" + isoDate(day.date) + "\", \"kind\": \"";
+  } else {
+    prefix_ = isoDate(day.date) + " " + std::string(kWeekdays[static_cast<std::size_t>(day.weekday)]) + " ";
+  }
+}
+
+void AgendaWriter::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  used_ = 0;
+}
+
+void AgendaWriter::write(std::string_view bytes) {
+  if (used_ + bytes.size() > room_) {
+    flush();
+    if (bytes.size() > room_) {
+      room_ = bytes.size();
+      buffer_.resize(room_ + kSlack);
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+// The hot path of a long agenda: one line is the day's part and the listing's tail, copied
+// into the buffer without the checks and calls of appending to a string piece by piece. The
+// buffer keeps kSlack bytes beyond its room, so that a plain line's day part (15 bytes) goes
+// in as one fixed 16-byte copy, the byte too many being overwritten by the tail.
+void AgendaWriter::append(std::string_view tail) {
+  const std::string_view separator = !json_ ? "" : first_ ? "\n" : ",\n";
+  first_ = false;
+  const std::size_t size = separator.size() + prefix_.size() + tail.size();
+  if (used_ + size > room_) {
+    flush();
+    if (size > room_) {
+      room_ = size;
+      buffer_.resize(room_ + kSlack);
+    }
+  }
+  char* to = buffer_.data() + used_;
+  if (!separator.empty()) {
+    std::memcpy(to, separator.data(), separator.size());
+    to += separator.size();
+  }
+  if (prefix_.size() == kPlainPrefixSize) {
+    std::memcpy(to, prefix_.data(), kPlainPrefixSize + 1);  // the prefix keeps its terminating NUL
+  } else {
+    std::memcpy(to, prefix_.data(), prefix_.size());
+  }
+  to += prefix_.size();
+  std::memcpy(to, tail.data(), tail.size());
+  used_ += size;
+}
+
+void AgendaWriter::add(const Day& day, Kind kind, std::string_view shown) {
+  startDay(day);
+  std::string tail;
+  appendTail(kind, shown, tail);
+  append(tail);
+}
+
+void AgendaWriter::addDay(const Day& day, const std::vector<std::string_view>& tails) {
+  startDay(day);
+  for (const std::string_view tail : tails) append(tail);
+}
+
+void AgendaWriter::finish() {
+  if (json_) write(first_ ? "]\n" : "\n]\n");
+  flush();
+  out_.flush();
+}
+
+}  // namespace pel::agenda

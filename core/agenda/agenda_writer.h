@@ -1,0 +1,50 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/agenda/agenda_day.h"
+
+namespace pel::agenda {
+
+// A shown text without the separator blank the screens print before the text.
+std::string_view textOf(std::string_view shown);
+
+// Writes the listings as they come: one line each ("2026-12-23 Wed Dentist at 3"), or, with
+// `json`, one JSON array of {"date", "kind", "text"} objects whose texts are valid UTF-8
+// (invalid bytes replaced by U+FFFD, control characters escaped). A line is the day's part,
+// the same for every line of the day, and the listing's tail. Output is buffered; finish()
+// writes what is left (and closes the array).
+class AgendaWriter {
+ public:
+  AgendaWriter(std::ostream& out, bool json);
+  // The rest of a line after the day's part: the text and the line end, or for JSON the kind
+  // and the text to the object's end.
+  void appendTail(Kind kind, std::string_view shown, std::string& out) const;
+  void add(const Day& day, Kind kind, std::string_view shown);
+  void addDay(const Day& day, const std::vector<std::string_view>& tails);
+  void finish();
+
+ private:
+  void startDay(const Day& day);
+  void append(std::string_view tail);
+  void write(std::string_view bytes);
+  void flush();
+
+  std::ostream& out_;
+  bool json_;
+  bool first_ = true;
+  static constexpr std::size_t kSlack = 16;
+  std::string buffer_;  // `room_` bytes and kSlack more; the first `used_` are written
+  std::size_t room_ = std::size_t{1} << 17;
+  std::size_t used_ = 0;
+  // What every line of the current day starts with, made once a day.
+  CalendarDate prefixDate_;
+  std::string prefix_;
+};
+
+// A JSON string literal of `text`, quotes included, as AgendaWriter writes it.
+std::string jsonString(std::string_view text);
+}  // namespace pel::agenda

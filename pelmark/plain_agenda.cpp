@@ -1,0 +1,73 @@
+#include "pelmark/plain_agenda.h"
+
+#include <string>
+
+#include "pelmark/pelmark_state.h"
+#include "pelmark/reminder_rules.h"
+#include "pelmark/start_text.h"
+
+namespace pel {
+namespace {
+
+constexpr int kBadCommandLine = 2;
+constexpr int kUnusableClock = 1;
+
+agenda::Kind kindOf(ReminderRule rule) {
+  switch (rule) {
+    case ReminderRule::daily:
+      return agenda::Kind::daily;
+    case ReminderRule::dated:
+      return agenda::Kind::once;
+    case ReminderRule::monthly:
+      return agenda::Kind::monthly;
+    case ReminderRule::yearly:
+      return agenda::Kind::yearly;
+    case ReminderRule::weekly:
+      return agenda::Kind::weekly;
+  }
+  return agenda::Kind::once;
+}
+
+std::string typedDateWords(const CommandOptions& options) {
+  std::string words;
+  for (int i = 1; i < options.argc(); ++i) {
+    if (i > 1) words += ' ';
+    words += options.argv()[i];
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const agenda::Day& day) {
+  // The rules take the weekday of the month's first day from Monday, as month facts give it;
+  // the day's own weekday from Sunday is (that + day) mod 7.
+  const int weekdayOfFirst = ((day.weekday - day.date.day) % 7 + 7) % 7;
+  const ReminderDay reminderDay{day.date.year, day.date.month, day.date.day, weekdayOfFirst};
+  std::vector<agenda::Listing> listings;
+  for (ReminderListing& due : remindersDue(record, reminderDay)) {
+    listings.push_back(agenda::Listing{kindOf(due.rule), std::move(due.shown)});
+  }
+  return listings;
+}
+
+int printPelmarkAgenda(const Environment& environment, std::string_view typedWords, int days, bool json,
+                       std::ostream& out, std::ostream& err) {
+  if (!systemDateAccepted(environment)) {
+    err << refusedSystemDateMessage(environment.systemDateText) << '\n';
+    return kUnusableClock;
+  }
+  if (!startTextAccepted(environment)) {
+    err << refusedStartTextMessage(typedWords) << '\n';
+    return kBadCommandLine;
+  }
+  const agenda::Request request{startPelmark(environment).selected, days, json};
+  return agenda::printAgenda(kPelmarkProgram, request, pelmarkListingsOn, out, err);
+}
+
+int runPelmarkAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  return printPelmarkAgenda(processEnvironment(options.argc(), options.argv()), typedDateWords(options),
+                            options.agendaDays(), options.json(), out, err);
+}
+
+}  // namespace pel

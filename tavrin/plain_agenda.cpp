@@ -1,0 +1,73 @@
+#include "tavrin/plain_agenda.h"
+
+#include <string>
+
+#include "tavrin/agenda.h"
+#include "tavrin/agenda_rules.h"
+#include "tavrin/date_text_prompt.h"
+
+namespace pel {
+namespace {
+
+constexpr int kBadCommandLine = 2;
+constexpr int kUnusableClock = 1;
+
+agenda::Kind kindOf(AgendaRule rule) {
+  switch (rule) {
+    case AgendaRule::monthly:
+      return agenda::Kind::monthly;
+    case AgendaRule::yearly:
+      return agenda::Kind::yearly;
+    case AgendaRule::weekly:
+      return agenda::Kind::weekly;
+    case AgendaRule::today:
+    case AgendaRule::tomorrow:
+    case AgendaRule::comingUp:
+      break;
+  }
+  return agenda::Kind::once;
+}
+
+std::string dateWords(const CalendarDate& date) {
+  return std::to_string(date.day) + " " + MonthTable::load().trimmedNameOf(date.month) + " " +
+         std::to_string(date.year);
+}
+
+}  // namespace
+
+std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const agenda::Day& day) {
+  std::vector<agenda::Listing> listings;
+  if (auto line = dayItselfLineFor(record, day.date, day.weekday)) {
+    listings.push_back(agenda::Listing{kindOf(line->rule), std::move(line->text)});
+  }
+  return listings;
+}
+
+int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err) {
+  const CalendarDate today = todayOfSystemDate(environment.systemDateText);
+  const CalendarDate first = environment.commandLineText.empty()
+                                 ? today
+                                 : readDateText(environment.commandLineText, today, today).selected;
+  if (!agenda::isAgendaDate(first)) {
+    if (first == today) {
+      err << "tavrin: the system date " << environment.systemDateText << " is no day the agenda can list\n";
+      return kUnusableClock;
+    }
+    err << "tavrin: \"" << environment.commandLineText << "\" names ";
+    if (first.month >= 1 && first.month <= 12) {
+      err << dateWords(first) << ", no day of the calendar";
+    } else {
+      err << "no day of the calendar";
+    }
+    err << "; give a day within its month, such as \"March 15, 1991\"\n";
+    return kBadCommandLine;
+  }
+  return agenda::printAgenda(kTavrinProgram, agenda::Request{first, days, json}, tavrinListingsOn, out, err);
+}
+
+int runTavrinAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  return printTavrinAgenda(processEnvironment(options.argc(), options.argv()), options.agendaDays(),
+                           options.json(), out, err);
+}
+
+}  // namespace pel

@@ -1,0 +1,180 @@
+#include "pelmark/plain_agenda.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/reminder_generator.h"
+#include "core/files/text_file.h"
+#include "pelmark/start_text.h"
+#include "tests/pelmark/pelmark_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel::testing {
+namespace {
+
+struct AgendaOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The agenda of the current directory's tolva, today 15 March 2026 unless told otherwise.
+AgendaOutput agendaOf(const std::string& commandLine, int days, bool json = false,
+                      const std::string& today = "03-15-2026") {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string date;
+    int days;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"month end and day 31",
+       {"0131 2026 end of January", "0201 2026 first of February", "0031 MONT on the 31st", "0030 MONT on the 30th"},
+       "1/30/2026", 3,
+       "2026-01-30 Fri on the 30th\n2026-01-31 Sat end of January\n2026-01-31 Sat on the 31st\n"
+       "2026-02-01 Sun first of February\n"},
+      {"a 30-day month has no 31st", {"0031 MONT on the 31st"}, "4/29/2026", 3, ""},
+      {"29 February of a leap year",
+       {"0229 YEAR leap day", "0229 2024 once", "0301 YEAR March"}, "2/28/2024", 3,
+       "2024-02-29 Thu leap day\n2024-02-29 Thu once\n2024-03-01 Fri March\n"},
+      {"no 29 February in a common year", {"0229 YEAR leap day", "0301 YEAR March"}, "2/27/2023", 3,
+       "2023-03-01 Wed March\n"},
+      {"weekly keys 0000 (Sunday) and 0006 (Saturday)",
+       {"0000 WEEK on Sundays", "0006 WEEK on Saturdays", "0007 WEEK no such weekday"}, "12/25/2026", 4,
+       "2026-12-26 Sat on Saturdays\n2026-12-27 Sun on Sundays\n"},
+      {"daily lines on every day, whatever their key", {"1234 DALY pills"}, "12/31/2026", 2,
+       "2026-12-31 Thu pills\n2027-01-01 Fri pills\n"},
+      {"a year's end and the next year's dated lines",
+       {"1231 2026 last", "0101 2027 first", "0101 2026 a year too early", "0101 YEAR Happy New Year!!!"},
+       "12/31/2026", 2, "2026-12-31 Thu last\n2027-01-01 Fri first\n2027-01-01 Fri Happy New Year!!!\n"},
+      {"set-aside and deletion-marked lines never",
+       {"xx0315 2026 set aside", "zz0315 2026 deleted", "xx0000 DALY set aside daily", "zz0000 DALY deleted daily",
+        "xx0015 MONT monthly aside"},
+       "3/15/2026", 1, ""},
+      {"a comma ends the text; the rest is judged as a record of its own",
+       {"0315 2026 Dentist, bring card", "0316 2026 Lunch,0316 YEAR Birthday"}, "3/15/2026", 2,
+       "2026-03-15 Sun Dentist\n2026-03-16 Mon Lunch\n2026-03-16 Mon Birthday\n"},
+      {"file order within a day, whatever the kinds",
+       {"0015 MONT water", "0000 WEEK choir", "0315 2026 dentist", "0000 DALY pills", "0315 YEAR birthday"},
+       "3/15/2026", 1,
+       "2026-03-15 Sun water\n2026-03-15 Sun choir\n2026-03-15 Sun dentist\n2026-03-15 Sun pills\n"
+       "2026-03-15 Sun birthday\n"},
+      {"an empty text", {"0315 YEAR "}, "3/15/2026", 1, "2026-03-15 Sun \n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeReminderFile(c.lines);
+    const AgendaOutput result = agendaOf(c.date, c.days);
+    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
+    EXPECT_EQ(result.out, c.expected) << c.name;
+  }
+}
+
+TEST(PelmarkAgenda, StartsOnAnyDatePelmarkStartsOnOrToday) {
+  struct Case {
+    std::string commandLine;
+    std::string expected;
+  };
+  const Case cases[] = {{"", "2026-03-15 Sun\n"},
+                        {"12-25-90", "1990-12-25 Tue\n"},
+                        {"NOV 5, 1990", "1990-11-05 Mon\n"},
+                        {"5 NOV 1990", "1990-11-05 Mon\n"},
+                        {"7/4", "2026-07-04 Sat\n"}};
+  TempDir dir;
+  writeReminderFile({"0000 DALY"});  // a daily line with no text at all lists the day alone
+  for (const Case& c : cases) {
+    const AgendaOutput result = agendaOf(c.commandLine, 1);
+    EXPECT_EQ(result.status, 0) << c.commandLine << result.err;
+    EXPECT_EQ(result.out, c.expected.substr(0, c.expected.size() - 1) + " \n") << c.commandLine;
+  }
+}
+
+TEST(PelmarkAgenda, RefusesADateItCannotStartOnWithItsUsualComplaint) {
+  TempDir dir;
+  writeReminderFile({"0000 DALY pills"});
+  for (const std::string date : {"2/30/2026", "13/1/2026", "1/1/1752", "tomorrow"}) {
+    const AgendaOutput result = agendaOf(date, 1);
+    EXPECT_EQ(result.status, 2) << date;
+    EXPECT_EQ(result.out, "") << date;
+    EXPECT_EQ(result.err, refusedStartTextMessage(date) + "\n") << date;
+  }
+}
+
+TEST(PelmarkAgenda, AMissingOrUnusualFileIsRefusedAndNothingIsCreated) {
+  TempDir dir;
+  AgendaOutput result = agendaOf("", 3);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("tolva"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists("tolva"));
+
+  std::filesystem::create_directory("tolva");
+  result = agendaOf("", 3, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "pelmark: the reminder file tolva is not a regular file\n");
+}
+
+// The agenda lists, for one day, exactly the rows the main screen lists for it.
+TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
+  TempDir dir;
+  writeReminderFile({"0315 1991 Dentist at 3", "0000 DALY Vitamins", "0015 MONT Water plants, twice",
+                     "0315 YEAR Birthday", "0005 WEEK Choir", "0006 WEEK Chess", "xx0315 1991 set aside",
+                     "0316 1991 Pay rent", "0229 YEAR leap"});
+  for (const std::string date : {"3/15/1991", "3/16/1991", "2/29/1992", "3/1/1992", "6/15/1991"}) {
+    const PelmarkRun run = runPelmarkWith("", environmentOn("11-05-1990", date));
+    std::string screenList;
+    for (int row = 17; row <= 24; ++row) {
+      const std::string text = rowsOf(run.screen, row, row);
+      if (text != "\n") screenList += text;
+    }
+    std::string agendaList;
+    std::istringstream lines(agendaOf(date, 1).out);
+    for (std::string line; std::getline(lines, line);) agendaList += " " + line.substr(15) + "\n";
+    EXPECT_NE(screenList.find(" Vitamins\n"), std::string::npos) << date << "\n" << run.screen.text();
+    EXPECT_EQ(agendaList, screenList) << date;
+  }
+}
+
+// Over a year and more of a realistic file, the one-read index lists exactly what judging
+// every record of the file on every day does.
+TEST(PelmarkAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
+  TempDir dir;
+  bench::ReminderGenerator generator(7);
+  writeFile("tolva", generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
+  std::vector<std::string> records;
+  TextFileReader file("tolva");
+  while (!file.atEnd()) records.push_back(file.readField());
+  file.close();
+
+  const int days = 400;
+  std::string expected;
+  for (const agenda::Day& day : agenda::agendaDays({2023, 12, 20}, days)) {
+    for (const std::string& record : records) {
+      for (const agenda::Listing& listing : pelmarkListingsOn(record, day)) {
+        static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
+                    std::string(agenda::textOf(listing.shown)) + "\n";
+      }
+    }
+  }
+  const AgendaOutput result = agendaOf("12/20/2023", days);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_GT(expected.size(), 1000u);
+  EXPECT_EQ(result.out, expected);
+}
+
+}  // namespace
+}  // namespace pel::testing
