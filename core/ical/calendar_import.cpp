@@ -105,20 +105,20 @@ std::string plainText(std::string_view text) {
 }
 
 std::string datedLine(const LocalMoment& moment, std::string_view text) {
-  char head[32];
+  char head[64];
   std::snprintf(head, sizeof head, "%02d%02d %04d ", moment.month, moment.day, moment.year);
   return head + std::string(text);
 }
 
 std::string periodicLine(int key, std::string_view kind, std::string_view text) {
-  char head[32];
+  char head[64];
   std::snprintf(head, sizeof head, "%04d %.4s ", key, std::string(kind).c_str());
   return head + std::string(text);
 }
 
 std::string timePrefix(const LocalMoment& moment) {
   if (!moment.timed) return {};
-  char time[16];
+  char time[64];
   std::snprintf(time, sizeof time, "%02d:%02d ", moment.hour, moment.minute);
   return time;
 }
@@ -499,7 +499,7 @@ class EventMapper {
   }
 
   static std::string twoDigits(int n) {
-    char text[8];
+    char text[64];
     std::snprintf(text, sizeof text, "%02d", n);
     return text;
   }

@@ -175,7 +175,10 @@ TEST_F(CalendarImport, MapsEachShapeOfEventOntoItsLines) {
     const EventReport& event = result.events.front();
     EXPECT_EQ(event.outcome, test.outcome) << event.reason;
     EXPECT_NE(event.reason.find(test.reasonPart), std::string::npos) << event.reason;
-    if (!test.lines.empty() || test.outcome == EventOutcome::notImported) EXPECT_EQ(result.lines, test.lines);
+    // An endless rule's lines depend on the window: their count is in the reason.
+    if (!test.lines.empty() || test.outcome == EventOutcome::notImported) {
+      EXPECT_EQ(result.lines, test.lines);
+    }
     EXPECT_EQ(result.leniencyNotes, std::vector<std::string>{});
   }
 }

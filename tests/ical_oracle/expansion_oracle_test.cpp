@@ -76,7 +76,7 @@ struct Range {
 const std::vector<Range> kRanges = {{{2023, 1, 1}, {2025, 12, 31}}, {{1899, 1, 1}, {1901, 12, 31}}};
 
 std::string isoDate(const CalendarDate& date) {
-  char text[16];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
   return text;
 }
