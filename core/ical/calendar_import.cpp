@@ -518,6 +518,11 @@ class EventMapper {
 
 bool icalendarSupported() { return detail::libical() != nullptr; }
 
+std::string icalendarProblem() {
+  if (icalendarSupported()) return {};
+  return "the iCalendar library " PEL_LIBICAL_SONAME " cannot be loaded: install libical" PEL_LIBICAL_MAJOR;
+}
+
 ImportResult importCalendar(std::string_view calendarText, const ReminderProgram& program, CalendarDate today) {
   ImportResult result;
   detail::PreparedCalendar prepared = detail::prepareCalendar(calendarText);
@@ -527,7 +532,7 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
   }
   const LibicalApi* const api = detail::libical();
   if (api == nullptr) {
-    result.problem = std::string(kNoSupportMessage);
+    result.problem = icalendarProblem();
     return result;
   }
   icalcomponent* const root = api->icalparser_parse_string(prepared.text.c_str());

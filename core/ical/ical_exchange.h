@@ -37,9 +37,11 @@
 namespace pel::ical {
 
 // Whether this build exchanges iCalendar at all: it was built with libical and the library
-// loads. Without it both commands refuse with kNoSupportMessage.
+// loads. Without it both commands refuse with icalendarProblem() (the export needs no library
+// of its own, but a build without the import has neither).
 bool icalendarSupported();
-// After the program's name and ": ".
+// Why not, after the program's name and ": " (empty when supported).
+std::string icalendarProblem();
 inline constexpr std::string_view kNoSupportMessage =
     "built without iCalendar support: install libical-dev and rebuild";
 
