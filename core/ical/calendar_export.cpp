@@ -158,6 +158,13 @@ class LineReader {
   bool atEnd_ = false;
 };
 
+// Whether two paths name one existing file.
+bool sameFile(const std::string& one, std::string_view other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(std::string(other).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 struct LeftOut {
   std::size_t setAside = 0;
   std::size_t daily = 0;
@@ -205,6 +212,17 @@ std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderPro
   return event;
 }
 
+std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
+                                       StampTime stamp) {
+  std::unordered_map<std::string_view, std::size_t> copies;
+  std::vector<ExportedEvent> events;
+  for (const std::string& line : lines) {
+    const std::size_t copy = ++copies[line];
+    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
+  }
+  return events;
+}
+
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
                      std::ostream& err) {
   const std::string name(program.name);
@@ -215,6 +233,10 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     return kExchangeFailed;
   }
   try {
+    if (target != "-" && (sameFile(target, program.fileName) || sameFile(target, program.backupFileName))) {
+      err << name << ": " << target << " is the reminder file or its backup; the calendar goes to another file\n";
+      return kExchangeFailed;
+    }
     LineReader reader{std::string(program.fileName)};
     CalendarSink sink(target, out);
     const std::string stamp =
