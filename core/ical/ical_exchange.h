@@ -36,11 +36,12 @@
 // programs (its libraries cost more to load than the rest of a non-interactive run).
 namespace pel::ical {
 
-// Whether this build exchanges iCalendar at all: it was built with libical and the library
-// loads. Without it both commands refuse with icalendarProblem() (the export needs no library
-// of its own, but a build without the import has neither).
+// Whether the import can run: the build has libical and the library loads. A build without
+// libical refuses both commands with kNoSupportMessage (the export needs no library of its
+// own, but the two options come and go together); a library that does not load stops only
+// the import, with icalendarProblem().
 bool icalendarSupported();
-// Why not, after the program's name and ": " (empty when supported).
+// Why the import cannot run, after the program's name and ": " (empty when it can).
 std::string icalendarProblem();
 inline constexpr std::string_view kNoSupportMessage =
     "built without iCalendar support: install libical-dev and rebuild";
