@@ -250,5 +250,17 @@ TEST_F(Exchange, TheBuiltProgramsExportAndImport) {
   EXPECT_EQ(readFile("things"), fileOf({"0315 1991 Dentist, at 3", "0002 WEEK Choir"}));
 }
 
+// A build without libical still builds and runs the programs; only the two options refuse.
+TEST(ExchangeWithoutLibical, BothOptionsSayWhatToInstall) {
+  if (icalendarSupported()) GTEST_SKIP() << "built with libical";
+  TempDir dir;
+  writeFile("tolva", fileOf({"0101 YEAR New Year"}));
+  for (const Outcome& outcome : {exportTo(kPelmarkProgram, "-"), importFrom(kPelmarkProgram, "-", "BEGIN:VCALENDAR\n")}) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "pelmark: built without iCalendar support: install libical-dev and rebuild\n");
+  }
+  EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR New Year"}));
+}
+
 }  // namespace
 }  // namespace pel::ical
