@@ -152,6 +152,26 @@ TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
   EXPECT_EQ("UID:" + events[1].uid + "\r\n", second);
 }
 
+// The command counts copies in a table of its own that grows with the file; exportLines
+// counts them by the text. A file far larger than the table's first size, with lines that
+// repeat, must give the same UIDs both ways.
+TEST_F(Exchange, ALargeFileGetsTheSameUidsAsItsLinesOneByOne) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60000; ++i) lines.push_back("0101 YEAR text " + std::to_string(i % 40000));
+  TempDir dir;
+  writeFile("tolva", fileOf(lines));
+  const Outcome out = exportTo(kPelmarkProgram, "-");
+  ASSERT_EQ(out.status, 0) << out.err;
+  std::vector<std::string> uids;
+  for (std::size_t at = out.out.find("\r\nUID:"); at != std::string::npos; at = out.out.find("\r\nUID:", at + 1)) {
+    uids.push_back(out.out.substr(at + 6, out.out.find("\r\n", at + 6) - at - 6));
+  }
+  const std::vector<ExportedEvent> events = exportLines(lines, kPelmarkProgram, kStamp);
+  ASSERT_EQ(uids.size(), events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) ASSERT_EQ(uids[i], events[i].uid) << lines[i];
+  EXPECT_EQ(uids[40000], uidOfLine(lines[0], kPelmarkProgram, 2));
+}
+
 TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {
   for (const char* line : {"xx1225 YEAR Set aside", "0230 YEAR No such day", "Free text", "", "0000 MONT"}) {
     EXPECT_FALSE(exportLine(line, kPelmarkProgram, kStamp)) << line;
