@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
@@ -35,8 +36,15 @@ int main(int argc, char** argv) {
   switch (options.request()) {
     // The exchanges run instead of the screen; each reaches the reminder file through its own
     // module.
-    case Request::exportIcs:
-    case Request::importIcs:
+    case Request::exportIcs: {
+      pel::StandardStreams streams;
+      return pel::ical::exportIcsCommand(pel::kPelmarkProgram, options.exchangePath(), streams.out(), streams.err());
+    }
+    case Request::importIcs: {
+      pel::StandardStreams streams;
+      return pel::ical::importIcsCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
+                                         streams.in(), streams.out(), streams.err());
+    }
     case Request::sync:
       std::fprintf(stderr, "pelmark: this exchange is not available in this build\n");
       return pel::kUsageErrorStatus;

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
@@ -16,8 +17,15 @@ int main(int argc, char** argv) {
   switch (options.request()) {
     // The exchanges run instead of the screen; each reaches the reminder file through its own
     // module.
-    case Request::exportIcs:
-    case Request::importIcs:
+    case Request::exportIcs: {
+      pel::StandardStreams streams;
+      return pel::ical::exportIcsCommand(pel::kTavrinProgram, options.exchangePath(), streams.out(), streams.err());
+    }
+    case Request::importIcs: {
+      pel::StandardStreams streams;
+      return pel::ical::importIcsCommand(pel::kTavrinProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
+                                         streams.in(), streams.out(), streams.err());
+    }
     case Request::sync:
       std::fprintf(stderr, "tavrin: this exchange is not available in this build\n");
       return pel::kUsageErrorStatus;

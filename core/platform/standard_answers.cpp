@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <istream>
 #include <ostream>
 #include <streambuf>
 
@@ -69,9 +70,32 @@ class DescriptorBuffer : public std::streambuf {
   int fd_;
 };
 
+// A read buffer over a file descriptor; a failed read ends the input.
+class DescriptorInput : public std::streambuf {
+ public:
+  explicit DescriptorInput(int fd) : fd_(fd) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t got = 0;
+    do {
+      got = ::read(fd_, space_.data(), space_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return traits_type::eof();
+    setg(space_.data(), space_.data(), space_.data() + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  std::array<char, 64 * 1024> space_{};
+};
+
 }  // namespace
 
 struct StandardStreams::Buffers {
+  DescriptorInput in{STDIN_FILENO};
   std::array<char, 64 * 1024> outSpace{};
   DescriptorBuffer out{STDOUT_FILENO, outSpace.data(), outSpace.size()};
   DescriptorBuffer err{STDERR_FILENO, nullptr, 0};
@@ -79,11 +103,13 @@ struct StandardStreams::Buffers {
 
 StandardStreams::StandardStreams()
     : buffers_(std::make_unique<Buffers>()),
+      in_(std::make_unique<std::istream>(&buffers_->in)),
       out_(std::make_unique<std::ostream>(&buffers_->out)),
       err_(std::make_unique<std::ostream>(&buffers_->err)) {}
 
 StandardStreams::~StandardStreams() { out_->flush(); }
 
+std::istream& StandardStreams::in() { return *in_; }
 std::ostream& StandardStreams::out() { return *out_; }
 std::ostream& StandardStreams::err() { return *err_; }
 

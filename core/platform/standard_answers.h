@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <istream>
 #include <optional>
 #include <ostream>
 
@@ -8,7 +9,7 @@
 
 namespace pel {
 
-// The standard output and error as streams of their own over the two descriptors, so that a
+// The standard input, output and error as streams of their own over the two descriptors, so that a
 // program never names std::cout or std::cerr: those start the standard iostreams at every
 // run, which took a tenth of a non-interactive start-up. Standard output is buffered and
 // flushed when the object goes (or on flush()); standard error goes out at once. A failed
@@ -20,12 +21,14 @@ class StandardStreams {
   StandardStreams(const StandardStreams&) = delete;
   StandardStreams& operator=(const StandardStreams&) = delete;
 
+  std::istream& in();
   std::ostream& out();
   std::ostream& err();
 
  private:
   struct Buffers;
   std::unique_ptr<Buffers> buffers_;
+  std::unique_ptr<std::istream> in_;
   std::unique_ptr<std::ostream> out_;
   std::unique_ptr<std::ostream> err_;
 };
