@@ -3,6 +3,7 @@
 
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/pelmark.h"
 #include "pelmark/start_text.h"
@@ -25,6 +26,7 @@ std::string typedWords(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
   if (const auto status = pel::answerCommandOptions(options, pel::pelmarkCommand(), std::cout, std::cerr)) {
     return *status;

@@ -192,7 +192,7 @@ TEST_F(PurgeEditTest, EmptyFileStaysEmptyAndNothingIsShownAfterTheQuestions) {
   EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
 }
 
-TEST_F(PurgeEditTest, MissingFileShowsTheCopyComplaintAndRaises53) {
+TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
   run.keys.type("\r\r");
   try {
     purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
@@ -200,8 +200,9 @@ TEST_F(PurgeEditTest, MissingFileShowsTheCopyComplaintAndRaises53) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kFileNotFound);
   }
-  EXPECT_THAT(screen().rowText(8), ::testing::StartsWith("cp: "));
+  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
   EXPECT_FALSE(std::filesystem::exists("tolva"));
+  EXPECT_FALSE(std::filesystem::exists("tolva.bak"));
 }
 
 TEST_F(PurgeEditTest, TavrinEditPassScreen) {
