@@ -39,8 +39,9 @@ int sizeFromEnvironment(const char* name, int otherwise) {
 // 1 January (a Thursday): no month and day lie before it, so a purge offers nothing and goes
 // straight to its rewrite, which must keep every line another instance added meanwhile.
 constexpr const char* kNewYear = "2026-01-01 12:00:00";
-// Whatever the machine's load, the run stops adding then, and what was added is accounted.
-constexpr auto kDeadline = std::chrono::seconds(40);
+// Whatever the machine's load, the run stops adding after this long (PEL_STRESS_SECONDS by
+// hand), and what was added is accounted.
+constexpr int kDeadlineSeconds = 40;
 
 struct ProgramShape {
   std::string program;
@@ -93,7 +94,8 @@ TEST(ConcurrentWriters, EveryAddedLineIsKeptOrItsAdderTold) {
     TempDir dir;
     const std::string seed = "0101 YEAR New Year";
     writeFile(shape.file, seed + "\r\n");
-    const Clock::time_point deadline = Clock::now() + kDeadline;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::seconds(sizeFromEnvironment("PEL_STRESS_SECONDS", kDeadlineSeconds));
 
     std::atomic<int> addersLeft{adders};
     std::mutex guard;
