@@ -1,6 +1,9 @@
 #include "core/dialogs/purge_edit.h"
 
 #include <cstddef>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,11 +33,10 @@ class PurgeEditRoutine {
     // The file is held whole in one block, each line in place; a missing file raises 53 for
     // the caller before anything is written. The backup is made of the very bytes the walk
     // starts from.
-    LineList lines = loadSteadily();
     // A file the walk's result could not replace is refused now, before the user's time goes
     // into the walk (and before a backup that nothing would need).
     requireReplaceable(book_.fileName);
-    backUp(lines);
+    LineList lines = loadAndBackUp();
     for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
         editLine(lines, index);
@@ -46,6 +48,7 @@ class PurgeEditRoutine {
     }
     // The walk may have waited long for its user; another program may have added to the file
     // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
+    finishBackup();
     const MergedRewrite rewrite = rewriteLineListMerging(book_.fileName, lines, book_.fileName + ".new");
     if (rewrite.setAside) tellSetAside(rewrite);
   }
@@ -122,25 +125,49 @@ class PurgeEditRoutine {
     lines.replace(index, std::move(marked));
   }
 
-  // Loaded under the writers' lock, so that no append is read half written; a lock that stays
-  // busy only means the rewrite will find the file changed and set its result aside.
-  LineList loadSteadily() const {
-    const FileLock steady(book_.fileName);
-    return LineList::load(book_.fileName);
+  // Loaded under the writers' lock, so that no append is read half written, and copied to the
+  // backup meanwhile: under the lock no writer changes the file, so the backup holds the very
+  // bytes the walk starts from. A lock that stays busy only means the rewrite will find the file
+  // changed and set its result aside. A backup that failed leaves the earlier one whole; the
+  // user learns of it before the walk.
+  LineList loadAndBackUp() {
+    std::optional<LineList> lines;
+    std::optional<std::string> backupFailure;
+    {
+      const FileLock steady(book_.fileName);
+      auto copying = std::async(std::launch::async, [this]() -> std::optional<std::string> {
+        try {
+          backup_ = std::make_unique<BackupInProgress>(book_.fileName, book_.backupFileName);
+        } catch (const RuntimeError& failure) {
+          return failure.what();
+        }
+        return std::nullopt;
+      });
+      lines.emplace(LineList::load(book_.fileName));
+      backupFailure = copying.get();
+    }
+    if (backupFailure) tellBackupFailed(*backupFailure);
+    return std::move(*lines);
   }
 
-  // A backup that failed leaves the earlier one whole; the user learns of it before the walk.
-  void backUp(const LineList& lines) {
+  // The backup is on disk before anything replaces the file.
+  void finishBackup() {
+    if (!backup_) return;
     try {
-      backUpContent(lines.loaded(), lines.loadedMode(), book_.backupFileName);
+      backup_->finish();
     } catch (const RuntimeError& failure) {
-      console_.setColour(15);
-      console_.printLine(text::shownSafely(failure.what()));
-      console_.printLine("No new backup was made; an earlier " + text::upperCase(book_.backupFileName) +
-                         " is kept as it was.");
-      console_.setColour(7);
-      console_.askText("Hit ENTER", AskForm::plain);
+      tellBackupFailed(failure.what());
     }
+    backup_.reset();
+  }
+
+  void tellBackupFailed(const std::string& failure) {
+    console_.setColour(15);
+    console_.printLine(text::shownSafely(failure));
+    console_.printLine("No new backup was made; an earlier " + text::upperCase(book_.backupFileName) +
+                       " is kept as it was.");
+    console_.setColour(7);
+    console_.askText("Hit ENTER", AskForm::plain);
   }
 
   void tellSetAside(const MergedRewrite& rewrite) {
@@ -174,6 +201,7 @@ class PurgeEditRoutine {
   const ReminderBook& book_;
   const int todayKey_;
   bool purgePeriodic_ = false;
+  std::unique_ptr<BackupInProgress> backup_;
 };
 
 }  // namespace

@@ -172,6 +172,9 @@ class GatherWriter {
  public:
   GatherWriter(int fd, const std::string& path) : fd_(fd), path_(path) { pieces_.reserve(kMaxPieces); }
 
+  // For a writer that copies straight into the file: anything gathered must be flushed first.
+  int fd() const { return fd_; }
+
   void add(std::string_view piece) {
     while (!piece.empty()) {
       const std::size_t part = std::min(piece.size(), kWriteSize - gathered_);
@@ -584,9 +587,83 @@ void backUpContent(std::string_view content, unsigned mode, const std::string& b
                  });
 }
 
+// Copies what is left of `from` to the end of `to`: inside the kernel where it can, else
+// through a buffer.
+void copyRest(int from, int to, const std::string& path, const std::string& nameForErrors) {
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+    if (copied > 0) continue;
+    if (copied == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      throwSystemError(errno, nameForErrors);
+    }
+    break;
+  }
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kCompareChunk);
+  for (;;) {
+    const ssize_t count = ::read(from, buffer.get(), kCompareChunk);
+    if (count == 0) return;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    writeAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(count)), nameForErrors);
+  }
+}
+
+struct BackupInProgress::State {
+  detail::TemporaryFileGuard removedOnSignal;
+  std::unique_ptr<TemporaryFile> temporary;
+  std::string backupPath;
+};
+
+BackupInProgress::BackupInProgress(const std::string& path, const std::string& backupPath)
+    : state_(std::make_unique<State>()) {
+  const detail::ReadDescriptor file(detail::openForReading(path));
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
+  state_->backupPath = backupPath;
+  {
+    const FileSizeSignalIgnored sizeLimitReported;
+    state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
+    copyRest(file.get(), state_->temporary->fd(), path, backupPath);
+    if (::fchmod(state_->temporary->fd(), status.st_mode & 07777) != 0) throwSystemError(errno, backupPath);
+  }
+  // The flush to disk, the longest part, goes on while the program does other things.
+  finishing_ = std::async(std::launch::async, [state = state_.get()] {
+    if (::fsync(state->temporary->fd()) != 0) throwSystemError(errno, state->backupPath);
+    state->temporary->close(state->backupPath);
+    state->temporary->renameTo(state->backupPath, state->backupPath);
+    syncDirectory(directoryOf(state->backupPath));
+  });
+}
+
+BackupInProgress::~BackupInProgress() {
+  if (finishing_.valid()) finishing_.wait();
+}
+
+void BackupInProgress::finish() {
+  if (!finishing_.valid()) return;
+  try {
+    finishing_.get();
+  } catch (...) {
+    state_.reset();  // the temporary file goes
+    throw;
+  }
+  state_.reset();
+}
+
 void backUpFile(const std::string& path, const std::string& backupPath) {
-  const LineList file = LineList::load(path);
-  backUpContent(file.loaded(), file.loadedMode(), backupPath);
+  const detail::ReadDescriptor file(detail::openForReading(path));
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
+  writeTemporary(backupPath, backupPath, status.st_mode & 07777, nullptr,
+                 [&](GatherWriter& out) { copyRest(file.get(), out.fd(), path, backupPath); },
+                 [&](TemporaryFile& temporary) {
+                   temporary.renameTo(backupPath, backupPath);
+                   syncDirectory(directoryOf(backupPath));
+                 });
 }
 
 std::vector<std::string> readAllLines(const std::string& path) {
