@@ -587,13 +587,19 @@ void backUpContent(std::string_view content, unsigned mode, const std::string& b
                  });
 }
 
-// Copies what is left of `from` to the end of `to`: inside the kernel where it can, else
-// through a buffer.
-void copyRest(int from, int to, const std::string& path, const std::string& nameForErrors) {
-  for (;;) {
-    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
-    if (copied > 0) continue;
-    if (copied == 0) return;
+// Copies what is left of `from` (`size` bytes, as it was seen) to the end of `to`: inside the
+// kernel where it can, else through a buffer, which also takes whatever the file grew by. The
+// kernel's copy is asked for no more than is there: at a file size limit it refuses even an
+// empty copy once the limit is reached.
+void copyRest(int from, int to, off_t size, const std::string& path, const std::string& nameForErrors) {
+  auto left = static_cast<std::size_t>(std::max<off_t>(size, 0));
+  while (left > 0) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, left, 0);
+    if (copied > 0) {
+      left -= static_cast<std::size_t>(copied);
+      continue;
+    }
+    if (copied == 0) break;
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
       throwSystemError(errno, nameForErrors);
@@ -627,7 +633,7 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
   {
     const FileSizeSignalIgnored sizeLimitReported;
     state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
-    copyRest(file.get(), state_->temporary->fd(), path, backupPath);
+    copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
     if (::fchmod(state_->temporary->fd(), status.st_mode & 07777) != 0) throwSystemError(errno, backupPath);
   }
   // The flush to disk, the longest part, goes on while the program does other things.
@@ -659,7 +665,7 @@ void backUpFile(const std::string& path, const std::string& backupPath) {
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
   writeTemporary(backupPath, backupPath, status.st_mode & 07777, nullptr,
-                 [&](GatherWriter& out) { copyRest(file.get(), out.fd(), path, backupPath); },
+                 [&](GatherWriter& out) { copyRest(file.get(), out.fd(), status.st_size, path, backupPath); },
                  [&](TemporaryFile& temporary) {
                    temporary.renameTo(backupPath, backupPath);
                    syncDirectory(directoryOf(backupPath));
