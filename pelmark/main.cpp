@@ -5,6 +5,7 @@
 #include "core/platform/command_options.h"
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
@@ -28,6 +29,7 @@ std::string typedWords(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;

@@ -4,11 +4,13 @@
 #include "core/platform/command_options.h"
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/plain_agenda.h"
 #include "tavrin/agenda.h"
 
 int main(int argc, char** argv) {
+  pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/files/text_file.h"
-#include "core/platform/shell.h"
+#include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -29,12 +31,12 @@ class PurgeEditRoutine {
     const bool edit = opening();
     if (!book_.hasPurgePass && !edit) return;
     // The file is held whole in one block, each line in place; a missing file raises 53 for
-    // the caller before anything is rewritten. The backup and the load only read the file, so
-    // the file is loaded while the shell copies it.
-    auto loading = std::async(std::launch::async | std::launch::deferred,
-                              [&fileName = book_.fileName] { return LineList::load(fileName); });
-    runCommand(console_, book_.backupCommand());
-    LineList lines = loading.get();
+    // the caller before anything is written. The backup is made of the very bytes the walk
+    // starts from.
+    // A file the walk's result could not replace is refused now, before the user's time goes
+    // into the walk (and before a backup that nothing would need).
+    requireReplaceable(book_.fileName);
+    LineList lines = loadAndBackUp();
     for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
         editLine(lines, index);
@@ -46,8 +48,9 @@ class PurgeEditRoutine {
     }
     // The walk may have waited long for its user; another program may have added to the file
     // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
-    const std::string aside = book_.fileName + ".new";
-    if (rewriteLineListMerging(book_.fileName, lines, aside).setAside) tellSetAside(aside);
+    finishBackup();
+    const MergedRewrite rewrite = rewriteLineListMerging(book_.fileName, lines, book_.fileName + ".new");
+    if (rewrite.setAside) tellSetAside(rewrite);
   }
 
  private:
@@ -122,11 +125,68 @@ class PurgeEditRoutine {
     lines.replace(index, std::move(marked));
   }
 
-  void tellSetAside(const std::string& aside) {
+  // Loaded under the writers' lock, so that no append is read half written, and copied to the
+  // backup meanwhile: under the lock no writer changes the file, so the backup holds the very
+  // bytes the walk starts from. A lock that stays busy only means the rewrite will find the file
+  // changed and set its result aside. A backup that failed leaves the earlier one whole; the
+  // user learns of it before the walk.
+  LineList loadAndBackUp() {
+    std::optional<LineList> lines;
+    std::optional<std::string> backupFailure;
+    {
+      const FileLock steady(book_.fileName);
+      auto copying = std::async(std::launch::async, [this]() -> std::optional<std::string> {
+        try {
+          backup_ = std::make_unique<BackupInProgress>(book_.fileName, book_.backupFileName);
+        } catch (const RuntimeError& failure) {
+          return failure.what();
+        }
+        return std::nullopt;
+      });
+      lines.emplace(LineList::load(book_.fileName));
+      backupFailure = copying.get();
+    }
+    if (backupFailure) tellBackupFailed(*backupFailure);
+    return std::move(*lines);
+  }
+
+  // The backup is on disk before anything replaces the file.
+  void finishBackup() {
+    if (!backup_) return;
+    try {
+      backup_->finish();
+    } catch (const RuntimeError& failure) {
+      tellBackupFailed(failure.what());
+    }
+    backup_.reset();
+  }
+
+  void tellBackupFailed(const std::string& failure) {
     console_.setColour(15);
-    console_.printLine(book_.shownName +
-                       " was changed by another program during the purge and is left as it is.");
-    console_.printLine("The result of this purge is in " + aside + ".");
+    console_.printLine(text::shownSafely(failure));
+    console_.printLine("No new backup was made; an earlier " + text::upperCase(book_.backupFileName) +
+                       " is kept as it was.");
+    console_.setColour(7);
+    console_.askText("Hit ENTER", AskForm::plain);
+  }
+
+  void tellSetAside(const MergedRewrite& rewrite) {
+    console_.setColour(15);
+    switch (rewrite.why) {
+      case MergedRewrite::Aside::busy:
+        console_.printLine(book_.shownName + " is being rewritten by another program and is left as it is.");
+        break;
+      case MergedRewrite::Aside::failed:
+        console_.printLine(book_.shownName + " could not be replaced (" + text::shownSafely(rewrite.failure) +
+                           ") and is left as it is.");
+        break;
+      case MergedRewrite::Aside::no:
+      case MergedRewrite::Aside::changed:
+        console_.printLine(book_.shownName +
+                           " was changed by another program during the purge and is left as it is.");
+        break;
+    }
+    console_.printLine("The result of this purge is in " + text::shownSafely(rewrite.asidePath) + ".");
     console_.setColour(7);
     console_.askText("Hit ENTER", AskForm::plain);
   }
@@ -141,6 +201,7 @@ class PurgeEditRoutine {
   const ReminderBook& book_;
   const int todayKey_;
   bool purgePeriodic_ = false;
+  std::unique_ptr<BackupInProgress> backup_;
 };
 
 }  // namespace

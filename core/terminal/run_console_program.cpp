@@ -11,6 +11,7 @@
 
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -37,7 +38,8 @@ std::string messageLines(const ProgramMessages& messages, std::string_view text)
   std::string lines;
   while (true) {
     const std::size_t end = text.find('\n');
-    lines += std::string(messages.name) + ": " + std::string(text.substr(0, end)) + "\n";
+    // A message may quote a file's or a user's bytes; none of them may act on the terminal.
+    lines += std::string(messages.name) + ": " + text::shownSafely(text.substr(0, end)) + "\n";
     if (end == std::string_view::npos) return lines;
     text.remove_prefix(end + 1);
   }
