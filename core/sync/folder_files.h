@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The few file operations a sync does in its folder and beside the reminder file. Nothing is
+// ever written through a name that was there before: a new file is created exclusively under a
+// temporary name (never through a link) and renamed into place. Failures raise RuntimeError
+// with the file name and the system's reason.
+namespace pel::sync_files {
+
+// Creates the folder when it is missing; anything else by that name is refused.
+void ensureFolder(const std::string& folder);
+// The names of the regular files in `folder` that end with `extension` and do not start with
+// a dot, sorted.
+std::vector<std::string> filesEndingWith(const std::string& folder, std::string_view extension);
+// The whole content of a regular file (anything else is refused, and so is a symbolic link
+// unless `followLink`); a missing file is error 53.
+std::string readWhole(const std::string& path, bool followLink = false);
+// Replaces (or creates) `path` with `content`: a temporary file beside it, flushed to disk and
+// renamed over it. On any failure `path` stays as it was.
+void writeAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
+// Removes a file; one that is already gone is no failure.
+void removeIfThere(const std::string& path);
+// A copy of the regular file `path` at `copyPath`, with its bytes and mode, replacing whatever
+// was there atomically: what a rewrite that removes lines leaves behind as the backup.
+void backUpFile(const std::string& path, const std::string& copyPath);
+
+}  // namespace pel::sync_files
