@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
@@ -34,7 +35,10 @@ int main(int argc, char** argv) {
     // The exchanges run instead of the screen; each reaches the reminder file through its own
     // module.
     case Request::exportIcs:
+      return pel::ical::exportIcsCommand(pel::kPelmarkProgram, options.exchangePath(), std::cout, std::cerr);
     case Request::importIcs:
+      return pel::ical::importIcsCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()), std::cin,
+                                         std::cout, std::cerr);
     case Request::sync:
     case Request::agenda:
       std::cerr << "pelmark: this exchange is not available in this build\n";

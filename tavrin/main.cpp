@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
 #include "core/terminal/run_console_program.h"
@@ -15,7 +16,10 @@ int main(int argc, char** argv) {
     // The exchanges run instead of the screen; each reaches the reminder file through its own
     // module.
     case Request::exportIcs:
+      return pel::ical::exportIcsCommand(pel::kTavrinProgram, options.exchangePath(), std::cout, std::cerr);
     case Request::importIcs:
+      return pel::ical::importIcsCommand(pel::kTavrinProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()), std::cin,
+                                         std::cout, std::cerr);
     case Request::sync:
     case Request::agenda:
       std::cerr << "tavrin: this exchange is not available in this build\n";

@@ -1,0 +1,540 @@
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+#include "core/ical/calendar_prepare.h"
+#include "core/ical/event_text.h"
+#include "core/ical/ical_exchange.h"
+#include "core/ical/libical_api.h"
+
+namespace pel::ical {
+
+namespace {
+
+using detail::LibicalApi;
+
+constexpr std::string_view kPlaceholderText = "(no title)";
+// A rule is followed at most this many steps, inside the range or not: enough for a daily
+// rule across the calendar's years many times over, and a bound for rules that never end.
+constexpr std::size_t kMaxRuleSteps = 2'000'000;
+
+// A moment as a reminder line holds it: a local date, and the local time for a timed event.
+struct LocalMoment {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  bool timed = false;
+  int hour = 0;
+  int minute = 0;
+
+  auto key() const { return std::tie(year, month, day, timed, hour, minute); }
+  bool operator<(const LocalMoment& other) const { return key() < other.key(); }
+  bool operator==(const LocalMoment& other) const { return key() == other.key(); }
+};
+
+bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int monthLength(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+// 0 Sunday ... 6 Saturday, for any Gregorian date (Sakamoto's method).
+int weekdayOf(int year, int month, int day) {
+  static constexpr int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) --year;
+  return ((year + year / 4 - year / 100 + year / 400 + kOffsets[month - 1] + day) % 7 + 7) % 7;
+}
+
+// Days from 1 January 1970, and back (Howard Hinnant's civil-date algorithms).
+long long daysFromCivil(int year, int month, int day) {
+  const int y = year - (month <= 2);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<long long>(era) * 146097 + doe - 719468;
+}
+
+LocalMoment civilFromDays(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+  return {year, month, day};
+}
+
+bool inCalendarYears(const LocalMoment& moment) {
+  return moment.year >= kFirstCalendarYear && moment.year <= kLastCalendarYear;
+}
+
+bool isSet(const short* list) { return list[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+template <std::size_t N>
+std::vector<int> valuesOf(const short (&list)[N]) {
+  std::vector<int> values;
+  for (std::size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) values.push_back(list[i]);
+  return values;
+}
+
+// One line of plain text: line breaks and tabs become blanks, other control characters go,
+// and blanks at either end go.
+std::string plainText(std::string_view text) {
+  std::string plain;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r' || c == '\t') {
+      if (!plain.empty() && plain.back() != ' ') plain += ' ';
+    } else if (u >= 0x20 && u != 0x7F) {
+      plain += c;
+    }
+  }
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  std::size_t start = 0;
+  while (start < plain.size() && plain[start] == ' ') ++start;
+  return plain.substr(start);
+}
+
+std::string datedLine(const LocalMoment& moment, std::string_view text) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%02d%02d %04d ", moment.month, moment.day, moment.year);
+  return head + std::string(text);
+}
+
+std::string periodicLine(int key, std::string_view kind, std::string_view text) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%04d %.4s ", key, std::string(kind).c_str());
+  return head + std::string(text);
+}
+
+std::string timePrefix(const LocalMoment& moment) {
+  if (!moment.timed) return {};
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d ", moment.hour, moment.minute);
+  return time;
+}
+
+class EventMapper {
+ public:
+  EventMapper(const LibicalApi& api, const ReminderProgram& program, CalendarDate today, ImportResult& result)
+      : api_(api), program_(program), result_(result) {
+    const long long first = daysFromCivil(today.year, today.month, today.day);
+    windowStart_ = civilFromDays(first);
+    windowEnd_ = civilFromDays(first + kExpansionWindowDays - 1);
+  }
+
+  void mapCalendar(icalcomponent* calendar, bool ownCalendar) {
+    ownCalendar_ = ownCalendar;
+    // Occurrences moved or changed by an event of their own (RECURRENCE-ID) are left out of
+    // their rule's expansion; the moved event brings them in.
+    overrides_.clear();
+    for (icalcomponent* event = api_.icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+         event != nullptr; event = api_.icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+      const icaltimetype recurrenceId = api_.icalcomponent_get_recurrenceid(event);
+      if (!api_.icaltime_is_null_time(recurrenceId)) overrides_[uidOf(event)].push_back(localOf(recurrenceId));
+    }
+    std::size_t others = 0;
+    for (icalcomponent* part = api_.icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+         part != nullptr; part = api_.icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+      const icalcomponent_kind kind = api_.icalcomponent_isa(part);
+      if (kind == ICAL_VEVENT_COMPONENT) {
+        mapEvent(part);
+      } else if (kind == ICAL_VTODO_COMPONENT || kind == ICAL_VJOURNAL_COMPONENT) {
+        ++others;
+      }
+    }
+    if (others > 0) {
+      result_.leniencyNotes.push_back(std::to_string(others) +
+                                      (others == 1 ? " to-do or journal entry" : " to-dos and journal entries") +
+                                      " left out: only events become reminders");
+    }
+  }
+
+ private:
+  std::string uidOf(icalcomponent* event) const {
+    const char* const uid = api_.icalcomponent_get_uid(event);
+    return uid != nullptr && *uid != '\0' ? plainText(uid) : std::string("(no UID)");
+  }
+
+  LocalMoment localOf(const icaltimetype& time) const {
+    if (time.is_date) return {time.year, time.month, time.day};
+    if (time.zone == nullptr) return {time.year, time.month, time.day, true, time.hour, time.minute};
+    const std::time_t moment = api_.icaltime_as_timet_with_zone(time, time.zone);
+    std::tm local{};
+    if (::localtime_r(&moment, &local) == nullptr) return {time.year, time.month, time.day, true, time.hour, time.minute};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, true, local.tm_hour, local.tm_min};
+  }
+
+  std::string textOf(icalcomponent* event) const {
+    const char* const summary = api_.icalcomponent_get_summary(event);
+    std::string text = summary != nullptr ? plainText(summary) : std::string();
+    // This system's own export writes every text, an empty one too (which libical reads as
+    // no SUMMARY at all).
+    if (!text.empty() || ownCalendar_) return text;
+    if (const char* const description = api_.icalcomponent_get_description(event)) {
+      std::string_view first(description);
+      first = first.substr(0, first.find_first_of("\r\n"));
+      text = plainText(first);
+    }
+    return text.empty() ? std::string(kPlaceholderText) : text;
+  }
+
+  void notImported(EventReport& report, std::string reason) {
+    report.outcome = EventOutcome::notImported;
+    report.reason = std::move(reason);
+    report.lines.clear();
+  }
+
+  void mapEvent(icalcomponent* event) {
+    EventReport report;
+    report.uid = uidOf(event);
+    const std::string text = textOf(event);
+    report.summary = text;
+
+    for (icalproperty* error = api_.icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+         error != nullptr; error = api_.icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+      const char* const message = api_.icalproperty_get_xlicerror(error);
+      // An empty value (an empty DESCRIPTION, say) is only empty, not an error.
+      if (message != nullptr && std::string_view(message).starts_with("No value for ")) continue;
+      result_.leniencyNotes.push_back("UID " + report.uid + ": a line that could not be read was skipped (" +
+                                      plainText(message != nullptr ? message : "") + ")");
+    }
+
+    const icaltimetype start = api_.icalcomponent_get_dtstart(event);
+    if (api_.icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
+      notImported(report, "the event is cancelled");
+    } else if (api_.icaltime_is_null_time(start)) {
+      notImported(report, "it has no start date (DTSTART)");
+    } else {
+      mapTimes(event, start, text, report);
+    }
+    for (const std::string& line : report.lines) {
+      if (seen_.insert(line).second) result_.lines.push_back(line);
+    }
+    result_.events.push_back(std::move(report));
+  }
+
+  void mapTimes(icalcomponent* event, const icaltimetype& start, const std::string& text, EventReport& report) {
+    std::vector<icalrecurrencetype> rules;
+    bool hasExceptions = false;
+    for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
+         property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+      const icalproperty_kind kind = api_.icalproperty_isa(property);
+      if (kind == ICAL_RRULE_PROPERTY) rules.push_back(api_.icalproperty_get_rrule(property));
+      if (kind == ICAL_EXDATE_PROPERTY || kind == ICAL_RDATE_PROPERTY) hasExceptions = true;
+    }
+    const bool recurrenceId = !api_.icaltime_is_null_time(api_.icalcomponent_get_recurrenceid(event));
+    if (recurrenceId) rules.clear();  // a moved occurrence is one event of its own
+    const auto overridden = overrides_.find(report.uid);
+    if (overridden != overrides_.end() && !recurrenceId) hasExceptions = true;
+
+    const LocalMoment first = localOf(start);
+    if (rules.empty() && !hasExceptions) {
+      mapSingle(event, start, first, text, report);
+      return;
+    }
+    if (rules.size() == 1 && !hasExceptions && exactLines(rules.front(), start, first, text, report)) return;
+    expand(event, start, rules, text, report);
+  }
+
+  void mapSingle(icalcomponent* event, const icaltimetype& start, const LocalMoment& first, const std::string& text,
+                 EventReport& report) {
+    // An all-day event over several days is due on each of them.
+    long long days = 1;
+    if (start.is_date) {
+      const icaltimetype end = api_.icalcomponent_get_dtend(event);
+      if (!api_.icaltime_is_null_time(end) && end.is_date) {
+        days = daysFromCivil(end.year, end.month, end.day) - daysFromCivil(start.year, start.month, start.day);
+        days = std::max(days, 1LL);
+      }
+    }
+    if (static_cast<std::size_t>(days) > kMaxLinesPerEvent) {
+      notImported(report, "it lasts " + std::to_string(days) + " days, more than " +
+                              std::to_string(kMaxLinesPerEvent) + " reminders");
+      return;
+    }
+    std::size_t outside = 0;
+    const long long base = daysFromCivil(first.year, first.month, first.day);
+    for (long long d = 0; d < days; ++d) {
+      LocalMoment moment = civilFromDays(base + d);
+      moment.timed = first.timed;
+      moment.hour = first.hour;
+      moment.minute = first.minute;
+      if (!inCalendarYears(moment)) {
+        ++outside;
+        continue;
+      }
+      report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+    }
+    if (report.lines.empty()) {
+      notImported(report, "its date lies outside the years " + std::to_string(kFirstCalendarYear) + "-" +
+                              std::to_string(kLastCalendarYear));
+      return;
+    }
+    report.outcome = days > 1 ? EventOutcome::expanded : EventOutcome::exact;
+    if (days > 1) {
+      report.reason = "an event of " + std::to_string(days) + " days, one reminder each";
+      if (outside > 0) report.reason += " (" + std::to_string(outside) + " outside the calendar's years left out)";
+    }
+  }
+
+  // The lines that say exactly what one rule says, when there are such lines.
+  bool exactLines(const icalrecurrencetype& rule, const icaltimetype& start, const LocalMoment& first,
+                  const std::string& text, EventReport& report) {
+    if (rule.interval > 1 || rule.count != 0 || !api_.icaltime_is_null_time(rule.until)) return false;
+    if (isSet(rule.by_second) || isSet(rule.by_minute) || isSet(rule.by_hour) || isSet(rule.by_year_day) ||
+        isSet(rule.by_week_no) || isSet(rule.by_set_pos)) {
+      return false;
+    }
+    // A timed event whose local date differs from its own zone's date falls on other days of
+    // the week and month here: only its occurrences tell.
+    if (!start.is_date && (first.year != start.year || first.month != start.month || first.day != start.day)) {
+      return false;
+    }
+    if (first.year > kLastCalendarYear) return false;
+    const std::string shown = timePrefix(first) + text;
+    std::vector<std::string> lines;
+
+    std::vector<int> weekdays;
+    for (const int encoded : valuesOf(rule.by_day)) {
+      if (api_.icalrecurrencetype_day_position(static_cast<short>(encoded)) != 0) return false;
+      weekdays.push_back(static_cast<int>(api_.icalrecurrencetype_day_day_of_week(static_cast<short>(encoded))) - 1);
+    }
+    const std::vector<int> monthDays = valuesOf(rule.by_month_day);
+    const std::vector<int> months = valuesOf(rule.by_month);
+    for (const int day : monthDays) {
+      if (day < 1 || day > 31) return false;
+    }
+    const auto holds = [](const std::vector<int>& values, int value) {
+      return std::find(values.begin(), values.end(), value) != values.end();
+    };
+    const int startWeekday = weekdayOf(first.year, first.month, first.day);
+
+    switch (rule.freq) {
+      case ICAL_YEARLY_RECURRENCE: {
+        if (!weekdays.empty() || (!monthDays.empty() && months.empty())) return false;
+        const std::vector<int> inMonths = months.empty() ? std::vector<int>{first.month} : months;
+        const std::vector<int> onDays = monthDays.empty() ? std::vector<int>{first.day} : monthDays;
+        if (!holds(inMonths, first.month) || !holds(onDays, first.day)) return false;
+        for (const int month : inMonths) {
+          if (month < 1 || month > 12) return false;
+          for (const int day : onDays) {
+            if (day <= monthLength(2000, month)) lines.push_back(periodicLine(100 * month + day, "YEAR", shown));
+          }
+        }
+        break;
+      }
+      case ICAL_MONTHLY_RECURRENCE: {
+        if (!weekdays.empty() || !months.empty()) return false;
+        const std::vector<int> onDays = monthDays.empty() ? std::vector<int>{first.day} : monthDays;
+        if (!holds(onDays, first.day)) return false;
+        for (const int day : onDays) lines.push_back(periodicLine(day, "MONT", shown));
+        break;
+      }
+      case ICAL_WEEKLY_RECURRENCE: {
+        if (!monthDays.empty() || !months.empty()) return false;
+        const std::vector<int> onWeekdays = weekdays.empty() ? std::vector<int>{startWeekday} : weekdays;
+        if (!holds(onWeekdays, startWeekday)) return false;
+        for (const int weekday : onWeekdays) lines.push_back(periodicLine(weekday, "WEEK", shown));
+        break;
+      }
+      case ICAL_DAILY_RECURRENCE: {
+        if (!monthDays.empty() || !months.empty()) return false;
+        if (!weekdays.empty()) {
+          if (!holds(weekdays, startWeekday)) return false;
+          for (const int weekday : weekdays) lines.push_back(periodicLine(weekday, "WEEK", shown));
+        } else if (program_.keepsDailyLines) {
+          lines.push_back(periodicLine(0, "DALY", shown));
+        } else {
+          for (int weekday = 0; weekday < 7; ++weekday) lines.push_back(periodicLine(weekday, "WEEK", shown));
+        }
+        break;
+      }
+      default: return false;
+    }
+    // Values named twice give one line.
+    for (const std::string& line : lines) {
+      if (std::find(report.lines.begin(), report.lines.end(), line) == report.lines.end()) report.lines.push_back(line);
+    }
+    report.outcome = EventOutcome::exact;
+    return true;
+  }
+
+  icaltimetype dateTimeOf(icalproperty* property, icalcomponent* event) const {
+    return api_.icalproperty_get_datetime_with_component(property, event);
+  }
+
+  void expand(icalcomponent* event, const icaltimetype& start, const std::vector<icalrecurrencetype>& rules,
+              const std::string& text, EventReport& report) {
+    bool endless = false;
+    for (const icalrecurrencetype& rule : rules) {
+      if (rule.count == 0 && api_.icaltime_is_null_time(rule.until)) endless = true;
+    }
+    const LocalMoment from = endless ? windowStart_ : LocalMoment{kFirstCalendarYear, 1, 1};
+    const LocalMoment to = endless ? windowEnd_ : LocalMoment{kLastCalendarYear, 12, 31, true, 23, 59};
+    const auto beforeRange = [&](const LocalMoment& m) { return LocalMoment{m.year, m.month, m.day} < LocalMoment{from.year, from.month, from.day}; };
+    const auto afterRange = [&](const LocalMoment& m) { return LocalMoment{to.year, to.month, to.day} < LocalMoment{m.year, m.month, m.day}; };
+
+    std::set<LocalMoment> occurrences;
+    std::size_t outside = 0;
+    bool tooMany = false;
+    const auto take = [&](const icaltimetype& time) {
+      const LocalMoment moment = localOf(time);
+      if (beforeRange(moment) || afterRange(moment) || !inCalendarYears(moment)) {
+        ++outside;
+        return;
+      }
+      occurrences.insert(moment);
+      if (occurrences.size() > kMaxLinesPerEvent) tooMany = true;
+    };
+
+    // The start is the first occurrence, whether or not the rule names it.
+    take(start);
+    for (const icalrecurrencetype& rule : rules) {
+      icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
+      if (iterator == nullptr) {
+        notImported(report, "its recurrence rule (RRULE) cannot be followed");
+        return;
+      }
+      if (endless) {
+        icaltimetype jump = start;
+        jump.year = from.year;
+        jump.month = from.month;
+        jump.day = from.day;
+        if (!start.is_date) jump.hour = jump.minute = jump.second = 0;
+        // Where the rule allows it, the walk starts at the window; otherwise it walks from the
+        // event's start.
+        if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) api_.icalrecur_iterator_set_start(iterator, jump);
+      }
+      std::size_t steps = 0;
+      for (icaltimetype time = api_.icalrecur_iterator_next(iterator); !api_.icaltime_is_null_time(time) && !tooMany;
+           time = api_.icalrecur_iterator_next(iterator)) {
+        time.zone = start.zone;
+        const LocalMoment moment = localOf(time);
+        if (afterRange(moment) || moment.year > kLastCalendarYear) break;
+        if (++steps > kMaxRuleSteps) {
+          tooMany = true;
+          break;
+        }
+        take(time);
+      }
+      api_.icalrecur_iterator_free(iterator);
+    }
+
+    std::vector<LocalMoment> excluded;
+    for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
+         property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+      const icalproperty_kind kind = api_.icalproperty_isa(property);
+      if (kind == ICAL_RDATE_PROPERTY) {
+        const icaldatetimeperiodtype value = api_.icalproperty_get_rdate(property);
+        if (!api_.icaltime_is_null_time(value.time)) {
+          take(dateTimeOf(property, event));
+        } else if (!api_.icaltime_is_null_time(value.period.start)) {
+          icaltimetype periodStart = value.period.start;
+          const icaltimetype resolved = dateTimeOf(property, event);
+          if (periodStart.zone == nullptr) periodStart.zone = resolved.zone;
+          take(periodStart);
+        }
+      } else if (kind == ICAL_EXDATE_PROPERTY) {
+        excluded.push_back(localOf(dateTimeOf(property, event)));
+      }
+    }
+    if (const auto overridden = overrides_.find(report.uid); overridden != overrides_.end()) {
+      excluded.insert(excluded.end(), overridden->second.begin(), overridden->second.end());
+    }
+    for (const LocalMoment& gone : excluded) {
+      for (auto it = occurrences.begin(); it != occurrences.end();) {
+        const bool sameDay = it->year == gone.year && it->month == gone.month && it->day == gone.day;
+        if (sameDay && (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute))) {
+          it = occurrences.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+
+    if (tooMany) {
+      notImported(report, "its rule gives more than " + std::to_string(kMaxLinesPerEvent) +
+                              " occurrences to expand");
+      return;
+    }
+    for (const LocalMoment& moment : occurrences) report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+    const std::string range = endless ? "the " + std::to_string(kExpansionWindowDays) + " days from " +
+                                            std::to_string(from.year) + "-" + twoDigits(from.month) + "-" +
+                                            twoDigits(from.day)
+                                      : "the years " + std::to_string(kFirstCalendarYear) + "-" +
+                                            std::to_string(kLastCalendarYear);
+    if (report.lines.empty()) {
+      notImported(report, "none of its occurrences falls within " + range);
+      return;
+    }
+    report.outcome = EventOutcome::expanded;
+    report.reason = std::to_string(report.lines.size()) + (report.lines.size() == 1 ? " occurrence" : " occurrences") +
+                    " within " + range + (endless ? " (the rule has no end)" : "");
+    (void)outside;
+  }
+
+  static std::string twoDigits(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+  }
+
+  const LibicalApi& api_;
+  const ReminderProgram& program_;
+  ImportResult& result_;
+  bool ownCalendar_ = false;
+  LocalMoment windowStart_;
+  LocalMoment windowEnd_;
+  std::map<std::string, std::vector<LocalMoment>> overrides_;
+  std::unordered_set<std::string> seen_;
+};
+
+}  // namespace
+
+bool icalendarSupported() { return detail::libical() != nullptr; }
+
+ImportResult importCalendar(std::string_view calendarText, const ReminderProgram& program, CalendarDate today) {
+  ImportResult result;
+  detail::PreparedCalendar prepared = detail::prepareCalendar(calendarText);
+  if (!prepared.isCalendar) {
+    result.problem = prepared.problem;
+    return result;
+  }
+  const LibicalApi* const api = detail::libical();
+  if (api == nullptr) {
+    result.problem = std::string(kNoSupportMessage);
+    return result;
+  }
+  icalcomponent* const root = api->icalparser_parse_string(prepared.text.c_str());
+  if (root == nullptr) {
+    result.problem = "libical could not read it as a calendar";
+    return result;
+  }
+  result.isCalendar = true;
+  result.leniencyNotes = std::move(prepared.leniencyNotes);
+  const bool ownCalendar = prepared.text.find("\r\nPRODID:" + std::string(detail::kProductId) + "\r\n") !=
+                           std::string::npos;
+  EventMapper mapper(*api, program, today, result);
+  if (api->icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+    mapper.mapCalendar(root, ownCalendar);
+  } else {
+    for (icalcomponent* calendar = api->icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+         calendar != nullptr; calendar = api->icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
+      mapper.mapCalendar(calendar, ownCalendar);
+    }
+  }
+  api->icalcomponent_free(root);
+  return result;
+}
+
+}  // namespace pel::ical

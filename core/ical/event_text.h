@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/ical/ical_exchange.h"
+
+// The VCALENDAR and VEVENT texts of the export, written directly: a million-line file is
+// exported event by event without building any calendar object in between.
+namespace pel::ical::detail {
+
+inline constexpr std::string_view kProductId = "-//pelmark//reminder exchange 1.0//EN";
+
+// BEGIN:VCALENDAR with VERSION, PRODID and CALSCALE; END:VCALENDAR.
+std::string_view calendarHead();
+std::string_view calendarTail();
+
+// The 64-bit FNV-1a hash of a line, the heart of its UID.
+std::uint64_t lineHash(std::string_view line);
+std::string uidOf(std::uint64_t hash, const ReminderProgram& program, std::size_t copy);
+
+// The line's VEVENT appended to `out`; false (and nothing appended) for a line that cannot
+// be exported. `stampText` is the DTSTAMP value ("20240315T120000Z").
+bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
+                 std::string_view stampText, std::string_view uid);
+
+std::string stampValue(StampTime stamp);
+
+}  // namespace pel::ical::detail

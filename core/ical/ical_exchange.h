@@ -1,0 +1,133 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/calendar/calendar.h"
+#include "core/reminders/reminder_program.h"
+
+// Reminder lines in and out of iCalendar (RFC 5545), for the other calendars a person keeps.
+//
+// Export: every reminder line that a date rule fits becomes one all-day VEVENT whose SUMMARY
+// is the whole reminder text (commas included) and whose recurrence is the line's rule:
+//   "MMDD YYYY"  that one date
+//   "MMDD YEAR"  FREQ=YEARLY;BYMONTH=m;BYMONTHDAY=d (29 February only in leap years)
+//   "00DD MONT"  FREQ=MONTHLY;BYMONTHDAY=d (31 only in the months that have one)
+//   "000W WEEK"  FREQ=WEEKLY;BYDAY=that weekday (0 Sunday ... 6 Saturday)
+//   "0000 DALY"  FREQ=DAILY, for a program that keeps daily lines
+// A recurring event starts on its first date from 1 January 1753 on, the first year the
+// calendar knows. A line is judged as the daily displays judge it: by its first record, the
+// text up to its first comma, leading blanks skipped. Set-aside lines, lines that fit no
+// rule and (for tavrin) daily lines are not exported.
+//
+// Import: the events of a calendar text become reminder lines: one-time lines for single
+// events, the recurring kinds where a rule says exactly what a line says, one-time lines for
+// every occurrence of any other rule (within the calendar's years for a rule with an end,
+// within kExpansionWindowDays from today for an endless one). Timed events are in local time
+// and their text starts with the start time ("09:30 Dentist").
+//
+// The module reads and writes only what the caller names; libical, which parses calendars and
+// expands their rules, is loaded on the first import rather than at every start of the
+// programs (its libraries cost more to load than the rest of a non-interactive run).
+namespace pel::ical {
+
+// Whether this build exchanges iCalendar at all: it was built with libical and the library
+// loads. Without it both commands refuse with kNoSupportMessage.
+bool icalendarSupported();
+// After the program's name and ": ".
+inline constexpr std::string_view kNoSupportMessage =
+    "built without iCalendar support: install libical-dev and rebuild";
+
+// ---- Export -------------------------------------------------------------------------------
+
+using StampTime = std::chrono::sys_seconds;
+
+struct ExportedEvent {
+  // Stable from export to export: "<fileName>-<16 hex digits of a hash of the line>@pelmark",
+  // with "-<n>" before the "@" for the n-th identical copy of a line in one file (n from 2).
+  std::string uid;
+  // A whole VCALENDAR (CRLF line ends, folded at 75 octets) holding the one VEVENT.
+  std::string calendarText;
+};
+
+// The line as a calendar of its own; nothing for a line iCalendar cannot carry (set aside,
+// fitting no rule, a daily line for a program without daily lines). `copy` is 1 for the
+// first line with this exact text in its file, 2 for the second and so on. `stamp` is the
+// DTSTAMP.
+std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
+                                        std::size_t copy = 1);
+
+// The UID exportLine gives the line (whether or not the line can be exported).
+std::string uidOfLine(std::string_view line, const ReminderProgram& program, std::size_t copy = 1);
+
+// ---- Import -------------------------------------------------------------------------------
+
+// Endless rules that no line expresses are expanded over this many days from today.
+inline constexpr int kExpansionWindowDays = 366;
+// One event gives at most this many one-time lines; a rule giving more is not imported.
+inline constexpr std::size_t kMaxLinesPerEvent = 5000;
+
+enum class EventOutcome {
+  exact,        // reminder lines say exactly what the event says
+  expanded,     // imported as one-time lines of its occurrences
+  notImported,  // left out; `reason` says why
+};
+
+struct EventReport {
+  std::string uid;      // "(no UID)" when the event has none
+  std::string summary;  // as the event's line text has it
+  EventOutcome outcome = EventOutcome::exact;
+  std::string reason;  // for notImported, and a remark for a partly expanded rule
+  std::vector<std::string> lines;  // the reminder lines the event gave (before any dedupe)
+};
+
+struct ImportResult {
+  bool isCalendar = false;  // false: the text is no iCalendar at all; `problem` says why
+  std::string problem;
+  // The new lines in the calendar's order, each once (an event that repeats a line of an
+  // earlier event adds nothing).
+  std::vector<std::string> lines;
+  std::vector<EventReport> events;
+  // Where the text was wrong in a way that is known and was forgiven ("LF line ends").
+  std::vector<std::string> leniencyNotes;
+
+  std::size_t count(EventOutcome outcome) const;
+};
+
+// Maps one calendar text (an .ics file's content) onto reminder lines for `program`, with
+// `today` for the window of endless rules. Reads and writes no file. When the build has no
+// libical, the result is no calendar, with a problem saying so.
+ImportResult importCalendar(std::string_view calendarText, const ReminderProgram& program, CalendarDate today);
+
+// The lines of `result` that `existing` does not hold already, in order.
+std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing);
+
+// The report an import prints: counts, every event not imported with its UID, SUMMARY and
+// reason, the leniency notes, and how many lines were added (`added`) of those the events gave.
+std::string importReport(const ImportResult& result, std::size_t added);
+
+// The date of the system date text "mm-dd-yyyy" (what systemDateText() gives): today for
+// an import.
+CalendarDate dateOfSystemText(std::string_view text);
+
+// ---- Commands -----------------------------------------------------------------------------
+
+inline constexpr int kExchangeDone = 0;
+inline constexpr int kEventsLeftOut = 1;  // an import named events it did not import
+inline constexpr int kExchangeFailed = 2;  // usage, unreadable input, no calendar, no support
+
+// --export-ics: the program's reminder file (in the current directory) as one VCALENDAR to
+// `target` ("-": `out`); how many lines were left out, and why, goes to `err`.
+int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
+                     std::ostream& err);
+// --import-ics: the events of `source` ("-": `in`) appended to the program's reminder file in
+// one locked write, the report on `out`, failures on `err`.
+int importIcsCommand(const ReminderProgram& program, const std::string& source, CalendarDate today,
+                     std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace pel::ical

@@ -1,0 +1,58 @@
+#include <unordered_set>
+
+#include "core/ical/ical_exchange.h"
+
+namespace pel::ical {
+
+std::size_t ImportResult::count(EventOutcome outcome) const {
+  std::size_t n = 0;
+  for (const EventReport& event : events) {
+    if (event.outcome == outcome) ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing) {
+  const std::unordered_set<std::string_view> present(existing.begin(), existing.end());
+  std::vector<std::string> fresh;
+  for (const std::string& line : lines) {
+    if (!present.contains(line)) fresh.push_back(line);
+  }
+  return fresh;
+}
+
+namespace {
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string importReport(const ImportResult& result, std::size_t added) {
+  std::string report;
+  const std::size_t exact = result.count(EventOutcome::exact);
+  const std::size_t expanded = result.count(EventOutcome::expanded);
+  const std::size_t left = result.count(EventOutcome::notImported);
+  report += plural(result.events.size(), "event", "events") + ": " + std::to_string(exact) +
+            " imported exactly, " + std::to_string(expanded) + " expanded into one-time reminders, " +
+            std::to_string(left) + " not imported\n";
+  for (const EventReport& event : result.events) {
+    if (event.outcome == EventOutcome::expanded && !event.reason.empty()) {
+      report += "expanded: UID " + event.uid + " \"" + event.summary + "\": " + event.reason + "\n";
+    }
+  }
+  for (const EventReport& event : result.events) {
+    if (event.outcome == EventOutcome::notImported) {
+      report += "not imported: UID " + event.uid + " \"" + event.summary + "\": " + event.reason + "\n";
+    }
+  }
+  for (const std::string& note : result.leniencyNotes) report += "note: " + note + "\n";
+  const std::size_t already = result.lines.size() - std::min(added, result.lines.size());
+  report += plural(added, "line", "lines") + " added";
+  if (already > 0) report += ", " + plural(already, "line was", "lines were") + " already in the file";
+  report += "\n";
+  return report;
+}
+
+}  // namespace pel::ical

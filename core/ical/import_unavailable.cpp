@@ -1,0 +1,14 @@
+// The import of a build without libical: every calendar is refused, saying what to install.
+#include "core/ical/ical_exchange.h"
+
+namespace pel::ical {
+
+bool icalendarSupported() { return false; }
+
+ImportResult importCalendar(std::string_view, const ReminderProgram& program, CalendarDate) {
+  ImportResult result;
+  result.problem = std::string(kNoSupportMessage);
+  return result;
+}
+
+}  // namespace pel::ical

@@ -1,0 +1,62 @@
+#include "core/ical/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/errors/runtime_error.h"
+
+namespace pel::ical::detail {
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+  struct stat status {};
+  if (::lstat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    throw RuntimeError(error_number::kPathFileAccessError, target_ + " is not a regular file");
+  }
+  // The new file lies beside the target, so that the rename stays within one file system.
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temporary_ = target_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) throwSystemError(errno, target_);
+  }
+  if (fd_ < 0) throwSystemError(EEXIST, temporary_);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void OutputFile::write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd_, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, target_);
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void OutputFile::commit() {
+  if (::fsync(fd_) != 0) throwSystemError(errno, target_);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int reason = errno;
+    ::unlink(temporary_.c_str());
+    throwSystemError(reason, target_);
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int reason = errno;
+    ::unlink(temporary_.c_str());
+    throwSystemError(reason, target_);
+  }
+}
+
+}  // namespace pel::ical::detail
