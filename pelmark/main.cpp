@@ -4,6 +4,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
+#include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/pelmark.h"
 #include "pelmark/start_text.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
       return pel::ical::importIcsCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()), std::cin,
                                          std::cout, std::cerr);
     case Request::sync:
+      return pel::syncCommand(pel::kPelmarkProgram, options.exchangePath(),
+                              pel::ical::dateOfSystemText(pel::systemDateText()), std::cout, std::cerr);
     case Request::agenda:
       std::cerr << "pelmark: this exchange is not available in this build\n";
       return pel::kUsageErrorStatus;

@@ -3,6 +3,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
+#include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/agenda.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
       return pel::ical::importIcsCommand(pel::kTavrinProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()), std::cin,
                                          std::cout, std::cerr);
     case Request::sync:
+      return pel::syncCommand(pel::kTavrinProgram, options.exchangePath(),
+                              pel::ical::dateOfSystemText(pel::systemDateText()), std::cout, std::cerr);
     case Request::agenda:
       std::cerr << "tavrin: this exchange is not available in this build\n";
       return pel::kUsageErrorStatus;
