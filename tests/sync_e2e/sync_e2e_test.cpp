@@ -173,17 +173,10 @@ TEST_F(TwoMachines, AddedPurgedAndApartAllReachBothOnceEach) {
   EXPECT_EQ(b.lines().size(), shared.size() + 1);
 }
 
-TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
-  const Machine& a = *a_;
-  const Machine& b = *b_;
-  a.add("0305 2026 Past errand");
-  a.add("0420 2026 Dentist at 3");
-  a.sync();
-  b.sync();
-  b.add("0610 2026 Added on B during the walk");
-  b.sync();
-
-  // A's pelmark waits in its purge walk, the file loaded, while A syncs.
+// A's pelmark waits in its purge walk at "0305 2026 Past errand", its file loaded, while A
+// syncs; then the walk deletes that line and the purge rewrites the file, or tells that it set
+// its result aside.
+void purgeWhileSyncing(const Machine& a, bool setAside) {
   testing::TerminalProgram program;
   program.program = testing::programPath("pelmark");
   testing::TmuxTerminal terminal(a.home(), program);
@@ -195,16 +188,49 @@ TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
   terminal.typeLine("");
   terminal.waitForText("0305 2026 Past errand");
   a.sync();
-  EXPECT_EQ(a.count("0610 2026 Added on B during the walk"), 1);
   terminal.typeLine("Y");
+  if (setAside) {
+    terminal.waitForText("The result of this purge is in tolva.new.");
+    terminal.press("Enter");
+  }
   terminal.waitForText("Today, Quit, Newdate");
+}
 
-  // The walk's deletion and the sync's addition are both in the file.
+TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0305 2026 Past errand");
+  a.add("0420 2026 Dentist at 3");
+  a.sync();
+  b.sync();
+  b.add("0610 2026 Added on B during the walk");
+  b.sync();
+
+  purgeWhileSyncing(a, false);
+  // The sync appended B's line; the purge kept it and dropped the line its walk deleted.
   EXPECT_EQ(a.lines(), (std::vector<std::string>{"0420 2026 Dentist at 3", "0610 2026 Added on B during the walk"}));
   EXPECT_FALSE(fs::exists(a.home() / "tolva.new"));
   a.sync();
   b.sync();
   EXPECT_EQ(sorted(b.lines()), sorted(a.lines()));
+}
+
+TEST_F(TwoMachines, ASyncThatRemovesDuringAPurgeWalkLeavesTheWalkAside) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0305 2026 Past errand");
+  a.add("0420 2026 Dentist at 3");
+  a.sync();
+  b.sync();
+  ASSERT_EQ(b.count("0420 2026 Dentist at 3"), 1);
+  testing::writeFile(b.home() / "tolva", "0305 2026 Past errand\r\n");  // deleted in a text editor
+  b.sync();
+
+  purgeWhileSyncing(a, true);
+  // The sync's removal rewrote the file under the walk, so the purge set its result aside:
+  // both versions are there, and each reminder is in one of them.
+  EXPECT_EQ(a.lines(), (std::vector<std::string>{"0305 2026 Past errand"}));
+  EXPECT_EQ(readAllLines((a.home() / "tolva.new").string()), (std::vector<std::string>{"0420 2026 Dentist at 3"}));
 }
 
 }  // namespace
