@@ -48,6 +48,15 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
+void flushFileSystem(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno, folder);
+  const int flushed = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (flushed != 0) throwSystemError(error, folder);
+}
+
 void ensureFolder(const std::string& folder) {
   if (::mkdir(folder.c_str(), 0777) == 0) return;
   const int error = errno;
@@ -103,14 +112,14 @@ std::string readWhole(const std::string& path, bool followLink) {
   return content;
 }
 
-void writeAtomically(const std::string& path, std::string_view content, mode_t mode) {
+void writeAtomically(const std::string& path, std::string_view content, mode_t mode, FlushTime flush) {
   std::string temporary = folderOf(path) + "/." + baseNameOf(path) + ".XXXXXX";
   // mkostemp creates its file exclusively, so no planted link is ever followed.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) throwSystemError(errno, path);
   try {
     writeAll(fd, content, path);
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throwSystemError(errno, path);
+    if (::fchmod(fd, mode) != 0 || (flush == FlushTime::now && ::fsync(fd) != 0)) throwSystemError(errno, path);
     if (::close(fd) != 0) {
       const int error = errno;
       ::unlink(temporary.c_str());
@@ -126,7 +135,7 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
     ::unlink(temporary.c_str());
     throwSystemError(error, path);
   }
-  syncFolder(folderOf(path));
+  if (flush == FlushTime::now) syncFolder(folderOf(path));
 }
 
 void removeIfThere(const std::string& path) {

@@ -21,8 +21,14 @@ std::vector<std::string> filesEndingWith(const std::string& folder, std::string_
 // unless `followLink`); a missing file is error 53.
 std::string readWhole(const std::string& path, bool followLink = false);
 // Replaces (or creates) `path` with `content`: a temporary file beside it, flushed to disk and
-// renamed over it. On any failure `path` stays as it was.
-void writeAtomically(const std::string& path, std::string_view content, mode_t mode = 0644);
+// renamed over it. On any failure `path` stays as it was. With FlushTime::later the file and
+// its name reach the disk only with flushFileSystem: one flush for a batch of thousands of
+// files instead of one each.
+enum class FlushTime { now, later };
+void writeAtomically(const std::string& path, std::string_view content, mode_t mode = 0644,
+                     FlushTime flush = FlushTime::now);
+// Flushes everything written to the file system that holds `folder` (syncfs).
+void flushFileSystem(const std::string& folder);
 // Removes a file; one that is already gone is no failure.
 void removeIfThere(const std::string& path);
 // A copy of the regular file `path` at `copyPath`, with its bytes and mode, replacing whatever

@@ -317,8 +317,12 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec) 
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
   appendLines(place.reminderPath, plan.linesToAppend);
-  for (const auto& [name, content] : plan.filesToWrite) sync_files::writeAtomically(inFolder(place.folder, name), content);
+  for (const auto& [name, content] : plan.filesToWrite) {
+    sync_files::writeAtomically(inFolder(place.folder, name), content, 0644, sync_files::FlushTime::later);
+  }
   for (const std::string& name : plan.filesToRemove) sync_files::removeIfThere(inFolder(place.folder, name));
+  // The event files are on disk before the state that names them.
+  if (!plan.filesToWrite.empty() || !plan.filesToRemove.empty()) sync_files::flushFileSystem(place.folder);
   if (!prior || !sameState(*prior, plan.next)) writeSyncState(statePath, plan.next);
   return report;
 }
