@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -99,6 +100,17 @@ void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) 
                          place.reminderPath + " kept changing while the sync removed lines");
     }
   }
+}
+
+// Takes back one planned removal of `line`; whether there was one.
+bool cancelRemoval(Plan& plan, SyncReport& report, const std::string& line) {
+  const auto planned = std::find(plan.linesToRemove.begin(), plan.linesToRemove.end(), line);
+  if (planned == plan.linesToRemove.end()) return false;
+  plan.linesToRemove.erase(planned);
+  const auto reported = std::find_if(report.linesRemoved.begin(), report.linesRemoved.end(),
+                                     [&line](const SyncReport::Change& change) { return change.line == line; });
+  if (reported != report.linesRemoved.end()) report.linesRemoved.erase(reported);
+  return true;
 }
 
 Plan planSync(const std::optional<SyncState>& prior,
@@ -237,6 +249,14 @@ Plan planSync(const std::optional<SyncState>& prior,
       for (const std::string& line : event.read.lines) {
         if (takeOne(alreadyThere, line)) continue;
         long& held = willHold[line];
+        // A line that another event gave up stays where it is, now for this event: the
+        // reminder moved from one event file to another (a weekday taken out of a weekly
+        // event on another machine, say).
+        if (cancelRemoval(plan, report, line)) {
+          ++held;
+          remembered.lines.push_back(line);
+          continue;
+        }
         if (held > 0) continue;  // the file has it already
         ++held;
         plan.linesToAppend.push_back(line);

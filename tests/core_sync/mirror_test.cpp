@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRentEvent, kDentistFile + ": 0316 1991 Dentist at 4",
                     eventFile("0317 1991 Dentist at 5") + ": 0317 1991 Dentist at 5"},
                    false},
+        // An event replaced by another that says the same (a weekday taken out of a weekly
+        // event elsewhere leaves the other weekdays as events of their own).
+        ChangeCase{"ReminderMovedToAnotherEventStaysInPlace", kSynced, {kDentistFile}, {{"moved.ics", {kDentist}}},
+                   kSynced, {kRentEvent, "moved.ics: " + std::string(kDentist)}, false},
         ChangeCase{"PurgedHereAndRemovedThereAlike", {kSetAside, kRent}, {kDentistFile}, {}, {kSetAside, kRent}, {kRentEvent},
                    false},
         ChangeCase{"IdenticalLinesAreEventsOfTheirOwn", {kDentist, kSetAside, kRent, kDentist}, {}, {},
