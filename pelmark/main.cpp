@@ -4,6 +4,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/pelmark.h"
@@ -27,6 +28,7 @@ std::string typedWords(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
   if (const auto status = pel::answerCommandOptions(options, pel::pelmarkCommand(), std::cout, std::cerr)) {
     return *status;

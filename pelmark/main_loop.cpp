@@ -129,7 +129,7 @@ void runPelmark(Console& console, const Environment& environment) {
       }
       // Redrawing again would fail the same way: show why and let the keys work.
       justCreated = false;
-      notice = error.what();
+      notice = text::shownSafely(error.what());
     }
     if (notice) {
       showNotice(console, *notice);
@@ -147,7 +147,7 @@ void runPelmark(Console& console, const Environment& environment) {
       } else if (key != "N") {
         // A refused date at the prompt is silent; anything else failed that the user asked
         // for (an add, a purge's rewrite) and the user must see why.
-        notice = error.what();
+        notice = text::shownSafely(error.what());
       }
     }
   }

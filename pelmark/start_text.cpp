@@ -1,6 +1,7 @@
 #include "pelmark/start_text.h"
 
 #include "core/errors/runtime_error.h"
+#include "core/text/text.h"
 #include "pelmark/pelmark_state.h"
 
 namespace pel {
@@ -23,7 +24,7 @@ bool startTextAccepted(const Environment& environment) {
 }
 
 std::string refusedStartTextMessage(std::string_view typed) {
-  return "pelmark: \"" + std::string(typed) +
+  return "pelmark: \"" + text::shownSafely(typed) +
          "\" is not a date; use m/d/yyyy, m-d-yy, m/d, \"NOV 5, 1990\" or \"5 NOV 1990\", from 1/1/1753 to "
          "12/31/2078";
 }
@@ -33,7 +34,7 @@ bool systemDateAccepted(const Environment& environment) {
 }
 
 std::string refusedSystemDateMessage(std::string_view systemDateText) {
-  return "pelmark: the system date " + std::string(systemDateText) +
+  return "pelmark: the system date " + text::shownSafely(systemDateText) +
          " lies outside the years the calendar covers, 1/1/1753 to 12/31/2078";
 }
 

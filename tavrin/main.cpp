@@ -3,11 +3,13 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/agenda.h"
 
 int main(int argc, char** argv) {
+  pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
   if (const auto status = pel::answerCommandOptions(options, pel::tavrinCommand(), std::cout, std::cerr)) {
     return *status;

@@ -1,13 +1,12 @@
 #include "core/dialogs/purge_edit.h"
 
 #include <cstddef>
-#include <future>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/files/text_file.h"
-#include "core/platform/shell.h"
+#include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -29,12 +28,13 @@ class PurgeEditRoutine {
     const bool edit = opening();
     if (!book_.hasPurgePass && !edit) return;
     // The file is held whole in one block, each line in place; a missing file raises 53 for
-    // the caller before anything is rewritten. The backup and the load only read the file, so
-    // the file is loaded while the shell copies it.
-    auto loading = std::async(std::launch::async | std::launch::deferred,
-                              [&fileName = book_.fileName] { return LineList::load(fileName); });
-    runCommand(console_, book_.backupCommand());
-    LineList lines = loading.get();
+    // the caller before anything is written. The backup is made of the very bytes the walk
+    // starts from.
+    LineList lines = LineList::load(book_.fileName);
+    backUp(lines);
+    // A file the walk's result could not replace is refused now, before the user's time goes
+    // into the walk.
+    requireReplaceable(book_.fileName);
     for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
         editLine(lines, index);
@@ -46,8 +46,8 @@ class PurgeEditRoutine {
     }
     // The walk may have waited long for its user; another program may have added to the file
     // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
-    const std::string aside = book_.fileName + ".new";
-    if (rewriteLineListMerging(book_.fileName, lines, aside).setAside) tellSetAside(aside);
+    const MergedRewrite rewrite = rewriteLineListMerging(book_.fileName, lines, book_.fileName + ".new");
+    if (rewrite.setAside) tellSetAside(rewrite);
   }
 
  private:
@@ -122,11 +122,37 @@ class PurgeEditRoutine {
     lines.replace(index, std::move(marked));
   }
 
-  void tellSetAside(const std::string& aside) {
+  // A backup that failed leaves the earlier one whole; the user learns of it before the walk.
+  void backUp(const LineList& lines) {
+    try {
+      backUpContent(lines.loaded(), lines.loadedMode(), book_.backupFileName);
+    } catch (const RuntimeError& failure) {
+      console_.setColour(15);
+      console_.printLine(text::shownSafely(failure.what()));
+      console_.printLine("No new backup was made; an earlier " + text::upperCase(book_.backupFileName) +
+                         " is kept as it was.");
+      console_.setColour(7);
+      console_.askText("Hit ENTER", AskForm::plain);
+    }
+  }
+
+  void tellSetAside(const MergedRewrite& rewrite) {
     console_.setColour(15);
-    console_.printLine(book_.shownName +
-                       " was changed by another program during the purge and is left as it is.");
-    console_.printLine("The result of this purge is in " + aside + ".");
+    switch (rewrite.why) {
+      case MergedRewrite::Aside::busy:
+        console_.printLine(book_.shownName + " is being rewritten by another program and is left as it is.");
+        break;
+      case MergedRewrite::Aside::failed:
+        console_.printLine(book_.shownName + " could not be replaced (" + text::shownSafely(rewrite.failure) +
+                           ") and is left as it is.");
+        break;
+      case MergedRewrite::Aside::no:
+      case MergedRewrite::Aside::changed:
+        console_.printLine(book_.shownName +
+                           " was changed by another program during the purge and is left as it is.");
+        break;
+    }
+    console_.printLine("The result of this purge is in " + text::shownSafely(rewrite.asidePath) + ".");
     console_.setColour(7);
     console_.askText("Hit ENTER", AskForm::plain);
   }

@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
@@ -17,15 +20,101 @@ int openRetrying(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+std::string fileKindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a regular file";
+}
+
+void requireRegularFile(int fd, const std::string& path) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throwSystemError(error, path);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    throwSystemError(EISDIR, path);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    const std::string kind = fileKindName(status.st_mode);
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       path + " is " + (kind.starts_with("a") ? kind + ", not a regular file" : kind));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 int openForReading(const std::string& path) {
-  const int fd = openRetrying(path.c_str(), O_RDONLY);
+  const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
     throwSystemError(errno, path);
   }
+  requireRegularFile(fd, path);
   return fd;
 }
 
 ReadDescriptor::~ReadDescriptor() { ::close(fd_); }
+
+Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Locking::locked;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return Locking::unsupported;
+    if (std::chrono::steady_clock::now() >= deadline) return Locking::busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+// Enough for any sane chain of links, and a stop for a loop of them.
+constexpr int kMaxLinkDepth = 40;
+}  // namespace
+
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) {
+      if (errno == ENOENT) return current;
+      throwSystemError(errno, path);
+    }
+    if (!S_ISLNK(status.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0) throwSystemError(errno, path);
+    target.resize(static_cast<std::size_t>(length));
+    if (target.starts_with('/') || current.find('/') == std::string::npos) {
+      current = target;
+    } else {
+      // A relative link is relative to the directory that holds it.
+      std::string resolved = directoryOf(current);
+      resolved += '/';
+      resolved += target;
+      current = std::move(resolved);
+    }
+  }
+  throwSystemError(ELOOP, path);
+}
 
 }  // namespace pel::detail

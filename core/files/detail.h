@@ -1,7 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 // Internals shared by the files module's sources.
@@ -9,9 +11,16 @@ namespace pel::detail {
 
 // open(2) with O_CLOEXEC, tried again when a signal interrupts it; -1 with errno on failure.
 int openRetrying(const char* path, int flags, mode_t mode = 0);
-// A descriptor for reading the whole file; a missing file is error 53, any other failure a
-// RuntimeError with the system's reason.
+// A descriptor for reading the whole file; a missing file is error 53, anything but a regular
+// file (a device, a named pipe, a folder) is refused with error 75 naming what it is, any other
+// failure a RuntimeError with the system's reason. The open never blocks: a named pipe without
+// a writer would otherwise hold the program in open() for good.
 int openForReading(const std::string& path);
+// After a successful open with O_NONBLOCK of a descriptor: refuses anything but a regular file
+// (closing the descriptor) and makes its reads blocking again.
+void requireRegularFile(int fd, const std::string& path);
+// "a named pipe", "a character device", ... for the messages that refuse such a file.
+std::string fileKindName(mode_t mode);
 
 // A descriptor only read from, closed when the object goes: nothing was written through it,
 // so closing cannot lose anything and its result does not matter.
@@ -26,6 +35,36 @@ class ReadDescriptor {
 
  private:
   int fd_;
+};
+
+enum class Locking { locked, busy, unsupported };
+// Waits at most `wait` for an exclusive flock. A file system that cannot lock at all gives
+// `unsupported`; `busy` means another program still holds it.
+Locking lockDescriptor(int fd, std::chrono::milliseconds wait);
+
+// Paths of names: the folder that holds a path ("." for a bare name) and the last part.
+std::string directoryOf(const std::string& path);
+std::string baseNameOf(const std::string& path);
+// Follows symbolic links to the file they finally name (which need not exist yet).
+std::string resolveLinks(const std::string& path);
+
+// Temporary files that a signal ending the program must not leave behind: registered while
+// they exist, removed by removeTemporaryFilesOnSignal().
+void registerTemporaryFile(const std::string& path);
+void forgetTemporaryFile(const std::string& path);
+
+// For the life of a write: a signal that would end the program (INT, TERM, HUP, USR1, ...) and
+// still has its default action first removes the registered temporary files, then ends it as
+// before.
+class TemporaryFileGuard {
+ public:
+  TemporaryFileGuard();
+  ~TemporaryFileGuard();
+  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+ private:
+  unsigned replaced_ = 0;
 };
 
 }  // namespace pel::detail

@@ -192,6 +192,7 @@ LineList LineList::load(const std::string& path) {
 
   // One block of the file's size; it grows only if the file grows while it is read.
   LineList list;
+  list.loadedMode_ = static_cast<unsigned>(status.st_mode & 07777);
   list.content_ = detail::LargeBlock(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
   std::size_t size = 0;
   for (;;) {

@@ -51,12 +51,16 @@ class TextFileReader {
 int openFileCount();
 void closeAllFiles();
 
-// An exclusive advisory lock (flock) on a file for the object's life, taken by everything
-// that writes a reminder file, so that appends and rewrites by two running programs never
-// interleave. The wait is short: a lock still held after it is given up on, and held() says
-// so (busy() tells that another program holds it); a file system without locks also gives an
-// unheld lock. A missing file gives an unheld lock too; other failures to open it are
-// RuntimeErrors.
+// An exclusive advisory lock (flock) held for the object's life by everything that writes a
+// reminder file, so that appends and rewrites by several running programs never interleave.
+// The lock lies on a file of its own beside the reminder file (".tolva.lock" for "tolva",
+// beside a link's target), which is never replaced, so a lock taken once a rewrite renamed a
+// new file over the old one still keeps the next writer out. Only those who may write the
+// reminder file may open the lock file, so a reader cannot hold the writers up. Where no lock
+// file can be made (a folder the user may not write), the reminder file itself is locked, and
+// only while it is still the file at its name. The wait is short: a lock still held after it is
+// given up on, held() says so and busy() tells that another program holds it; a file system
+// without locks gives an unheld lock that is not busy.
 class FileLock {
  public:
   static constexpr std::chrono::milliseconds kDefaultWait{2000};
@@ -70,13 +74,25 @@ class FileLock {
   bool busy() const { return busy_; }
 
  private:
+  void lockTheFileItself(const std::string& target, std::chrono::milliseconds wait);
+
   int fd_ = -1;
   bool held_ = false;
   bool busy_ = false;
 };
 
+// The name of the lock file FileLock takes for `path`.
+std::string lockFileFor(const std::string& path);
+
+// Removes the temporary files of the writes in progress, with async-signal-safe calls only:
+// what a handler of a signal that ends the program calls before it ends it. The writes
+// themselves do the same for such signals while the program leaves them their default action.
+void removeTemporaryFilesOnSignal() noexcept;
+
 // Opens for appending (creating the file when missing), writes `line` and its line end in one
-// write, and closes, under the file's lock. On a failed write the file is cut back to its
+// write, and closes, under the file's lock. Anything but a regular file is refused (error 75
+// naming what it is), and so is a file without write permission (error 70, also for the
+// superuser, as rewriteLines does). On a failed write the file is cut back to its
 // old length, so no partial line is left behind. A lock that another program still holds
 // after the wait (a rewrite that takes unusually long) is error 75: the line would otherwise
 // go into a file that is about to be replaced.
@@ -91,10 +107,34 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
 bool createWithLine(const std::string& path, std::string_view line);
 // Replaces the file's content with `lines` atomically: a temporary file beside it, flushed to
 // disk, renamed over it, keeping its permissions (through a symbolic link to its target).
-// On any failure the file stays exactly as it was. A file without write permission is refused
-// with error 70 (also for the superuser: the user made it read-only). Holds the file's lock
-// while it replaces the file.
+// On any failure the file stays exactly as it was. What requireReplaceable refuses is refused
+// before anything is written. Holds the file's lock while it replaces the file.
 void rewriteLines(const std::string& path, const std::vector<std::string>& lines);
+// Whether the file can be replaced by a new one without losing anything of it; raises the
+// reason when not, naming the real cause: anything but a regular file (75), no write
+// permission (70, also for the superuser: the user made it read-only), a folder the user may
+// not write ("cannot replace tolva: the folder . is not writable"), a file with more than one
+// name (its hard links would keep the old content) or one that belongs to another user (the
+// new file would be the user's own; the superuser keeps the owner). A missing file is 53.
+// What the purge asks before its walk, so that a walk is not spent on a file it cannot write.
+void requireReplaceable(const std::string& path);
+
+// Copies the file to `backupPath`: its exact bytes and mode into a new temporary file beside
+// the backup, flushed to disk and renamed over it, so whatever stands at that name (a link, a
+// named pipe, an older backup) is replaced, never followed or opened. On any failure (disk
+// full, a file size limit: 61) the earlier backup stays whole and the temporary file goes.
+// A missing file is 53, anything but a regular file 75.
+void backUpFile(const std::string& path, const std::string& backupPath);
+// As backUpFile, for bytes already read: what the purge uses, so that the backup holds exactly
+// what its walk started from. `mode` is the file's permission bits.
+void backUpContent(std::string_view content, unsigned mode, const std::string& backupPath);
+
+// Writes `lines` (or a line list's result) to a new file named `asidePath`, or, when something
+// already has that name, `asidePath` + ".1", ".2", ...: created exclusively, never through a
+// link and never over an earlier file, with permission bits `mode`, complete and flushed before
+// it appears under its name. Gives the name it took.
+std::string writeSetAside(const std::string& asidePath, const std::vector<std::string>& lines, unsigned mode);
+
 // Every whole line of the file.
 std::vector<std::string> readAllLines(const std::string& path);
 
@@ -141,8 +181,9 @@ class LineList {
   void drop(std::size_t index);
   bool dropped(std::size_t index) const;
 
-  // The file's bytes as they were read.
+  // The file's bytes as they were read, and its permission bits then.
   std::string_view loaded() const { return {content_.data(), contentSize_}; }
+  unsigned loadedMode() const { return loadedMode_; }
   // Line `index` as it was read, without its line end, and whether that end was CR LF (the
   // last line may have no line end at all).
   std::string_view loadedLine(std::size_t index) const {
@@ -176,6 +217,7 @@ class LineList {
 
   detail::LargeBlock content_;
   std::size_t contentSize_ = 0;
+  unsigned loadedMode_ = 0600;
   detail::LargeBlock starts_;  // where each line starts, then the content's end
   bool wideStarts_ = false;
   bool allEndWithCrLf_ = true;
@@ -191,19 +233,26 @@ void rewriteLineList(const std::string& path, const LineList& lines);
 
 // What a merging rewrite found in the file.
 struct MergedRewrite {
+  enum class Aside { no, changed, busy, failed };
   std::size_t appendedLines = 0;  // lines another program appended meanwhile, kept at the end
-  bool setAside = false;          // the file was changed otherwise; the result went aside
+  bool setAside = false;          // the result went aside, to `asidePath`
+  Aside why = Aside::no;          // the file was changed otherwise, its lock stayed busy, or
+                                  // its replacement failed (`failure` tells why)
+  std::string asidePath;
+  std::string failure;
 };
 
 // The rewrite of a line list that was loaded from `path` a while ago (a purge that waited for
-// its user), without losing what another program did to the file meanwhile. Under the file's
-// lock, held from the look at the file to its replacement, the file is read again:
+// its user), without losing what another program did to the file meanwhile, nor the list's
+// result. Under the file's lock, held from the look at the file to its replacement, the file
+// is read again:
 // - unchanged: rewritten as rewriteLineList does;
 // - only lines appended at its end (another program's adds): rewritten with those lines kept
 //   after the list's lines;
-// - changed in any other way, or gone: left exactly as it is, and the list's result is written
-//   to `asidePath` instead (atomically, replacing an older one), so both versions survive.
-// A lock that another program still holds after the wait is error 75 and nothing is written.
+// - changed in any other way, or gone, or its lock still held by another program after the
+//   wait, or its replacement failed: left exactly as it is, and the list's result is set aside
+//   (writeSetAside, with `asidePath` as the first name tried and the file's mode), so both versions
+//   survive. Only when the set-aside fails too is its failure raised.
 MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& lines,
                                      const std::string& asidePath);
 

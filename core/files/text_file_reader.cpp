@@ -48,8 +48,7 @@ struct TextFileReader::State final : detail::OpenFile {
   std::size_t begin = 0;  // the next unread byte
   std::size_t end = 0;    // one past the last byte read from the file
   bool endOfFile = false;
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::size_t knownLineEnd = kUnknown;  // see lineEnd()
+  std::string field;  // a field kept aside while the rest of its line was read past
 
   void requireOpen() const {
     if (fd < 0) throw RuntimeError(error_number::kBadFileNumber, path + " is not open");
@@ -62,7 +61,6 @@ struct TextFileReader::State final : detail::OpenFile {
     if (begin > 0) {
       std::memmove(buffer.data(), buffer.data() + begin, end - begin);
       end -= begin;
-      if (knownLineEnd != kUnknown) knownLineEnd = knownLineEnd >= begin ? knownLineEnd - begin : kUnknown;
       begin = 0;
     }
     if (end == buffer.size()) buffer.resize(buffer.size() * 2);
@@ -86,15 +84,9 @@ struct TextFileReader::State final : detail::OpenFile {
   }
 
   // The position of the LF that ends the current line, or `end` when the file ends first.
-  // Afterwards the whole line lies in the buffer. Remembered while reads stay in that line:
-  // the fields of a very long line would otherwise each scan the rest of it again.
+  // Afterwards the whole line lies in the buffer: what readLine, which gives the whole line,
+  // needs; a field read never does.
   std::size_t lineEnd() {
-    if (knownLineEnd != kUnknown && knownLineEnd >= begin) return knownLineEnd;
-    knownLineEnd = findLineEnd();
-    return knownLineEnd;
-  }
-
-  std::size_t findLineEnd() {
     std::size_t scanned = 0;  // bytes after `begin` already known to hold no LF
     for (;;) {
       const char* from = buffer.data() + begin + scanned;
@@ -102,6 +94,36 @@ struct TextFileReader::State final : detail::OpenFile {
       if (found != nullptr) return static_cast<std::size_t>(found - buffer.data());
       scanned = end - begin;
       if (!fill()) return end;
+    }
+  }
+
+  // At least `count` unread bytes in the buffer, or all that are left; false when none are.
+  // `count` stays far below the block size, so the buffer never grows for it.
+  bool ensure(std::size_t count) {
+    while (end - begin < count && fill()) {
+    }
+    return begin < end;
+  }
+
+  // Moves past every byte up to and including the first of `stops` ("," or "\n", say), reading
+  // on block by block without keeping what it passes: a line of a gigabyte costs a block.
+  void skipPast(std::string_view stops) {
+    for (;;) {
+      for (std::size_t at = begin; at < end; ++at) {
+        if (stops.find(buffer[at]) != std::string_view::npos) {
+          begin = at + 1;
+          return;
+        }
+      }
+      begin = end;
+      if (!fill()) return;
+    }
+  }
+
+  void skipBlanks() {
+    for (;;) {
+      while (begin < end && buffer[begin] == ' ') ++begin;
+      if (begin < end || !fill()) return;
     }
   }
 
@@ -134,40 +156,61 @@ struct TextFileReader::State final : detail::OpenFile {
     return line;
   }
 
-  // The next field, as a view into the buffer that stays valid until the next read.
+  // The next field, as a view into the buffer (or, when the rest of its line had to be read
+  // past, into `field`) that stays valid until the next read. At most a field's length and a
+  // few bytes more are ever held of a line, however long it is.
   std::string_view readField() {
     requireMore();
-    const std::size_t lineEndAt = lineEnd();
-    const std::size_t stop = textStop(lineEndAt);
-    std::size_t at = begin;
-    while (at < stop && buffer[at] == ' ') ++at;
-
-    std::size_t fieldStart = at;
-    std::size_t fieldStop = 0;
-    std::size_t rest = 0;  // where the search for the field's closing comma starts
-    const bool quoted = at < stop && buffer[at] == '"';
-    if (quoted) fieldStart = at + 1;
-    // The search looks no further than one character past the longest field: what lies beyond
-    // only tells that the field is overlong, and a long line must not be searched to its end
-    // for each of its fields.
-    const std::size_t searchStop = std::min(stop, fieldStart + kMaxFieldLength + 1);
-    fieldStop = findIn(quoted ? '"' : ',', fieldStart, searchStop);
-    if (fieldStop == searchStop) fieldStop = searchStop < stop ? searchStop : stop;
-    if (quoted) {
-      // What follows the closing quote, up to the next comma, is dropped.
-      rest = fieldStop < stop ? fieldStop + 1 : stop;
-    } else {
-      rest = fieldStop;
+    skipBlanks();
+    const bool quoted = begin < end && buffer[begin] == '"';
+    if (quoted) ++begin;
+    // One character past the longest field and a CR LF tell where the field stops.
+    ensure(kMaxFieldLength + 3);
+    const std::size_t window = std::min(end - begin, kMaxFieldLength + 3);
+    const std::size_t lineFeed = findIn('\n', begin, begin + window);
+    const bool lineEndSeen = lineFeed < begin + window || (endOfFile && begin + window == end);
+    // Where the line's text stops, when it stops within the window: before a CR that
+    // precedes its LF.
+    std::size_t stop = begin + window;
+    if (lineEndSeen) {
+      stop = lineFeed > begin && lineFeed < end && buffer[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
     }
-
+    const std::size_t searchStop = std::min(stop, begin + kMaxFieldLength + 1);
+    const std::size_t fieldStop = findIn(quoted ? '"' : ',', begin, searchStop);
+    const std::size_t fieldStart = begin;
     if (fieldStop - fieldStart > kMaxFieldLength) {
       // An overlong field is cut; the next read goes on from the first character left over.
       begin = fieldStart + kMaxFieldLength;
       return view(fieldStart, begin);
     }
-    const std::size_t comma = rest == fieldStop ? fieldStop : findIn(',', rest, stop);
-    begin = comma < stop ? comma + 1 : afterLine(lineEndAt);
+    if (fieldStop < stop) {
+      if (!quoted) {
+        begin = fieldStop + 1;  // after the comma
+        return view(fieldStart, fieldStop);
+      }
+      // What follows the closing quote, up to the next comma or the line end, is dropped; it may
+      // run far beyond the buffer, so the field is kept aside first.
+      const std::size_t rest = findFirstOf(fieldStop + 1, end);
+      if (rest < end) {
+        begin = rest + 1;
+        return view(fieldStart, fieldStop);
+      }
+      field.assign(buffer.data() + fieldStart, fieldStop - fieldStart);
+      begin = end;
+      skipPast(",\n");
+      return field;
+    }
+    // The field runs to the line's end.
+    begin = lineFeed < end ? lineFeed + 1 : end;
     return view(fieldStart, fieldStop);
+  }
+
+  // The first comma or LF in [from, to), or `to`.
+  std::size_t findFirstOf(std::size_t from, std::size_t to) const {
+    for (std::size_t at = from; at < to; ++at) {
+      if (buffer[at] == ',' || buffer[at] == '\n') return at;
+    }
+    return to;
   }
 
   void close() noexcept override;

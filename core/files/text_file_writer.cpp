@@ -27,26 +27,13 @@ constexpr std::string_view kLineEnd = "\r\n";
 // What the merging rewrite reads of the file at a time to compare it with what was loaded:
 // small enough to stay in the processor's cache between the read and the compare.
 constexpr std::size_t kCompareChunk = std::size_t{64} << 10;
-// Enough for any sane chain of links, and a stop for a loop of them.
-constexpr int kMaxLinkDepth = 40;
+// How many other names a set-aside tries when its first name is taken.
+constexpr int kMaxSetAsideNames = 1000;
 
+using detail::baseNameOf;
+using detail::directoryOf;
 using detail::openRetrying;
-
-enum class Locking { locked, busy, unsupported };
-
-// Waits at most `wait` for an exclusive lock. A file system that cannot lock at all gives
-// `unsupported`, and the callers go on without the lock rather than lose what the user typed;
-// `busy` means another program still holds it.
-Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Locking::locked;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return Locking::unsupported;
-    if (std::chrono::steady_clock::now() >= deadline) return Locking::busy;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+using detail::resolveLinks;
 
 [[noreturn]] void throwBusy(const std::string& path) {
   throw RuntimeError(error_number::kPathFileAccessError,
@@ -98,53 +85,6 @@ void closeChecked(int fd, const std::string& path) {
   if (::close(fd) != 0 && errno != EINTR) throwSystemError(errno, path);
 }
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links to the file they finally name (which need not exist yet), so a
-// replacement lands on the link's target and the link itself stays.
-std::string resolveLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0) {
-      if (errno == ENOENT) return current;
-      throwSystemError(errno, path);
-    }
-    if (!S_ISLNK(status.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-    if (length < 0) throwSystemError(errno, path);
-    target.resize(static_cast<std::size_t>(length));
-    if (target.starts_with('/') || current.find('/') == std::string::npos) {
-      current = target;
-    } else {
-      // A relative link is relative to the directory that holds it.
-      std::string resolved = directoryOf(current);
-      resolved += '/';
-      resolved += target;
-      current = std::move(resolved);
-    }
-  }
-  throwSystemError(ELOOP, path);
-}
-
-bool sameFile(int fd, const std::string& path) {
-  struct stat open {};
-  struct stat named {};
-  if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 mode_t creationMode() {
   // umask can only be read by setting it; put it straight back.
   const mode_t mask = ::umask(0);
@@ -157,12 +97,15 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& beside, const std::string& nameForErrors) {
     name_ = directoryOf(beside) + "/." + baseNameOf(beside) + ".XXXXXX";
+    // mkostemp creates the file exclusively (O_EXCL), so nothing planted is ever opened.
     fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
     if (fd_ < 0) throwSystemError(errno, nameForErrors);
+    detail::registerTemporaryFile(name_);
   }
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!renamed_) ::unlink(name_.c_str());
+    detail::forgetTemporaryFile(name_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -178,6 +121,26 @@ class TemporaryFile {
   void renameTo(const std::string& target, const std::string& nameForErrors) {
     if (::rename(name_.c_str(), target.c_str()) != 0) throwSystemError(errno, nameForErrors);
     renamed_ = true;
+  }
+
+  // Gives the file the name `target` only if nothing has that name yet; false when something
+  // has. Never replaces anything, and never follows a link standing at the name.
+  bool renameToNew(const std::string& target, const std::string& nameForErrors) {
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      renamed_ = true;
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throwSystemError(errno, nameForErrors);
+    // A file system without that kind of rename: a second hard link fails as well when the
+    // name is taken.
+    if (::link(name_.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      throwSystemError(errno, nameForErrors);
+    }
+    ::unlink(name_.c_str());
+    renamed_ = true;
+    return true;
   }
 
  private:
@@ -309,66 +272,74 @@ void writeLines(GatherWriter& out, const LineList& lines) {
 
 enum class LockTaken { here, byCaller };
 
+// Writes what `write` writes into a new temporary file beside `beside`, flushed to disk, with
+// permission bits `mode`; `finish` then gives it its name.
+template <typename Write, typename Finish>
+void writeTemporary(const std::string& beside, const std::string& nameForErrors, mode_t mode,
+                    const struct stat* owner, const Write& write, const Finish& finish) {
+  const FileSizeSignalIgnored sizeLimitReported;
+  const detail::TemporaryFileGuard removedOnSignal;
+  TemporaryFile temporary(beside, nameForErrors);
+  GatherWriter out(temporary.fd(), nameForErrors);
+  write(out);
+  out.flush();
+  if (::fsync(temporary.fd()) != 0) throwSystemError(errno, nameForErrors);
+  if (owner != nullptr) {
+    // The superuser editing someone's file keeps its owner and group; a plain user cannot give
+    // files away (requireReplaceable refused another's file). Before the mode, since a change
+    // of owner clears set-id bits.
+    [[maybe_unused]] const int chowned = ::fchown(temporary.fd(), owner->st_uid, owner->st_gid);
+  }
+  if (::fchmod(temporary.fd(), mode) != 0) throwSystemError(errno, nameForErrors);
+  temporary.close(nameForErrors);
+  finish(temporary);
+}
+
 // Replaces the file's content with what `write` writes, atomically: a temporary file beside
 // it, flushed to disk, renamed over it, keeping its permissions.
 template <typename Write>
 void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here) {
-  const FileSizeSignalIgnored sizeLimitReported;
   const std::string target = resolveLinks(path);
-
   struct stat original {};
   bool exists = true;
   if (::stat(target.c_str(), &original) != 0) {
     if (errno != ENOENT) throwSystemError(errno, path);
     exists = false;
   }
-  mode_t mode = 0;
-  if (exists) {
-    if (!S_ISREG(original.st_mode)) throwSystemError(S_ISDIR(original.st_mode) ? EISDIR : EINVAL, path);
-    // No write permission means the user made the file read-only; honour that even where
-    // access() would let the superuser through.
-    if ((original.st_mode & 0222) == 0) throwSystemError(EACCES, path);
-    if (::access(target.c_str(), W_OK) != 0) throwSystemError(errno, path);
-    mode = original.st_mode & 07777;
-  } else {
-    mode = creationMode();
-  }
+  if (exists) requireReplaceable(path);
+  const mode_t mode = exists ? (original.st_mode & 07777) : creationMode();
 
   std::optional<FileLock> lock;
-  if (lockTaken == LockTaken::here) lock.emplace(target);
-  TemporaryFile temporary(target, path);
-  GatherWriter out(temporary.fd(), path);
-  write(out);
-  out.flush();
-  if (::fsync(temporary.fd()) != 0) throwSystemError(errno, path);
-  if (exists) {
-    // Keep the owner and group where allowed (the superuser editing someone's file); a plain
-    // user cannot give files away, and the file is still theirs then. Before the mode, since
-    // a change of owner clears set-id bits.
-    [[maybe_unused]] const int chowned = ::fchown(temporary.fd(), original.st_uid, original.st_gid);
+  if (lockTaken == LockTaken::here) {
+    lock.emplace(target);
+    if (lock->busy()) throwBusy(path);
   }
-  if (::fchmod(temporary.fd(), mode) != 0) throwSystemError(errno, path);
-  temporary.close(path);
-  temporary.renameTo(target, path);
-  syncDirectory(directoryOf(target));
+  writeTemporary(target, path, mode, exists ? &original : nullptr, write, [&](TemporaryFile& temporary) {
+    temporary.renameTo(target, path);
+    syncDirectory(directoryOf(target));
+  });
+}
+
+// The first of `asidePath`, `asidePath`.1, .2, ... that nothing has taken, filled with what
+// `write` writes.
+template <typename Write>
+std::string setAsideWith(const std::string& asidePath, mode_t mode, const Write& write) {
+  std::string taken;
+  writeTemporary(asidePath, asidePath, mode, nullptr, write, [&](TemporaryFile& temporary) {
+    for (int number = 0; number <= kMaxSetAsideNames; ++number) {
+      const std::string name = number == 0 ? asidePath : asidePath + "." + std::to_string(number);
+      if (temporary.renameToNew(name, asidePath)) {
+        taken = name;
+        syncDirectory(directoryOf(name));
+        return;
+      }
+    }
+    throwSystemError(EEXIST, asidePath);
+  });
+  return taken;
 }
 
 }  // namespace
-
-FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
-  fd_ = openRetrying(path.c_str(), O_RDONLY);
-  if (fd_ < 0) {
-    if (errno == ENOENT) return;
-    throwSystemError(errno, path);
-  }
-  const Locking locking = lockDescriptor(fd_, wait);
-  held_ = locking == Locking::locked;
-  busy_ = locking == Locking::busy;
-}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
 
 void appendLine(const std::string& path, std::string_view line) { appendLines(path, {std::string(line)}); }
 
@@ -381,28 +352,29 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
     record += kLineEnd;
   }
 
-  int fd = -1;
-  // A rewrite by another program may replace the file while this one waits for the lock;
-  // the line must then go into the new file, not the one that was replaced.
-  for (int attempt = 0;; ++attempt) {
-    // Reading is only for a look at the last byte; a write-only file is still appended to.
-    fd = openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666);
-    if (fd < 0 && errno == EACCES) fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
-    if (fd < 0) throwSystemError(errno, path);
-    const Locking locking = lockDescriptor(fd, FileLock::kDefaultWait);
-    if (locking == Locking::busy) {
-      ::close(fd);
-      throwBusy(path);
-    }
-    if (locking == Locking::unsupported || sameFile(fd, path) || attempt == 3) break;
-    ::close(fd);
-  }
+  // Under the lock no rewrite can replace the file between the open and the write, so the
+  // line goes into the file that is there now.
+  const FileLock lock(path);
+  if (lock.busy()) throwBusy(path);
+  // Reading is only for a look at the last byte; a write-only file is still appended to. The
+  // open never blocks on a named pipe; anything but a regular file is refused before a byte
+  // goes out.
+  int fd = openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == EACCES) fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+  if (fd < 0) throwSystemError(errno, path);
+  detail::requireRegularFile(fd, path);
 
   struct stat before {};
   if (::fstat(fd, &before) != 0) {
     const int error = errno;
     ::close(fd);
     throwSystemError(error, path);
+  }
+  // No write permission means the user made the file read-only; the superuser, whom open()
+  // lets through, is held to that as the purge is.
+  if ((before.st_mode & 0222) == 0) {
+    ::close(fd);
+    throwSystemError(EACCES, path);
   }
   // A file whose last line lacks its line end (edited by hand) would glue the new line onto
   // it; end that line first.
@@ -423,6 +395,7 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
 
 bool createWithLine(const std::string& path, std::string_view line) {
   const FileSizeSignalIgnored sizeLimitReported;
+  const FileLock lock(path);
   // Through a dangling link the file to create is the link's target.
   const std::string target = resolveLinks(path);
   const int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -462,10 +435,12 @@ namespace {
 // nothing when it differs within them, is shorter, or is gone. The file is compared piece by
 // piece as it is read, so only what was added is held a second time.
 std::optional<std::string> bytesAfter(const std::string& path, std::string_view loaded) {
-  const int fd = openRetrying(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throwSystemError(errno, path);
+  int fd = -1;
+  try {
+    fd = detail::openForReading(path);
+  } catch (const RuntimeError& failure) {
+    if (failure.number() == error_number::kFileNotFound) return std::nullopt;
+    throw;
   }
   const detail::ReadDescriptor file(fd);
   const auto chunk = std::make_unique_for_overwrite<char[]>(kCompareChunk);
@@ -517,27 +492,96 @@ std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, s
 MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& lines,
                                      const std::string& asidePath) {
   const std::string target = resolveLinks(path);
+  MergedRewrite result;
+  const auto setResultAside = [&](MergedRewrite::Aside why) {
+    result.setAside = true;
+    result.why = why;
+    result.asidePath =
+        setAsideWith(asidePath, lines.loadedMode(), [&lines](GatherWriter& out) { writeLines(out, lines); });
+    return result;
+  };
   // Held from the second look at the file until it has been replaced, so that no append can
   // fall between the two.
   const FileLock lock(target);
-  if (lock.busy()) throwBusy(path);
-  MergedRewrite result;
+  if (lock.busy()) return setResultAside(MergedRewrite::Aside::busy);
   std::optional<std::vector<std::string>> added;
-  if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);
-  if (!added) {
-    result.setAside = true;
-    replaceContent(asidePath, [&lines](GatherWriter& out) { writeLines(out, lines); });
-    return result;
+  try {
+    if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);
+  } catch (const RuntimeError&) {
+    // What stands at the name now cannot be read (no longer a regular file, say): it is not
+    // what the walk started from.
+  }
+  if (!added) return setResultAside(MergedRewrite::Aside::changed);
+  try {
+    replaceContent(
+        path,
+        [&](GatherWriter& out) {
+          writeLines(out, lines);
+          writeLines(out, *added);
+        },
+        LockTaken::byCaller);
+  } catch (const RuntimeError& failure) {
+    result.failure = failure.what();
+    try {
+      return setResultAside(MergedRewrite::Aside::failed);
+    } catch (const RuntimeError&) {
+      throw failure;  // the set-aside failed as well: the first reason is the one to tell
+    }
   }
   result.appendedLines = added->size();
-  replaceContent(
-      path,
-      [&](GatherWriter& out) {
-        writeLines(out, lines);
-        writeLines(out, *added);
-      },
-      LockTaken::byCaller);
   return result;
+}
+
+void requireReplaceable(const std::string& path) {
+  const std::string target = resolveLinks(path);
+  struct stat status {};
+  if (::stat(target.c_str(), &status) != 0) {
+    if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
+    throwSystemError(errno, path);
+  }
+  if (S_ISDIR(status.st_mode)) throwSystemError(EISDIR, path);
+  if (!S_ISREG(status.st_mode)) {
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       path + " is " + detail::fileKindName(status.st_mode) + ", not a regular file");
+  }
+  // No write permission means the user made the file read-only; honour that even where
+  // access() would let the superuser through.
+  if ((status.st_mode & 0222) == 0) throwSystemError(EACCES, path);
+  if (::access(target.c_str(), W_OK) != 0) throwSystemError(errno, path);
+  const std::string folder = directoryOf(target);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw RuntimeError(error_number::kPermissionDenied,
+                       "cannot replace " + path + ": the folder " + folder + " is not writable", errno);
+  }
+  if (status.st_nlink > 1) {
+    throw RuntimeError(error_number::kPermissionDenied,
+                       "cannot replace " + path + ": it has " + std::to_string(status.st_nlink) +
+                           " names (hard links), and a new file would leave the others with the old content");
+  }
+  if (status.st_uid != ::geteuid() && ::geteuid() != 0) {
+    throw RuntimeError(error_number::kPermissionDenied,
+                       "cannot replace " + path + ": it belongs to another user, and a new file would be yours");
+  }
+}
+
+std::string writeSetAside(const std::string& asidePath, const std::vector<std::string>& lines, unsigned mode) {
+  return setAsideWith(asidePath, static_cast<mode_t>(mode & 07777),
+                      [&lines](GatherWriter& out) { writeLines(out, lines); });
+}
+
+void backUpContent(std::string_view content, unsigned mode, const std::string& backupPath) {
+  writeTemporary(backupPath, backupPath, static_cast<mode_t>(mode & 07777), nullptr,
+                 [content](GatherWriter& out) { out.add(content); },
+                 [&](TemporaryFile& temporary) {
+                   // rename replaces the name itself: a link there is replaced, not followed.
+                   temporary.renameTo(backupPath, backupPath);
+                   syncDirectory(directoryOf(backupPath));
+                 });
+}
+
+void backUpFile(const std::string& path, const std::string& backupPath) {
+  const LineList file = LineList::load(path);
+  backUpContent(file.loaded(), file.loadedMode(), backupPath);
 }
 
 std::vector<std::string> readAllLines(const std::string& path) {

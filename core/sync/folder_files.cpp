@@ -84,9 +84,9 @@ std::vector<std::string> filesEndingWith(const std::string& folder, std::string_
   return names;
 }
 
-std::string readWhole(const std::string& path, bool followLink) {
+std::string readWhole(const std::string& path) {
   // O_NONBLOCK: a FIFO planted under the name must not hold the sync forever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throwSystemError(errno == ELOOP ? EINVAL : errno, path);
   const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* descriptor) {
     ::close(*descriptor);
@@ -140,12 +140,6 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
 
 void removeIfThere(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwSystemError(errno, path);
-}
-
-void backUpFile(const std::string& path, const std::string& copyPath) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) throwSystemError(errno, path);
-  writeAtomically(copyPath, readWhole(path, true), status.st_mode & 07777);
 }
 
 }  // namespace pel::sync_files

@@ -17,9 +17,9 @@ void ensureFolder(const std::string& folder);
 // The names of the regular files in `folder` that end with `extension` and do not start with
 // a dot, sorted.
 std::vector<std::string> filesEndingWith(const std::string& folder, std::string_view extension);
-// The whole content of a regular file (anything else is refused, and so is a symbolic link
-// unless `followLink`); a missing file is error 53.
-std::string readWhole(const std::string& path, bool followLink = false);
+// The whole content of a regular file (anything else, a symbolic link included, is refused); a
+// missing file is error 53.
+std::string readWhole(const std::string& path);
 // Replaces (or creates) `path` with `content`: a temporary file beside it, flushed to disk and
 // renamed over it. On any failure `path` stays as it was. With FlushTime::later the file and
 // its name reach the disk only with flushFileSystem: one flush for a batch of thousands of
@@ -31,8 +31,5 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
 void flushFileSystem(const std::string& folder);
 // Removes a file; one that is already gone is no failure.
 void removeIfThere(const std::string& path);
-// A copy of the regular file `path` at `copyPath`, with its bytes and mode, replacing whatever
-// was there atomically: what a rewrite that removes lines leaves behind as the backup.
-void backUpFile(const std::string& path, const std::string& copyPath);
 
 }  // namespace pel::sync_files

@@ -79,11 +79,13 @@ struct Plan {
 
 // Removes one occurrence of each line from the file, backed up first, through the rewrite
 // that keeps what other programs appended meanwhile. When another program changed the file in
-// any other way between the read and the rewrite, the rewrite starts again from a fresh read:
-// the sync's own result is never left beside the file.
+// any other way between the read and the rewrite (or held its lock too long), the rewrite
+// starts again from a fresh read: the sync's own result is never left beside the file.
 void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) {
-  // The one place where the sync backs the file up before a rewrite.
-  sync_files::backUpFile(place.reminderPath, place.backupPath);
+  // Refused before anything is written when the file cannot be replaced without loss (hard
+  // links, another owner, an unwritable folder).
+  requireReplaceable(place.reminderPath);
+  backUpFile(place.reminderPath, place.backupPath);
   const std::string asidePath = inFolder(place.folder, ".rewrite-aside");
   for (int attempt = 1;; ++attempt) {
     LineList list = LineList::load(place.reminderPath);
@@ -94,7 +96,10 @@ void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) 
     }
     const MergedRewrite outcome = rewriteLineListMerging(place.reminderPath, list, asidePath);
     if (!outcome.setAside) return;
-    sync_files::removeIfThere(asidePath);
+    sync_files::removeIfThere(outcome.asidePath);
+    if (outcome.why == MergedRewrite::Aside::failed) {
+      throw RuntimeError(error_number::kPathFileAccessError, place.reminderPath + ": " + outcome.failure);
+    }
     if (attempt == kRewriteAttempts) {
       throw RuntimeError(error_number::kPathFileAccessError,
                          place.reminderPath + " kept changing while the sync removed lines");

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "core/console/glyphs.h"
+#include "core/files/text_file.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 
@@ -23,7 +24,11 @@ namespace pel::terminal {
 namespace {
 
 constexpr std::string_view kTooSmallNotice = "Terminal is smaller than 80x25: enlarge it";
-constexpr std::array<int, 4> kFatalSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal sent from outside whose default action ends the program. SIGXFSZ is not among
+// them (the file writes ignore it and report the size limit themselves), nor SIGPIPE (a write
+// to the terminal reports a lost reader itself).
+constexpr std::array<int, 12> kFatalSignals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                            SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR};
 // Longer than any key sequence; the rest of a paste stays with ncurses.
 constexpr std::size_t kEscapeTailLimit = 32;
 
@@ -65,6 +70,7 @@ void restoreTerminalInEmergency() noexcept {
 
 extern "C" void onFatalSignal(int signalNumber) {
   restoreTerminalInEmergency();
+  removeTemporaryFilesOnSignal();
   // Die of the signal itself, so the parent sees the usual status.
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;

@@ -9,6 +9,7 @@
 
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -72,7 +73,8 @@ int runConsoleProgram(const std::function<void(Console&)>& program) {
   }
   std::fflush(stdout);
   terminal::writeAll(STDOUT_FILENO, dump);
-  if (status != 0) terminal::writeAll(STDERR_FILENO, error + "\n");
+  // A message may quote a file's or a user's bytes; none of them may act on the terminal.
+  if (status != 0) terminal::writeAll(STDERR_FILENO, text::shownSafely(error) + "\n");
   return status;
 }
 

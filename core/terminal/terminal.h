@@ -117,9 +117,11 @@ class PipedBackend : public Backend {
   ByteKeyDecoder decoder_;
 };
 
-// The ncurses terminal on standard input and output. While it is open, SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT and uncaught exceptions restore the terminal and leave the last painted
-// screen visible before the process ends.
+// The ncurses terminal on standard input and output. While it is open, every signal from
+// outside that ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGXCPU, SIGVTALRM, SIGPROF, ...) and uncaught exceptions restore the terminal, remove the
+// temporary file of a rewrite in progress and leave the last painted screen visible before the
+// process ends.
 class CursesBackend : public Backend {
  public:
   // Nothing when ncurses cannot drive this terminal.

@@ -29,5 +29,9 @@ std::string mid(std::string_view text, long long position, long long count);
 std::string mid(std::string_view text, long long position);  // to the end
 std::string trimTrailingBlanks(std::string_view text);
 std::string blanks(long long count);
+// The text with every control character (0-31 and 127) in caret form, ESC as "^[", BEL as
+// "^G", DEL as "^?": what a message shows of a text that came from outside, so that no byte of
+// it acts on the terminal. Other bytes stay as they are.
+std::string shownSafely(std::string_view text);
 
 }  // namespace pel::text

@@ -12,6 +12,7 @@
 #include "core/console/backend.h"
 #include "core/reminders/reminder_line.h"
 #include "tests/core_dialogs/dialog_harness.h"
+#include "tests/support/file_faults.h"
 
 namespace pel {
 namespace {
@@ -418,24 +419,24 @@ TEST_F(AddReminderTest, RefusalsAndCancelsCloseTheSameWay) {
   }
 }
 
-// /dev/full accepts the open and refuses every write with "No space left on device".
+// A file size limit below the line refuses its write as a full disk would.
 TEST_F(AddReminderTest, FailedAppendClosesTheDialogAndNamesTheLostLine) {
   for (std::string_view typed : {"Dentist\r\r", "M\r15\rRent\r\r"}) {
     SCOPED_TRACE(typed);
     testing::DialogHarness fresh;
     fresh.console.place(16, 1);
-    std::filesystem::create_symlink("/dev/full", "tolva");
     fresh.keys.type(typed);
+    const testing::FileSizeLimit full(4);
     const std::string line = typed[0] == 'M' ? "0015 MONT Rent" : "0305 1991 Dentist";
     try {
       addReminder(fresh.console, table, pelmarkBook(), 5, 3, 1991);
       ADD_FAILURE() << "no error for a full disk";
     } catch (const LineNotAdded& error) {
       EXPECT_EQ(error.number(), error_number::kDiskFull);
-      EXPECT_EQ(error.systemError(), ENOSPC);
+      EXPECT_EQ(error.systemError(), EFBIG);
       EXPECT_EQ(error.line(), line);
       EXPECT_THAT(error.what(), ::testing::StartsWith("Disk full: "));
-      EXPECT_THAT(error.what(), ::testing::HasSubstr("No space left on device"));
+      EXPECT_THAT(error.what(), ::testing::HasSubstr("File too large"));
       EXPECT_THAT(error.what(), ::testing::EndsWith("; not added: " + line));
     }
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);

@@ -192,7 +192,7 @@ TEST_F(PurgeEditTest, EmptyFileStaysEmptyAndNothingIsShownAfterTheQuestions) {
   EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
 }
 
-TEST_F(PurgeEditTest, MissingFileShowsTheCopyComplaintAndRaises53) {
+TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
   run.keys.type("\r\r");
   try {
     purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
@@ -200,8 +200,9 @@ TEST_F(PurgeEditTest, MissingFileShowsTheCopyComplaintAndRaises53) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kFileNotFound);
   }
-  EXPECT_THAT(screen().rowText(8), ::testing::StartsWith("cp: "));
+  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
   EXPECT_FALSE(std::filesystem::exists("tolva"));
+  EXPECT_FALSE(std::filesystem::exists("tolva.bak"));
 }
 
 TEST_F(PurgeEditTest, TavrinEditPassScreen) {
@@ -262,6 +263,55 @@ TEST_F(PurgeEditTest, FailedRewriteLeavesTheFileByteForByte) {
   }
   EXPECT_EQ(readFile("tolva"), before);
   EXPECT_EQ(readFile("tolva.bak"), before);
+}
+
+// The backup replaces what stands at its name: a planted link's target keeps its content.
+TEST_F(PurgeEditTest, ABackupLinkIsReplacedNotWrittenThrough) {
+  writeFile("tolva", kFixture);
+  writeFile("victim", "not the calendar's\n");
+  std::filesystem::create_symlink("victim", "tolva.bak");
+  purge("\r\r\r\r");
+  EXPECT_EQ(readFile("victim"), "not the calendar's\n");
+  EXPECT_FALSE(std::filesystem::is_symlink("tolva.bak"));
+  EXPECT_EQ(readFile("tolva.bak"), kFixture);
+}
+
+TEST_F(PurgeEditTest, AFailedBackupIsToldBeforeTheWalkAndKeepsTheEarlierOne) {
+  writeFile("tolva", kFixture);
+  writeFile("tolva.bak", "the earlier backup\r\n");
+  // Enter for the questions, one for the notice, then the walk's two offers.
+  run.keys.type("\r\r\r\r\r");
+  try {
+    const FileSizeLimit limit(8);
+    purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
+    ADD_FAILURE() << "no error for a rewrite past the size limit";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), error_number::kDiskFull);
+  }
+  EXPECT_EQ(screen().rowText(8), "Disk full: tolva.bak (File too large)");
+  EXPECT_EQ(screen().rowText(9), "No new backup was made; an earlier TOLVA.BAK is kept as it was.");
+  EXPECT_EQ(screen().rowText(10), "Hit ENTER");
+  EXPECT_EQ(screen().rowText(11), "0301 1995 Dentist, early March");
+  EXPECT_EQ(readFile("tolva.bak"), "the earlier backup\r\n");
+  EXPECT_EQ(readFile("tolva"), kFixture);
+}
+
+// A file the walk's result could not replace without losing something is refused before the
+// walk, naming the reason; nothing is written to it.
+TEST_F(PurgeEditTest, AHardLinkedFileIsRefusedBeforeTheWalk) {
+  writeFile("tolva", kFixture);
+  std::filesystem::create_hard_link("tolva", "other name");
+  run.keys.type("\r\r");
+  try {
+    purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
+    ADD_FAILURE() << "no refusal";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), error_number::kPermissionDenied);
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("cannot replace tolva: it has 2 names (hard links)"));
+  }
+  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_EQ(std::filesystem::hard_link_count("tolva"), 2u);
+  EXPECT_EQ(readFile("tolva"), kFixture);
 }
 
 }  // namespace

@@ -32,7 +32,11 @@ fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissi
 
 std::vector<std::string> directoryEntries() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    // The writers' lock file stays; it is no leftover.
+    if (!(name.starts_with('.') && name.ends_with(".lock"))) names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -86,8 +90,8 @@ TEST_F(FileWrites, AnAppendWaitingForTheLockGoesIntoTheFileThatReplacedTheOld) {
     const FileLock lock("tolva");
     ASSERT_TRUE(lock.held());
     appender = std::thread([] { appendLine("tolva", "added"); });
-    // Wait until the appender has the old file open, then replace it as a rewrite would.
-    const fs::path old = fs::canonical("tolva");
+    // Wait until the appender waits for the lock, then replace the file as a rewrite would.
+    const fs::path old = fs::canonical(".tolva.lock");
     for (bool opened = false; !opened;) {
       std::this_thread::yield();
       int holders = 0;
@@ -110,8 +114,9 @@ TEST_F(FileWrites, ALockHeldElsewhereIsNotHeldAgain) {
   EXPECT_TRUE(first.held());
   const FileLock second("tolva", std::chrono::milliseconds(20));
   EXPECT_FALSE(second.held());
+  // A file about to be created is locked too: its lock file is there before it.
   const FileLock missing("nothing-here");
-  EXPECT_FALSE(missing.held());
+  EXPECT_TRUE(missing.held());
 }
 
 TEST_F(FileWrites, CreateWritesTheSeedOnlyIntoAMissingFile) {

@@ -120,7 +120,10 @@ TEST_P(TerminalSignals, RestoreTheTerminalShowTheScreenAndDieOfTheSignal) {
   EXPECT_THAT(run.output, EndsWith("\x1b[?1049l\x1b[23;0;0tCalm \x1b[0;93;44mHi\x1b[0m\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fatal, TerminalSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+// Every signal from outside whose default action ends the program.
+INSTANTIATE_TEST_SUITE_P(Fatal, TerminalSignals,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                                           SIGVTALRM, SIGPROF));
 
 struct NormalEndCase {
   std::string term;

@@ -102,29 +102,30 @@ TEST(MergingRewrite, AFileRemovedMeanwhileIsNotCreatedAgain) {
   EXPECT_EQ(readFile("tolva.new"), "a\r\nb\r\n");
 }
 
-// A lock another program keeps past the wait stops both the append and the rewrite, with the
-// file untouched, instead of writing into a file that is about to be replaced.
-TEST(MergingRewrite, ALockHeldTooLongRefusesAppendAndRewrite) {
+// A lock another program keeps past the wait stops the append, with the file untouched,
+// instead of writing into a file that is about to be replaced; the rewrite's result is set
+// aside instead, for a walk is never thrown away.
+TEST(MergingRewrite, ALockHeldTooLongRefusesTheAppendAndSetsTheRewriteAside) {
   TempDir dir;
   writeFile("tolva", "a\r\n");
   const LineList lines = LineList::load("tolva");
   {
     const FileLock held("tolva");
     ASSERT_TRUE(held.held());
-    for (const auto& write : std::vector<std::function<void()>>{
-             [] { appendLine("tolva", "b"); },
-             [&lines] { rewriteLineListMerging("tolva", lines, "tolva.new"); }}) {
-      try {
-        write();
-        ADD_FAILURE() << "the write went ahead";
-      } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
-        EXPECT_NE(std::string(error.what()).find("another program"), std::string::npos) << error.what();
-      }
+    try {
+      appendLine("tolva", "b");
+      ADD_FAILURE() << "the append went ahead";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
+      EXPECT_NE(std::string(error.what()).find("another program"), std::string::npos) << error.what();
     }
+    const MergedRewrite result = rewriteLineListMerging("tolva", lines, "tolva.new");
+    EXPECT_TRUE(result.setAside);
+    EXPECT_EQ(result.why, MergedRewrite::Aside::busy);
+    EXPECT_EQ(result.asidePath, "tolva.new");
   }
   EXPECT_EQ(readFile("tolva"), "a\r\n");
-  EXPECT_FALSE(std::filesystem::exists("tolva.new"));
+  EXPECT_EQ(readFile("tolva.new"), "a\r\n");
 }
 
 }  // namespace

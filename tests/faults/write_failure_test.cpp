@@ -34,6 +34,8 @@ std::vector<std::string> leftoverTemporaries() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
+    // The writers' lock files stay; they are no leftovers.
+    if (name.ends_with(".lock")) continue;
     if (name.starts_with(".tolva.") || name.starts_with(".things.")) names.push_back(name);
   }
   return names;
@@ -55,13 +57,14 @@ TEST(WriteFailure, AFileSizeLimitLeavesTheFileAsItWasAndSaysWhy) {
   const std::string big = "zzmarked for deletion\r\n" + linesOfBytes("1225 YEAR", 4000);
   const std::string nearLimit = linesOfBytes("1225 YEAR", 2030);
   const std::vector<LimitCase> cases = {
-      {"calendar rewrite", "pelmark", "tolva", big, 2048, "P\r\r", 0},
+      // The backup fails first and is told; Enter goes on to the walk.
+      {"calendar rewrite", "pelmark", "tolva", big, 2048, "P\r\r\r", 0},
       {"calendar append", "pelmark", "tolva", nearLimit, static_cast<long>(nearLimit.size()) + 8,
        "AA reminder longer than the room left\r\r", 0},
       {"agenda append", "tavrin", "things", nearLimit, static_cast<long>(nearLimit.size()) + 8,
        "AA reminder longer than the room left\r\r", 1},
       // The edit pass asks once for every line.
-      {"agenda rewrite", "tavrin", "things", big, 2048, "PE\r" + std::string(lineCount(big), '\r'), 1},
+      {"agenda rewrite", "tavrin", "things", big, 2048, "PE\r" + std::string(lineCount(big) + 1, '\r'), 1},
   };
   for (const LimitCase& limit : cases) {
     SCOPED_TRACE(limit.name);

@@ -145,9 +145,11 @@ TEST(ReminderFile, AFailedRewriteLeavesTheFileAndSaysWhy) {
   PelmarkRun run;
   {
     const FileSizeLimit full(8);
-    run = runPelmarkWith("P\r\r\r");
+    // The backup fails first and is told; Enter goes on to the walk.
+    run = runPelmarkWith("P\r\r\r\r");
   }
   EXPECT_EQ(reminderFile(), before);
+  EXPECT_FALSE(std::filesystem::exists("tolva.bak"));
   EXPECT_EQ(run.screen.rowText(13), "Today, Quit, Newdate, Arrows, Add or Purge");
   EXPECT_NE(run.screen.rowText(16).find("Disk full"), std::string::npos) << run.screen.rowText(16);
 }

@@ -1,0 +1,118 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/files/detail.h"
+#include "core/files/text_file.h"
+
+namespace pel {
+namespace {
+
+using detail::Locking;
+using detail::openRetrying;
+
+// A lock file that vanished or was replaced while this one waited keeps no one out; the lock
+// is taken again on the file now at the name.
+constexpr int kLockAttempts = 20;
+
+bool sameFile(const struct stat& open, const struct stat& named) {
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Read and write for each class of users that may write the reminder file, and for no one
+// else: whoever may only read the file cannot even open its lock.
+mode_t lockModeFor(mode_t fileMode) {
+  mode_t mode = S_IRUSR | S_IWUSR;
+  if ((fileMode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP;
+  if ((fileMode & S_IWOTH) != 0) mode |= S_IROTH | S_IWOTH;
+  return mode;
+}
+
+}  // namespace
+
+std::string lockFileFor(const std::string& path) {
+  const std::string target = detail::resolveLinks(path);
+  const std::string directory = detail::directoryOf(target);
+  return (directory == "." && target.find('/') == std::string::npos ? "" : directory + "/") + "." +
+         detail::baseNameOf(target) + ".lock";
+}
+
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
+  const std::string target = detail::resolveLinks(path);
+  const std::string lockPath = lockFileFor(target);
+  struct stat file {};
+  const bool exists = ::stat(target.c_str(), &file) == 0;
+  const mode_t lockMode = exists ? lockModeFor(file.st_mode) : (S_IRUSR | S_IWUSR);
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    // Never through a link, and never blocking on something planted at the name.
+    const int fd = openRetrying(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, lockMode);
+    if (fd < 0) {
+      lockTheFileItself(target, wait);
+      return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      lockTheFileItself(target, wait);
+      return;
+    }
+    // A lock file made while the reminder file was shared more widely is narrowed again.
+    if (exists && opened.st_uid == ::geteuid() && (opened.st_mode & 0777) != lockMode) ::fchmod(fd, lockMode);
+    const Locking locking = detail::lockDescriptor(fd, wait);
+    if (locking == Locking::busy) {
+      ::close(fd);
+      busy_ = true;
+      return;
+    }
+    if (locking == Locking::unsupported) {
+      ::close(fd);
+      return;
+    }
+    struct stat named {};
+    if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(opened, named)) {
+      fd_ = fd;
+      held_ = true;
+      return;
+    }
+    ::close(fd);
+  }
+  busy_ = true;
+}
+
+// Where no lock file can be made (a folder the user may not write, something else planted at
+// its name), the reminder file itself is locked, and the lock counts only while the locked
+// descriptor is still the file at the name. A missing file gives an unheld lock.
+void FileLock::lockTheFileItself(const std::string& target, std::chrono::milliseconds wait) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int fd = openRetrying(target.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return;
+    }
+    const Locking locking = detail::lockDescriptor(fd, wait);
+    if (locking != Locking::locked) {
+      ::close(fd);
+      busy_ = locking == Locking::busy;
+      return;
+    }
+    struct stat named {};
+    if (::stat(target.c_str(), &named) == 0 && sameFile(opened, named)) {
+      fd_ = fd;
+      held_ = true;
+      return;
+    }
+    ::close(fd);
+  }
+  busy_ = true;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+}  // namespace pel

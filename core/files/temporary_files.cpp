@@ -1,0 +1,103 @@
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "core/files/detail.h"
+#include "core/files/text_file.h"
+
+namespace pel {
+namespace {
+
+// A rewrite has one temporary file at a time, a set-aside or a backup one more; a few slots
+// are plenty. A slot is filled before it is published, so a handler never reads half a path.
+struct TemporarySlot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> published{false};
+  std::array<char, PATH_MAX> path{};
+};
+
+std::array<TemporarySlot, 8>& slots() {
+  static std::array<TemporarySlot, 8> all;
+  return all;
+}
+
+// The fatal signals that a handler of the files module turns into "remove the temporary files,
+// then die of the signal"; only where the program left the default action in place.
+constexpr std::array<int, 13> kEndingSignals{SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                             SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGPOLL, SIGPWR};
+
+extern "C" void removeTemporariesAndDie(int signalNumber) {
+  removeTemporaryFilesOnSignal();
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(signalNumber, &defaultAction, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signalNumber);
+}
+
+}  // namespace
+
+void removeTemporaryFilesOnSignal() noexcept {
+  for (TemporarySlot& slot : slots()) {
+    if (slot.published.load()) ::unlink(slot.path.data());
+  }
+}
+
+namespace detail {
+
+void registerTemporaryFile(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (TemporarySlot& slot : slots()) {
+    bool expected = false;
+    if (!slot.taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+    slot.published.store(true);
+    return;
+  }
+}
+
+void forgetTemporaryFile(const std::string& path) {
+  for (TemporarySlot& slot : slots()) {
+    if (slot.published.load() && path == slot.path.data()) {
+      slot.published.store(false);
+      slot.taken.store(false);
+      return;
+    }
+  }
+}
+
+}  // namespace detail
+
+detail::TemporaryFileGuard::TemporaryFileGuard() {
+  struct sigaction handler {};
+  handler.sa_handler = removeTemporariesAndDie;
+  sigemptyset(&handler.sa_mask);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    struct sigaction current {};
+    if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+    // A handler or an ignore the program chose itself stays; the terminal's own handlers call
+    // removeTemporaryFilesOnSignal themselves.
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    if (::sigaction(kEndingSignals[i], &handler, nullptr) == 0) replaced_ |= 1U << i;
+  }
+}
+
+detail::TemporaryFileGuard::~TemporaryFileGuard() {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if ((replaced_ & (1U << i)) != 0) ::sigaction(kEndingSignals[i], &defaultAction, nullptr);
+  }
+}
+
+}  // namespace pel
