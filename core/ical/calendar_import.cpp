@@ -105,20 +105,20 @@ std::string plainText(std::string_view text) {
 }
 
 std::string datedLine(const LocalMoment& moment, std::string_view text) {
-  char head[32];
+  char head[64];
   std::snprintf(head, sizeof head, "%02d%02d %04d ", moment.month, moment.day, moment.year);
   return head + std::string(text);
 }
 
 std::string periodicLine(int key, std::string_view kind, std::string_view text) {
-  char head[32];
+  char head[64];
   std::snprintf(head, sizeof head, "%04d %.4s ", key, std::string(kind).c_str());
   return head + std::string(text);
 }
 
 std::string timePrefix(const LocalMoment& moment) {
   if (!moment.timed) return {};
-  char time[16];
+  char time[64];
   std::snprintf(time, sizeof time, "%02d:%02d ", moment.hour, moment.minute);
   return time;
 }
@@ -188,6 +188,17 @@ class EventMapper {
     return text.empty() ? std::string(kPlaceholderText) : text;
   }
 
+  // A TZID that neither the calendar nor the system knows leaves the time floating.
+  void noteUnknownZone(icalcomponent* event, const icaltimetype& start, const std::string& uid) {
+    if (start.is_date || start.zone != nullptr) return;
+    icalproperty* const property = api_.icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    if (property == nullptr) return;
+    const char* const zone = api_.icalproperty_get_parameter_as_string(property, "TZID");
+    if (zone == nullptr) return;
+    result_.leniencyNotes.push_back("UID " + uid + ": the time zone " + plainText(zone) +
+                                    " is not known; its times were taken as local times");
+  }
+
   void notImported(EventReport& report, std::string reason) {
     report.outcome = EventOutcome::notImported;
     report.reason = std::move(reason);
@@ -210,6 +221,7 @@ class EventMapper {
     }
 
     const icaltimetype start = api_.icalcomponent_get_dtstart(event);
+    noteUnknownZone(event, start, report.uid);
     if (api_.icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
       notImported(report, "the event is cancelled");
     } else if (api_.icaltime_is_null_time(start)) {
@@ -419,6 +431,7 @@ class EventMapper {
       for (icaltimetype time = api_.icalrecur_iterator_next(iterator); !api_.icaltime_is_null_time(time) && !tooMany;
            time = api_.icalrecur_iterator_next(iterator)) {
         time.zone = start.zone;
+        if (api_.icaltime_compare(time, start) == 0) continue;  // taken above
         const LocalMoment moment = localOf(time);
         if (afterRange(moment) || moment.year > kLastCalendarYear) break;
         if (++steps > kMaxRuleSteps) {
@@ -480,11 +493,13 @@ class EventMapper {
     report.outcome = EventOutcome::expanded;
     report.reason = std::to_string(report.lines.size()) + (report.lines.size() == 1 ? " occurrence" : " occurrences") +
                     " within " + range + (endless ? " (the rule has no end)" : "");
-    (void)outside;
+    if (!endless && outside > 0) {
+      report.reason += "; " + std::to_string(outside) + " outside those years left out";
+    }
   }
 
   static std::string twoDigits(int n) {
-    char text[8];
+    char text[64];
     std::snprintf(text, sizeof text, "%02d", n);
     return text;
   }

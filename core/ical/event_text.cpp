@@ -86,7 +86,7 @@ std::uint64_t lineHash(std::string_view line) {
 }
 
 std::string uidOf(std::uint64_t hash, const ReminderProgram& program, std::size_t copy) {
-  char digits[24];
+  char digits[64];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
   std::string uid = std::string(program.fileName) + "-" + digits;
   if (copy > 1) uid += "-" + std::to_string(copy);
@@ -97,7 +97,7 @@ std::string stampValue(StampTime stamp) {
   const auto days = std::chrono::floor<std::chrono::days>(stamp);
   const std::chrono::year_month_day date{days};
   const std::chrono::hh_mm_ss time{stamp - days};
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),

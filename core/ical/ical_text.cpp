@@ -85,7 +85,7 @@ void appendFoldedLine(std::string& out, std::string_view line) {
 }
 
 std::string dateValue(int year, int month, int day) {
-  char text[16];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
   return text;
 }

@@ -1,0 +1,61 @@
+// The iCalendar import, for any text: it never crashes or hangs, gives the same result twice,
+// and every line it makes is a well-formed reminder line that the programs list on some date
+// (a dated line within the calendar's years, a periodic line with a real day), with no line
+// end in it, at most the bound of lines per event, and the new lines each once.
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+
+#include "core/ical/ical_exchange.h"
+#include "core/ical/line_rule.h"
+#include "fuzz/support/fuzz_input.h"
+
+namespace {
+
+using pel::fuzz::expect;
+
+constexpr pel::CalendarDate kToday{2026, 3, 15};
+
+void checkImport(std::string_view input, const pel::ReminderProgram& program) {
+  const pel::ical::ImportResult result = pel::ical::importCalendar(input, program, kToday);
+  if (!result.isCalendar) {
+    expect(result.lines.empty() && result.events.empty(), "no lines from what is no calendar", input);
+    return;
+  }
+  for (const pel::ical::EventReport& event : result.events) {
+    expect(event.lines.size() <= pel::ical::kMaxLinesPerEvent, "at most the bound of lines per event", input);
+    expect(event.outcome != pel::ical::EventOutcome::notImported || event.lines.empty(),
+           "an event not imported gives no lines", input);
+    expect(event.outcome != pel::ical::EventOutcome::notImported || !event.reason.empty(),
+           "a reason for every event not imported", input);
+  }
+  std::set<std::string_view> seen;
+  for (const std::string& line : result.lines) {
+    expect(line.size() >= 10 && line[4] == ' ' && line[9] == ' ', "the reminder line's layout", input);
+    expect(line.find_first_of("\r\n") == std::string::npos, "no line end inside a line", input);
+    expect(pel::ical::detail::ruleOfLine(line, program).kind != pel::ical::detail::LineKind::none,
+           "every imported line due on some date", input);
+    expect(seen.insert(line).second, "each new line once", input);
+  }
+  const pel::ical::ImportResult again = pel::ical::importCalendar(input, program, kToday);
+  expect(again.lines == result.lines, "the same lines from the same calendar", input);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Local times are made in one zone with summer time, so that the conversions are exercised
+  // and every run agrees.
+  ::setenv("TZ", "Europe/Berlin", 1);
+  ::tzset();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input = pel::fuzz::textOf(data, size);
+  checkImport(input, pel::kPelmarkProgram);
+  checkImport(input, pel::kTavrinProgram);
+  return 0;
+}

@@ -1,0 +1,244 @@
+// The export's text, the round trip through both commands, and what the commands do to the
+// reminder file and tell their user.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ical/ical_exchange.h"
+#include "tests/support/built_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel::ical {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr CalendarDate kToday{2026, 3, 15};
+constexpr StampTime kStamp{std::chrono::sys_days{std::chrono::year{2026} / 3 / 15} + std::chrono::hours{12}};
+
+class Exchange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
+  }
+};
+
+std::string fileOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome exportTo(const ReminderProgram& program, const std::string& target) {
+  std::ostringstream out, err;
+  const int status = exportIcsCommand(program, target, out, err);
+  return {status, out.str(), err.str()};
+}
+
+Outcome importFrom(const ReminderProgram& program, const std::string& source, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = importIcsCommand(program, source, kToday, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// One line of each kind with the texts that need care: commas, escapes, an empty text, text
+// long enough to fold, non-ASCII letters.
+const std::vector<std::string> kEveryKind = {
+    "0315 1991 Dentist at 3, bring the card",
+    "0229 2024 Leap day",
+    "1225 YEAR Christmas",
+    "0229 YEAR Born on a leap day",
+    "0031 MONT Pay the rent; back\\slash",
+    "0015 MONT ",
+    "0002 WEEK Choir at 8",
+    "0000 WEEK Sunday walk",
+    "0704 YEAR A text long enough to be folded twice over: \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, "
+    "\xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, and so on",
+};
+
+TEST_F(Exchange, EveryKindComesBackAsTheSameLines) {
+  for (const ReminderProgram* program : {&kPelmarkProgram, &kTavrinProgram}) {
+    SCOPED_TRACE(program->name);
+    std::vector<std::string> lines = kEveryKind;
+    if (program->keepsDailyLines) lines.push_back("0000 DALY Vitamins, two");
+    TempDir exported;
+    writeFile(std::string(program->fileName), fileOf(lines));
+    const Outcome out = exportTo(*program, "calendar.ics");
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string calendar = (exported.path() / "calendar.ics").string();
+
+    TempDir imported;
+    const Outcome in = importFrom(*program, calendar);
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(readFile(std::string(program->fileName)), fileOf(lines));
+    EXPECT_EQ(in.out, std::string(program->name) + ": imported " + calendar + " into " +
+                          std::string(program->fileName) + "\n" + std::to_string(lines.size()) +
+                          " events: " + std::to_string(lines.size()) +
+                          " imported exactly, 0 expanded into one-time reminders, 0 not imported\n" +
+                          std::to_string(lines.size()) + " lines added\n");
+  }
+}
+
+TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
+  TempDir dir;
+  writeFile("tolva", fileOf(kEveryKind));
+  const Outcome out = exportTo(kPelmarkProgram, "-");
+  ASSERT_EQ(out.status, 0);
+  std::string unfolded;
+  std::size_t at = 0;
+  while (at < out.out.size()) {
+    const std::size_t end = out.out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF at the end";
+    const std::string line = out.out.substr(at, end - at);
+    EXPECT_LE(line.size(), 75u) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    // A fold never splits a UTF-8 character: no line starts (after its blank) with a
+    // continuation byte.
+    if (line.starts_with(" ")) {
+      EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+      unfolded += line.substr(1);
+    } else {
+      unfolded += "\n" + line;
+    }
+    at = end + 2;
+  }
+  for (const char* part : {"\nBEGIN:VCALENDAR\nVERSION:2.0\nPRODID:", "\nSUMMARY:Dentist at 3\\, bring the card\n",
+                           "\nSUMMARY:Pay the rent\\; back\\\\slash\n", "\nSUMMARY:\n",
+                           "\nDTSTART;VALUE=DATE:17530131\nDTEND;VALUE=DATE:17530201\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\n",
+                           "\nDTSTART;VALUE=DATE:17560229\nDTEND;VALUE=DATE:17560301\n"
+                           "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29\n",
+                           "\nDTSTART;VALUE=DATE:17530102\nDTEND;VALUE=DATE:17530103\nRRULE:FREQ=WEEKLY;BYDAY=TU\n",
+                           "\nDTSTART;VALUE=DATE:19910315\nDTEND;VALUE=DATE:19910316\nSUMMARY", "\nEND:VCALENDAR"}) {
+    EXPECT_NE(unfolded.find(part), std::string::npos) << part << "\n" << unfolded;
+  }
+  EXPECT_EQ(out.err, "pelmark: exported 9 reminders\n");
+}
+
+TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
+  const auto event = exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp);
+  ASSERT_TRUE(event);
+  const auto later = exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp + std::chrono::days{400});
+  EXPECT_EQ(later->uid, event->uid);
+  EXPECT_NE(later->calendarText, event->calendarText);  // the DTSTAMP moved on
+  EXPECT_NE(event->calendarText.find("\r\nDTSTAMP:20260315T120000Z\r\n"), std::string::npos);
+  EXPECT_NE(exportLine("1225 YEAR Christmas!", kPelmarkProgram, kStamp)->uid, event->uid);
+  EXPECT_NE(exportLine("1225 YEAR Christmas", kTavrinProgram, kStamp)->uid, event->uid);
+
+  TempDir dir;
+  writeFile("tolva", fileOf({"1225 YEAR Christmas", "0101 YEAR New Year", "1225 YEAR Christmas"}));
+  const Outcome out = exportTo(kPelmarkProgram, "-");
+  const std::string first = "UID:" + uidOfLine("1225 YEAR Christmas", kPelmarkProgram) + "\r\n";
+  const std::string second = "UID:" + uidOfLine("1225 YEAR Christmas", kPelmarkProgram, 2) + "\r\n";
+  EXPECT_NE(first, second);
+  EXPECT_NE(out.out.find(first), std::string::npos);
+  EXPECT_NE(out.out.find(second), std::string::npos);
+}
+
+TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {
+  for (const char* line : {"xx1225 YEAR Set aside", "0230 YEAR No such day", "Free text", "", "0000 MONT"}) {
+    EXPECT_FALSE(exportLine(line, kPelmarkProgram, kStamp)) << line;
+  }
+  EXPECT_TRUE(exportLine("0000 DALY Vitamins", kPelmarkProgram, kStamp));
+  EXPECT_FALSE(exportLine("0000 DALY Vitamins", kTavrinProgram, kStamp));
+  TempDir dir;
+  writeFile("things", fileOf({"xx1225 YEAR Set aside", "0000 DALY Vitamins", "Free text", "0101 YEAR New Year"}));
+  EXPECT_EQ(exportTo(kTavrinProgram, "-").err,
+            "tavrin: exported 1 reminder; left out 3 lines: 1 set aside (xx), 1 daily (tavrin keeps no daily "
+            "reminders), 1 due on no date (no date rule fits)\n");
+}
+
+TEST_F(Exchange, ImportingTheSameFileTwiceAddsNothingTheSecondTime) {
+  TempDir dir;
+  writeFile("tolva", fileOf({"0101 YEAR Happy New Year!!!"}));
+  writeFile("in.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20240301\r\n"
+                      "SUMMARY:Lunch\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20000101\r\n"
+                      "RRULE:FREQ=YEARLY\r\nSUMMARY:Happy New Year!!!\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  const Outcome first = importFrom(kPelmarkProgram, "in.ics");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR Happy New Year!!!", "0301 2024 Lunch"}));
+  EXPECT_NE(first.out.find("1 line added, 1 line was already in the file\n"), std::string::npos) << first.out;
+  const Outcome second = importFrom(kPelmarkProgram, "in.ics");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR Happy New Year!!!", "0301 2024 Lunch"}));
+  EXPECT_NE(second.out.find("0 lines added, 2 lines were already in the file\n"), std::string::npos) << second.out;
+}
+
+TEST_F(Exchange, EventsLeftOutGiveStatusOneAndTheRestStillComesIn) {
+  TempDir dir;
+  const Outcome in = importFrom(kTavrinProgram, "-",
+                                "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240301\n"
+                                "SUMMARY:Lunch\nEND:VEVENT\nBEGIN:VEVENT\nUID:old\nDTSTART;VALUE=DATE:17000301\n"
+                                "SUMMARY:Too early\nEND:VEVENT\nEND:VCALENDAR\n");
+  EXPECT_EQ(in.status, 1);
+  EXPECT_EQ(readFile("things"), fileOf({"0301 2024 Lunch"}));
+  EXPECT_EQ(in.out, "tavrin: imported standard input into things\n"
+                    "2 events: 1 imported exactly, 0 expanded into one-time reminders, 1 not imported\n"
+                    "not imported: UID old \"Too early\": its date lies outside the years 1753-2078\n"
+                    "note: lines ended by LF alone (CR LF expected) were read\n"
+                    "1 line added\n");
+}
+
+TEST_F(Exchange, WhatCannotBeReadWritesNothing) {
+  TempDir dir;
+  writeFile("tolva", fileOf({"0101 YEAR Happy New Year!!!"}));
+  writeFile("notes.txt", "Dentist on Friday\n");
+  const Outcome notCalendar = importFrom(kPelmarkProgram, "notes.txt");
+  EXPECT_EQ(notCalendar.status, 2);
+  EXPECT_EQ(notCalendar.err,
+            "pelmark: notes.txt is not an iCalendar file (it does not begin with BEGIN:VCALENDAR); nothing was "
+            "imported\n");
+  const Outcome missing = importFrom(kPelmarkProgram, "missing.ics");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "pelmark: missing.ics: No such file or directory\n");
+  EXPECT_EQ(importFrom(kPelmarkProgram, ".").status, 2);  // a folder
+  EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR Happy New Year!!!"}));
+
+  TempDir empty;
+  EXPECT_EQ(importFrom(kTavrinProgram, "-", "hello\n").status, 2);
+  EXPECT_FALSE(std::filesystem::exists("things"));
+}
+
+TEST_F(Exchange, AnExportReplacesItsFileWholeOrNotAtAll) {
+  TempDir dir;
+  const Outcome noFile = exportTo(kTavrinProgram, "out.ics");
+  EXPECT_EQ(noFile.status, 2);
+  EXPECT_EQ(noFile.err, "tavrin: File not found: things\n");
+  EXPECT_FALSE(std::filesystem::exists("out.ics"));
+
+  writeFile("things", fileOf({"0101 YEAR New Year"}));
+  writeFile("out.ics", "old calendar");
+  ASSERT_EQ(exportTo(kTavrinProgram, "out.ics").status, 0);
+  EXPECT_TRUE(readFile("out.ics").starts_with("BEGIN:VCALENDAR\r\n"));
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(exportTo(kTavrinProgram, "folder").status, 2);
+  std::filesystem::create_symlink("out.ics", "link.ics");
+  EXPECT_EQ(exportTo(kTavrinProgram, "link.ics").status, 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 4)
+      << "no temporary file left behind";
+}
+
+TEST_F(Exchange, TheBuiltProgramsExportAndImport) {
+  TempDir dir;
+  writeFile("tolva", fileOf({"0315 1991 Dentist, at 3", "0002 WEEK Choir"}));
+  const testing::PipedRun exported = testing::runBuiltProgram("pelmark", {"--export-ics", "cal.ics"});
+  EXPECT_EQ(exported.status, 0) << exported.errors;
+  EXPECT_EQ(exported.errors, "pelmark: exported 2 reminders\n");
+  const testing::PipedRun imported = testing::runBuiltProgram("tavrin", {"--import-ics", "-"}, readFile("cal.ics"));
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(readFile("things"), fileOf({"0315 1991 Dentist, at 3", "0002 WEEK Choir"}));
+}
+
+}  // namespace
+}  // namespace pel::ical
