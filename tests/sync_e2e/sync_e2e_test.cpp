@@ -105,6 +105,7 @@ class TwoMachines : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = testing::missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!PEL_HAVE_LIBICAL) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
     server_.emplace(dir_.path() / "server");
     ASSERT_TRUE(server_->running());
     a_.emplace(dir_.path() / "A", server_->url());
