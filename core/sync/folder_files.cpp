@@ -27,6 +27,18 @@ std::string baseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A descriptor only read from: closing it cannot lose anything, so its result does not matter.
+class ReadOnlyDescriptor {
+ public:
+  explicit ReadOnlyDescriptor(int fd) : fd_(fd) {}
+  ~ReadOnlyDescriptor() { ::close(fd_); }
+  ReadOnlyDescriptor(const ReadOnlyDescriptor&) = delete;
+  ReadOnlyDescriptor& operator=(const ReadOnlyDescriptor&) = delete;
+
+ private:
+  int fd_;
+};
+
 void writeAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
     const ssize_t written = ::write(fd, data.data(), data.size());
@@ -88,10 +100,7 @@ std::string readWhole(const std::string& path) {
   // O_NONBLOCK: a FIFO planted under the name must not hold the sync forever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throwSystemError(errno == ELOOP ? EINVAL : errno, path);
-  const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* descriptor) {
-    ::close(*descriptor);
-    delete descriptor;
-  });
+  const ReadOnlyDescriptor closer(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) throwSystemError(errno, path);
   if (!S_ISREG(status.st_mode)) throwSystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path);

@@ -249,6 +249,17 @@ TEST_F(Mirror, EventsNotTakenAreReportedOnceAndKeepTheStatusUntilThen) {
   EXPECT_EQ(readFile("tolva"), "");
 }
 
+TEST_F(Mirror, OnlyRegularEventFilesAreReadNeverThroughALinkOrAPipe) {
+  writeFile("tolva", fileOf({kRent}));
+  fs::create_directory("vdir");
+  writeFile("elsewhere", eventText("far", {"1111 YEAR Through a link"}));
+  fs::create_symlink("../elsewhere", "vdir/link.ics");
+  ASSERT_EQ(::mkfifo("vdir/pipe.ics", 0600), 0);
+  syncNow();  // would block forever reading the pipe
+  EXPECT_EQ(readFile("tolva"), fileOf({kRent}));
+  EXPECT_EQ(readFile("elsewhere"), eventText("far", {"1111 YEAR Through a link"}));
+}
+
 TEST_F(Mirror, AMissingReminderFileIsRefusedOnceThereWasASync) {
   writeFile("tolva", fileOf({kDentist}));
   syncNow();
