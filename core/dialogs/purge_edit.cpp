@@ -30,11 +30,11 @@ class PurgeEditRoutine {
     // The file is held whole in one block, each line in place; a missing file raises 53 for
     // the caller before anything is written. The backup is made of the very bytes the walk
     // starts from.
-    LineList lines = LineList::load(book_.fileName);
-    backUp(lines);
+    LineList lines = loadSteadily();
     // A file the walk's result could not replace is refused now, before the user's time goes
-    // into the walk.
+    // into the walk (and before a backup that nothing would need).
     requireReplaceable(book_.fileName);
+    backUp(lines);
     for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
         editLine(lines, index);
@@ -120,6 +120,13 @@ class PurgeEditRoutine {
     std::string marked(mark);
     marked += lines[index];
     lines.replace(index, std::move(marked));
+  }
+
+  // Loaded under the writers' lock, so that no append is read half written; a lock that stays
+  // busy only means the rewrite will find the file changed and set its result aside.
+  LineList loadSteadily() const {
+    const FileLock steady(book_.fileName);
+    return LineList::load(book_.fileName);
   }
 
   // A backup that failed leaves the earlier one whole; the user learns of it before the walk.

@@ -39,7 +39,6 @@ ReminderBook makeBook(Program program) {
 
 }  // namespace
 
-std::string ReminderBook::backupCommand() const { return "cp " + fileName + " " + backupFileName; }
 
 const ReminderBook& pelmarkBook() {
   static const ReminderBook book = makeBook(Program::pelmark);

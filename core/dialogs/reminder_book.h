@@ -28,9 +28,6 @@ struct ReminderBook {
   std::string legendRest;            // " to set it aside anything else saves"
   std::string modeQuestion;          // "To edit any line in the file hit the E now, ..."
   std::string lineEditQuestion;      // "Hit an E to edit, D to delete this line or ..."
-
-  // The shell command that copies the file to its backup: "cp tolva tolva.bak".
-  std::string backupCommand() const;
 };
 
 const ReminderBook& pelmarkBook();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -52,6 +53,19 @@ std::string resolveLinks(const std::string& path);
 // they exist, removed by removeTemporaryFilesOnSignal().
 void registerTemporaryFile(const std::string& path);
 void forgetTemporaryFile(const std::string& path);
+
+// Holds back the signals a TemporaryFileGuard handles for the object's life, so that a file
+// and its registration come into being together.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 // For the life of a write: a signal that would end the program (INT, TERM, HUP, USR1, ...) and
 // still has its default action first removes the registered temporary files, then ends it as

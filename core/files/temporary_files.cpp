@@ -1,4 +1,5 @@
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +77,15 @@ void forgetTemporaryFile(const std::string& path) {
 }
 
 }  // namespace detail
+
+detail::EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signalNumber : kEndingSignals) sigaddset(&ending, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+}
+
+detail::EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 detail::TemporaryFileGuard::TemporaryFileGuard() {
   struct sigaction handler {};

@@ -97,13 +97,16 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& beside, const std::string& nameForErrors) {
     name_ = directoryOf(beside) + "/." + baseNameOf(beside) + ".XXXXXX";
-    // mkostemp creates the file exclusively (O_EXCL), so nothing planted is ever opened.
+    // mkostemp creates the file exclusively (O_EXCL), so nothing planted is ever opened. A
+    // signal that would end the program waits until the file is registered for removal.
+    const detail::EndingSignalsHeld held;
     fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
     if (fd_ < 0) throwSystemError(errno, nameForErrors);
     detail::registerTemporaryFile(name_);
   }
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
+    const detail::EndingSignalsHeld held;
     if (!renamed_) ::unlink(name_.c_str());
     detail::forgetTemporaryFile(name_);
   }
@@ -119,8 +122,10 @@ class TemporaryFile {
   }
 
   void renameTo(const std::string& target, const std::string& nameForErrors) {
+    const detail::EndingSignalsHeld held;
     if (::rename(name_.c_str(), target.c_str()) != 0) throwSystemError(errno, nameForErrors);
     renamed_ = true;
+    detail::forgetTemporaryFile(name_);
   }
 
   // Gives the file the name `target` only if nothing has that name yet; false when something

@@ -75,6 +75,19 @@ TEST(CommandLineDates, TheCalendarRefusesEachMalformedShapeWithTheFormsItAccepts
   }
 }
 
+// A refused date is quoted with its control characters in caret form: none of its bytes may
+// act on the terminal that shows the complaint.
+TEST(CommandLineDates, ARefusedDateShowsItsControlCharactersSafely) {
+  TempDir dir;
+  testing::PipedProgram run;
+  run.program = testing::programPath("pelmark");
+  run.arguments = {"\x1b]0;title\x07\x1b[2J"};
+  const testing::PipedRun result = testing::runPipedProgram(run);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(holds(result.errors, "pelmark: \"^[]0;title^G^[[2J\" is not a date")) << result.errors;
+  EXPECT_EQ(result.errors.find_first_of("\x1b\x07"), std::string::npos);
+}
+
 TEST(CommandLineDates, TheAgendaStartsOnTodayOrWhatTheTextNames) {
   TempDir dir;
   writeFile("things", "");

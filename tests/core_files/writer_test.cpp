@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -173,18 +175,54 @@ TEST_F(FileWrites, RewriteThroughALinkReplacesTheTargetAndKeepsTheLink) {
   EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"store", "things"}));
 }
 
-TEST_F(FileWrites, RewriteOfAReadOnlyFileIsRefusedAndLeavesItAlone) {
-  writeFile("tolva", kBook);
-  fs::permissions("tolva", fs::perms::owner_read | fs::perms::group_read);
-  try {
-    rewriteLines("tolva", {"nothing"});
-    FAIL() << "rewrote a read-only file";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), error_number::kPermissionDenied);
-    EXPECT_NE(std::string(error.what()).find("tolva"), std::string::npos) << error.what();
+// A file without write permission is one the user made read-only: the append and the rewrite
+// both refuse it, the superuser included.
+TEST_F(FileWrites, AppendAndRewriteOfAReadOnlyFileAreRefusedAlike) {
+  const std::vector<std::pair<std::string, std::function<void()>>> writes = {
+      {"append", [] { appendLine("tolva", "0704 YEAR Fireworks"); }},
+      {"rewrite", [] { rewriteLines("tolva", {"nothing"}); }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    writeFile("tolva", kBook);
+    fs::permissions("tolva", fs::perms::owner_read | fs::perms::group_read);
+    try {
+      write();
+      ADD_FAILURE() << "wrote a read-only file";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), error_number::kPermissionDenied);
+      EXPECT_NE(std::string(error.what()).find("tolva"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(readFile("tolva"), kBook);
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"tolva"});
+    fs::remove("tolva");
   }
-  EXPECT_EQ(readFile("tolva"), kBook);
-  EXPECT_EQ(directoryEntries(), std::vector<std::string>{"tolva"});
+}
+
+// Anything but a regular file is refused without blocking and without a byte written to it.
+TEST_F(FileWrites, AnAppendRefusesWhatIsNoRegularFile) {
+  struct PlantCase {
+    std::string name;
+    std::function<void()> plant;
+    std::string told;
+  };
+  const std::vector<PlantCase> plants = {
+      {"a named pipe", [] { ASSERT_EQ(::mkfifo("tolva", 0644), 0); }, "tolva is a named pipe, not a regular file"},
+      {"a link to a device", [] { fs::create_symlink("/dev/null", "tolva"); },
+       "tolva is a character device, not a regular file"},
+  };
+  for (const PlantCase& planted : plants) {
+    SCOPED_TRACE(planted.name);
+    planted.plant();
+    try {
+      appendLine("tolva", "0704 YEAR Fireworks");
+      ADD_FAILURE() << "appended to " << planted.name;
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
+      EXPECT_NE(std::string(error.what()).find(planted.told), std::string::npos) << error.what();
+    }
+    fs::remove("tolva");
+  }
 }
 
 TEST_F(FileWrites, RewriteInAReadOnlyDirectoryIsRefusedAndLeavesTheFileAlone) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -52,16 +53,22 @@ testing::PipedProgram purgeRun() {
   return run;
 }
 
+// A rewrite's temporary file; the writers' lock file beside it is none.
+bool isTemporary(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return name.starts_with(".tolva.") && name != ".tolva.lock";
+}
+
 bool temporaryFileExists() {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    if (entry.path().filename().string().starts_with(".tolva.")) return true;
+    if (isTemporary(entry.path())) return true;
   }
   return false;
 }
 
 void removeTemporaryFiles() {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    if (entry.path().filename().string().starts_with(".tolva.")) std::filesystem::remove(entry.path());
+    if (isTemporary(entry.path())) std::filesystem::remove(entry.path());
   }
 }
 
@@ -127,6 +134,31 @@ TEST(KillDuringRewrite, TheFileIsAlwaysTheOldOrTheNewContentWholly) {
   }
   std::cout << "kills survived: " << keptOld + gotNew << " (old content " << keptOld << ", new content "
             << gotNew << ")\n";
+}
+
+// A signal that ends the program during the rewrite takes the temporary file with it; the
+// file is the old content or the new one, wholly.
+TEST(KillDuringRewrite, AnEndingSignalRemovesTheTemporaryFile) {
+  const BigFile file = makeBigFile();
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(signalNumber);
+    TempDir dir;
+    writeFile("tolva", file.before);
+    testing::BackgroundProgram victim(purgeRun());
+    const bool seen = testing::pollUntil([] { return temporaryFileExists(); }, std::chrono::seconds(60));
+    // To the program alone: its shell then reports how it ended.
+    const std::vector<pid_t> program = testing::childrenOf(victim.shellId());
+    ASSERT_EQ(program.size(), 1u);
+    ::kill(program.front(), signalNumber);
+    const testing::PipedRun ended = victim.wait();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ended.status, 128 + signalNumber) << "the program did not end by the signal";
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_FALSE(isTemporary(entry.path())) << entry.path() << " is left";
+    }
+    const std::string left = readFile("tolva");
+    EXPECT_TRUE(left == file.before || left == file.after) << left.size() << " bytes left";
+  }
 }
 
 }  // namespace

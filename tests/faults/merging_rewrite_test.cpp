@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -126,6 +131,70 @@ TEST(MergingRewrite, ALockHeldTooLongRefusesTheAppendAndSetsTheRewriteAside) {
   }
   EXPECT_EQ(readFile("tolva"), "a\r\n");
   EXPECT_EQ(readFile("tolva.new"), "a\r\n");
+}
+
+// An earlier set-aside is never replaced, and a new one is as private as the reminder file.
+TEST(MergingRewrite, ASetAsideTakesAFreshNameAndTheFilesMode) {
+  TempDir dir;
+  writeFile("tolva", "a\r\nb\r\n");
+  ::chmod("tolva", 0600);
+  writeFile("tolva.new", "an earlier purge's result\r\n");
+  LineList lines = LineList::load("tolva");
+  lines.drop(0);
+  writeFile("tolva", "changed meanwhile\r\n");
+  const MergedRewrite result = rewriteLineListMerging("tolva", lines, "tolva.new");
+  EXPECT_TRUE(result.setAside);
+  EXPECT_EQ(result.why, MergedRewrite::Aside::changed);
+  EXPECT_EQ(result.asidePath, "tolva.new.1");
+  EXPECT_EQ(readFile("tolva.new"), "an earlier purge's result\r\n");
+  EXPECT_EQ(readFile("tolva.new.1"), "b\r\n");
+  struct stat status {};
+  ASSERT_EQ(::stat("tolva.new.1", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(readFile("tolva"), "changed meanwhile\r\n");
+}
+
+// A reader's shared lock on the reminder file (flock -s tolva ...) holds no writer up: the
+// writers' lock lies elsewhere, and the reader cannot open that.
+TEST(MergingRewrite, AReadersSharedLockDelaysNoWriter) {
+  TempDir dir;
+  writeFile("tolva", "a\r\nb\r\n");
+  LineList lines = LineList::load("tolva");
+  lines.drop(0);
+  const int reader = ::open("tolva", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  {
+    const FileLock lock("tolva", std::chrono::milliseconds(0));
+    EXPECT_TRUE(lock.held());
+  }
+  appendLine("tolva", "c");
+  const MergedRewrite result = rewriteLineListMerging("tolva", lines, "tolva.new");
+  ::close(reader);
+  EXPECT_FALSE(result.setAside);
+  EXPECT_EQ(readFile("tolva"), "b\r\nc\r\n");
+}
+
+// Only those who may write the reminder file may open its lock.
+TEST(MergingRewrite, TheLockFileIsOpenOnlyToThoseWhoMayWriteTheFile) {
+  struct ModeCase {
+    mode_t file;
+    mode_t lock;
+  };
+  for (const ModeCase& modes : {ModeCase{0644, 0600}, ModeCase{0604, 0600}, ModeCase{0664, 0660},
+                                ModeCase{0666, 0666}, ModeCase{0600, 0600}}) {
+    SCOPED_TRACE(modes.file);
+    TempDir dir;
+    writeFile("tolva", "a\r\n");
+    ::chmod("tolva", modes.file);
+    const mode_t mask = ::umask(0);
+    appendLine("tolva", "b");
+    ::umask(mask);
+    struct stat status {};
+    ASSERT_EQ(::lstat(lockFileFor("tolva").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, modes.lock);
+  }
 }
 
 }  // namespace

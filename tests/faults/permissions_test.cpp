@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -54,6 +55,12 @@ TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
        "Permission denied"},
       {"agenda edits in a read-only directory", "tavrin", "things", 0644, 0555, "PE\r\r\r\r", 1, kContent,
        "Permission denied"},
+      // A file anyone may write, in a folder the user may not: the folder is the reason, and
+      // it is told before the walk.
+      {"calendar purges a writable file in a read-only directory", "pelmark", "tolva", 0666, 0555, "P\r\r", 0,
+       kContent, "cannot replace tolva: the folder . is not writable"},
+      {"agenda edits a writable file in a read-only directory", "tavrin", "things", 0666, 0555, "PE\r", 1,
+       kContent, "cannot replace things: the folder . is not writable"},
   };
   for (const PermissionCase& check : cases) {
     SCOPED_TRACE(check.name);
@@ -81,6 +88,30 @@ TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
       EXPECT_TRUE(holds(told, check.told)) << told;
     }
   }
+}
+
+// A new file in its place would belong to the user and no longer to its owner: refused before
+// the walk, naming the reason. The file lies in a folder anyone may write, reached by a link.
+TEST(Permissions, AnotherUsersWritableFileIsNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  TempDir store;
+  ::chmod(".", 0777);
+  writeFile("tolva", kContent);
+  ::chmod("tolva", 0666);
+  const std::filesystem::path owned = store.path() / "tolva";
+  TempDir dir;
+  std::filesystem::create_symlink(owned, "tolva");
+  testing::PipedProgram run;
+  run.program = testing::programPath("pelmark");
+  run.keys = "P\r\r";
+  run.unprivileged = true;
+  const testing::PipedRun result = testing::runPipedProgram(run);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(holds(result.output, "cannot replace tolva: it belongs to another user")) << result.output;
+  EXPECT_EQ(readFile(owned), kContent);
+  struct stat status {};
+  ASSERT_EQ(::stat(owned.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
 }
 
 }  // namespace

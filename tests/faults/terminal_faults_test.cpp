@@ -18,6 +18,8 @@ std::vector<std::string> temporaryFiles() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
+    // The writers' lock files stay; they are no leftovers.
+    if (name.ends_with(".lock")) continue;
     if (name.starts_with(".tolva.") || name.starts_with(".things.")) names.push_back(name);
   }
   return names;

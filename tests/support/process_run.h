@@ -69,6 +69,8 @@ class BackgroundProgram {
 
   // SIGKILL to the program and the shell that waits for it (their own process group).
   void kill();
+  // The shell that waits for the program: its parent, and the group's leader.
+  pid_t shellId() const { return group_; }
   // Waits for the end; the status as in PipedRun.
   PipedRun wait();
 
