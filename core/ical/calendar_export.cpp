@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -5,7 +10,6 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
-#include "core/files/text_file.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
@@ -34,6 +38,10 @@ class CopyCounter {
     slots_[at] = hash;
     ++used_;
     return 1;
+  }
+
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
 
  private:
@@ -81,6 +89,82 @@ class CalendarSink {
   std::optional<detail::OutputFile> file_;
 };
 
+// The lines of a reminder file, read a block at a time: CR LF or LF ends a line, a lone CR is
+// data, and the last line may have no end.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
+      throwSystemError(errno, path);
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(fd_);
+      throw RuntimeError(error_number::kPathFileAccessError, path + " is not a regular file");
+    }
+  }
+  ~LineReader() { ::close(fd_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next lines: every whole line of the next block (and the last line, which may have
+  // no end), valid until the next call; false at the end.
+  bool next(std::vector<std::string_view>& lines) {
+    lines.clear();
+    while (lines.empty()) {
+      if (!atEnd_) fill();
+      std::string_view rest = std::string_view(buffer_).substr(at_);
+      while (true) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) break;
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        rest.remove_prefix(end + 1);
+      }
+      at_ = buffer_.size() - rest.size();
+      if (atEnd_) {
+        if (!rest.empty()) lines.push_back(rest);
+        at_ = buffer_.size();
+        return !lines.empty();
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  void fill() {
+    buffer_.erase(0, at_);
+    at_ = 0;
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + kBlock);
+    ssize_t got = 0;
+    do {
+      got = ::read(fd_, buffer_.data() + kept, kBlock);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throwSystemError(errno, path_);
+    buffer_.resize(kept + static_cast<std::size_t>(got));
+    if (got == 0) atEnd_ = true;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool atEnd_ = false;
+};
+
+// Whether two paths name one existing file.
+bool sameFile(const std::string& one, std::string_view other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(std::string(other).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 struct LeftOut {
   std::size_t setAside = 0;
   std::size_t daily = 0;
@@ -119,23 +203,41 @@ std::string uidOfLine(std::string_view line, const ReminderProgram& program, std
 
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy) {
-  ExportedEvent event{uidOfLine(line, program, copy), std::string(detail::calendarHead())};
-  if (!detail::appendEvent(event.calendarText, line, program, detail::stampValue(stamp), event.uid)) {
+  const std::uint64_t hash = detail::lineHash(line);
+  ExportedEvent event{detail::uidOf(hash, program, copy), std::string(detail::calendarHead())};
+  if (!detail::appendEvent(event.calendarText, line, program, detail::stampValue(stamp), hash, copy)) {
     return std::nullopt;
   }
   event.calendarText += detail::calendarTail();
   return event;
 }
 
+std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
+                                       StampTime stamp) {
+  std::unordered_map<std::string_view, std::size_t> copies;
+  std::vector<ExportedEvent> events;
+  for (const std::string& line : lines) {
+    const std::size_t copy = ++copies[line];
+    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
+  }
+  return events;
+}
+
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
                      std::ostream& err) {
   const std::string name(program.name);
-  if (!icalendarSupported()) {
+  // The export writes its text itself; only a build without the import refuses it too, so
+  // that the two options come and go together.
+  if (!PEL_HAVE_LIBICAL) {
     err << name << ": " << kNoSupportMessage << '\n';
     return kExchangeFailed;
   }
   try {
-    TextFileReader reader{std::string(program.fileName)};
+    if (target != "-" && (sameFile(target, program.fileName) || sameFile(target, program.backupFileName))) {
+      err << name << ": " << target << " is the reminder file or its backup; the calendar goes to another file\n";
+      return kExchangeFailed;
+    }
+    LineReader reader{std::string(program.fileName)};
     CalendarSink sink(target, out);
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -148,18 +250,26 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     CopyCounter copies;
     LeftOut leftOut;
     std::size_t exported = 0;
-    while (!reader.atEnd()) {
-      const std::string line = reader.readLine();
-      const std::uint64_t hash = detail::lineHash(line);
-      const std::size_t copy = copies.next(hash);
-      if (detail::appendEvent(block, line, program, stamp, detail::uidOf(hash, program, copy))) {
-        ++exported;
-      } else {
-        countLeftOut(leftOut, line, program);
-      }
-      if (block.size() >= kBlock) {
-        sink.write(block);
-        block.clear();
+    std::vector<std::string_view> lines;
+    std::vector<std::uint64_t> hashes;
+    while (reader.next(lines)) {
+      hashes.resize(lines.size());
+      for (std::size_t i = 0; i < lines.size(); ++i) hashes[i] = detail::lineHash(lines[i]);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The counter's table is far larger than the caches: its slot for a line a few
+        // lines ahead is fetched while this one is written.
+        constexpr std::size_t kAhead = 8;
+        if (i + kAhead < lines.size()) copies.prefetch(hashes[i + kAhead]);
+        const std::size_t copy = copies.next(hashes[i]);
+        if (detail::appendEvent(block, lines[i], program, stamp, hashes[i], copy)) {
+          ++exported;
+        } else {
+          countLeftOut(leftOut, lines[i], program);
+        }
+        if (block.size() >= kBlock) {
+          sink.write(block);
+          block.clear();
+        }
       }
     }
     block += detail::calendarTail();

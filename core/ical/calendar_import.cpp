@@ -73,6 +73,13 @@ LocalMoment civilFromDays(long long days) {
   return {year, month, day};
 }
 
+// libical keeps a date as written, so "20240100" arrives as day 0 of January.
+bool isRealMoment(const LocalMoment& moment) {
+  return moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
+         moment.day <= monthLength(moment.year, moment.month) && moment.hour >= 0 && moment.hour < 24 &&
+         moment.minute >= 0 && moment.minute < 60;
+}
+
 bool inCalendarYears(const LocalMoment& moment) {
   return moment.year >= kFirstCalendarYear && moment.year <= kLastCalendarYear;
 }
@@ -226,6 +233,8 @@ class EventMapper {
       notImported(report, "the event is cancelled");
     } else if (api_.icaltime_is_null_time(start)) {
       notImported(report, "it has no start date (DTSTART)");
+    } else if (!isRealMoment(localOf(start))) {
+      notImported(report, "its start (DTSTART) is no real date or time");
     } else {
       mapTimes(event, start, text, report);
     }
@@ -401,7 +410,7 @@ class EventMapper {
     bool tooMany = false;
     const auto take = [&](const icaltimetype& time) {
       const LocalMoment moment = localOf(time);
-      if (beforeRange(moment) || afterRange(moment) || !inCalendarYears(moment)) {
+      if (!isRealMoment(moment) || beforeRange(moment) || afterRange(moment) || !inCalendarYears(moment)) {
         ++outside;
         return;
       }
@@ -518,6 +527,11 @@ class EventMapper {
 
 bool icalendarSupported() { return detail::libical() != nullptr; }
 
+std::string icalendarProblem() {
+  if (icalendarSupported()) return {};
+  return "the iCalendar library " PEL_LIBICAL_SONAME " cannot be loaded: install libical" PEL_LIBICAL_MAJOR;
+}
+
 ImportResult importCalendar(std::string_view calendarText, const ReminderProgram& program, CalendarDate today) {
   ImportResult result;
   detail::PreparedCalendar prepared = detail::prepareCalendar(calendarText);
@@ -527,7 +541,7 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
   }
   const LibicalApi* const api = detail::libical();
   if (api == nullptr) {
-    result.problem = std::string(kNoSupportMessage);
+    result.problem = icalendarProblem();
     return result;
   }
   icalcomponent* const root = api->icalparser_parse_string(prepared.text.c_str());

@@ -1,7 +1,6 @@
 #include "core/ical/event_text.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "core/calendar/calendar.h"
 #include "core/ical/ical_text.h"
@@ -53,17 +52,35 @@ Day firstDayOf(const LineRule& rule) {
   return {kFirstCalendarYear, 1, 1};
 }
 
-std::string ruleValue(const LineRule& rule) {
+void appendRule(std::string& out, const LineRule& rule) {
   switch (rule.kind) {
     case LineKind::yearly:
-      return "FREQ=YEARLY;BYMONTH=" + std::to_string(rule.month) + ";BYMONTHDAY=" + std::to_string(rule.day);
-    case LineKind::monthly: return "FREQ=MONTHLY;BYMONTHDAY=" + std::to_string(rule.day);
-    case LineKind::weekly: return "FREQ=WEEKLY;BYDAY=" + std::string(kWeekdayCodes[rule.weekday]);
-    case LineKind::daily: return "FREQ=DAILY";
+      out += "RRULE:FREQ=YEARLY;BYMONTH=";
+      appendNumber(out, static_cast<unsigned>(rule.month));
+      out += ";BYMONTHDAY=";
+      appendNumber(out, static_cast<unsigned>(rule.day));
+      break;
+    case LineKind::monthly:
+      out += "RRULE:FREQ=MONTHLY;BYMONTHDAY=";
+      appendNumber(out, static_cast<unsigned>(rule.day));
+      break;
+    case LineKind::weekly:
+      out += "RRULE:FREQ=WEEKLY;BYDAY=";
+      out += kWeekdayCodes[rule.weekday];
+      break;
+    case LineKind::daily: out += "RRULE:FREQ=DAILY"; break;
     case LineKind::dated:
-    case LineKind::none: break;
+    case LineKind::none: return;
   }
-  return {};
+  out += "\r\n";
+}
+
+std::uint64_t mixed(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
 }
 
 }  // namespace
@@ -77,54 +94,83 @@ std::string_view calendarHead() {
 std::string_view calendarTail() { return "END:VCALENDAR\r\n"; }
 
 std::uint64_t lineHash(std::string_view line) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : line) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
+  // Eight bytes a step, read as a little-endian number whatever the machine, so that a line
+  // has the same UID everywhere.
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ line.size();
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(line[i])); };
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word |= byte(at + i) << (8 * i);
+    hash = (hash ^ word) * 0x9FB21C651E98DF25ULL;
+    hash ^= hash >> 32;
   }
-  return hash;
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; at + i < line.size(); ++i) tail |= byte(at + i) << (8 * i);
+  return mixed(hash ^ tail);
+}
+
+void appendUid(std::string& out, std::uint64_t hash, const ReminderProgram& program, std::size_t copy) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += program.fileName;
+  char digits[17];
+  digits[0] = '-';
+  for (int i = 0; i < 16; ++i) digits[1 + i] = kHex[(hash >> (60 - 4 * i)) & 0xF];
+  out.append(digits, sizeof digits);
+  if (copy > 1) {
+    out += '-';
+    appendNumber(out, static_cast<unsigned>(copy));
+  }
+  out += "@pelmark";
 }
 
 std::string uidOf(std::uint64_t hash, const ReminderProgram& program, std::size_t copy) {
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-  std::string uid = std::string(program.fileName) + "-" + digits;
-  if (copy > 1) uid += "-" + std::to_string(copy);
-  return uid + "@pelmark";
+  std::string uid;
+  appendUid(uid, hash, program, copy);
+  return uid;
 }
 
 std::string stampValue(StampTime stamp) {
   const auto days = std::chrono::floor<std::chrono::days>(stamp);
   const std::chrono::year_month_day date{days};
   const std::chrono::hh_mm_ss time{stamp - days};
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return text;
+  std::string text;
+  appendDateValue(text, static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                  static_cast<int>(static_cast<unsigned>(date.day())));
+  text += 'T';
+  for (const long long part : {static_cast<long long>(time.hours().count()),
+                               static_cast<long long>(time.minutes().count()),
+                               static_cast<long long>(time.seconds().count())}) {
+    text += static_cast<char>('0' + part / 10);
+    text += static_cast<char>('0' + part % 10);
+  }
+  return text + "Z";
 }
 
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
-                 std::string_view stampText, std::string_view uid) {
+                 std::string_view stampText, std::uint64_t hash, std::size_t copy) {
   const LineRule rule = ruleOfLine(line, program);
   if (rule.kind == LineKind::none) return false;
   const Day first = firstDayOf(rule);
   const Day end = nextDay(first);
 
   out += "BEGIN:VEVENT\r\n";
-  std::string content = "UID:";
-  content += uid;
-  appendFoldedLine(out, content);
+  std::size_t start = out.size();
+  out += "UID:";
+  appendUid(out, hash, program, copy);
+  endContentLine(out, start);
   out += "DTSTAMP:";
   out += stampText;
+  out += "\r\nDTSTART;VALUE=DATE:";
+  appendDateValue(out, first.year, first.month, first.day);
+  out += "\r\nDTEND;VALUE=DATE:";
+  appendDateValue(out, end.year, end.month, end.day);
   out += "\r\n";
-  out += "DTSTART;VALUE=DATE:" + dateValue(first.year, first.month, first.day) + "\r\n";
-  out += "DTEND;VALUE=DATE:" + dateValue(end.year, end.month, end.day) + "\r\n";
-  if (rule.kind != LineKind::dated) out += "RRULE:" + ruleValue(rule) + "\r\n";
-  content = "SUMMARY:";
-  appendEscapedText(content, rule.text);
-  appendFoldedLine(out, content);
+  appendRule(out, rule);
+  start = out.size();
+  out += "SUMMARY:";
+  appendEscapedText(out, rule.text);
+  endContentLine(out, start);
   out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
   return true;
 }

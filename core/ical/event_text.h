@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,16 @@ inline constexpr std::string_view kProductId = "-//pelmark//reminder exchange 1.
 std::string_view calendarHead();
 std::string_view calendarTail();
 
-// The 64-bit FNV-1a hash of a line, the heart of its UID.
+// A 64-bit hash of a line, the heart of its UID. Its value is part of every exported UID, so
+// it must never change.
 std::uint64_t lineHash(std::string_view line);
 std::string uidOf(std::uint64_t hash, const ReminderProgram& program, std::size_t copy);
+void appendUid(std::string& out, std::uint64_t hash, const ReminderProgram& program, std::size_t copy);
 
 // The line's VEVENT appended to `out`; false (and nothing appended) for a line that cannot
 // be exported. `stampText` is the DTSTAMP value ("20240315T120000Z").
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
-                 std::string_view stampText, std::string_view uid);
+                 std::string_view stampText, std::uint64_t hash, std::size_t copy);
 
 std::string stampValue(StampTime stamp);
 

@@ -36,10 +36,13 @@
 // programs (its libraries cost more to load than the rest of a non-interactive run).
 namespace pel::ical {
 
-// Whether this build exchanges iCalendar at all: it was built with libical and the library
-// loads. Without it both commands refuse with kNoSupportMessage.
+// Whether the import can run: the build has libical and the library loads. A build without
+// libical refuses both commands with kNoSupportMessage (the export needs no library of its
+// own, but the two options come and go together); a library that does not load stops only
+// the import, with icalendarProblem().
 bool icalendarSupported();
-// After the program's name and ": ".
+// Why the import cannot run, after the program's name and ": " (empty when it can).
+std::string icalendarProblem();
 inline constexpr std::string_view kNoSupportMessage =
     "built without iCalendar support: install libical-dev and rebuild";
 
@@ -61,6 +64,11 @@ struct ExportedEvent {
 // DTSTAMP.
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy = 1);
+
+// Every line of a file that can be exported, in order, with the copy numbers (and so the UIDs)
+// that --export-ics gives them.
+std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
+                                       StampTime stamp);
 
 // The UID exportLine gives the line (whether or not the line can be exported).
 std::string uidOfLine(std::string_view line, const ReminderProgram& program, std::size_t copy = 1);

@@ -1,7 +1,6 @@
 #include "core/ical/ical_text.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace pel::ical::detail {
 
@@ -38,10 +37,20 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+bool needsCare(unsigned char c) {
+  return c < 0x20 || c >= 0x7F || c == '\\' || c == ';' || c == ',';
+}
+
 }  // namespace
 
 void appendEscapedText(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // Most text is plain: it goes out in runs.
+    std::size_t run = at;
+    while (run < text.size() && !needsCare(static_cast<unsigned char>(text[run]))) ++run;
+    out.append(text.data() + at, run - at);
+    at = run;
+    if (at == text.size()) break;
     const char c = text[at];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
@@ -62,10 +71,20 @@ void appendEscapedText(std::string& out, std::string_view text) {
       case ',': out += "\\,"; break;
       case '\n': out += "\\n"; break;
       case '\t': out += c; break;
-      default: out += (u < 0x20 || u == 0x7F) ? ' ' : c;
+      default: out += ' ';  // another control character
     }
     ++at;
   }
+}
+
+void endContentLine(std::string& out, std::size_t lineStart) {
+  if (out.size() - lineStart <= kMaxLineOctets) {
+    out += "\r\n";
+    return;
+  }
+  const std::string line = out.substr(lineStart);
+  out.resize(lineStart);
+  appendFoldedLine(out, line);
 }
 
 void appendFoldedLine(std::string& out, std::string_view line) {
@@ -84,10 +103,28 @@ void appendFoldedLine(std::string& out, std::string_view line) {
   out += "\r\n";
 }
 
-std::string dateValue(int year, int month, int day) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
-  return text;
+void appendNumber(std::string& out, unsigned value) {
+  char digits[16];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(at, end);
+}
+
+void appendDateValue(std::string& out, int year, int month, int day) {
+  char digits[8];
+  const auto two = [&](int at, int n) {
+    digits[at] = static_cast<char>('0' + n / 10 % 10);
+    digits[at + 1] = static_cast<char>('0' + n % 10);
+  };
+  two(0, year / 100);
+  two(2, year % 100);
+  two(4, month);
+  two(6, day);
+  out.append(digits, sizeof digits);
 }
 
 }  // namespace pel::ical::detail

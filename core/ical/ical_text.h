@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,16 @@ namespace pel::ical::detail {
 // characters as blanks, bytes that are not UTF-8 read as Latin-1. Appended to `out`.
 void appendEscapedText(std::string& out, std::string_view text);
 
-// One content line, folded so that no line is longer than 75 octets (a continuation line
-// starts with a blank, and no UTF-8 character is split), each ended with CR LF. Appended to
-// `out`.
+// Folds the content line that starts at `lineStart` of `out` and runs to its end, so that no
+// line is longer than 75 octets (a continuation line starts with a blank, and no UTF-8
+// character is split), and ends it with CR LF.
+void endContentLine(std::string& out, std::size_t lineStart);
+
+// One content line appended and ended as endContentLine does.
 void appendFoldedLine(std::string& out, std::string_view contentLine);
 
-// "YYYYMMDD"
-std::string dateValue(int year, int month, int day);
+// "YYYYMMDD", and a number in decimal, appended.
+void appendDateValue(std::string& out, int year, int month, int day);
+void appendNumber(std::string& out, unsigned value);
 
 }  // namespace pel::ical::detail

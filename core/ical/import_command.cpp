@@ -55,7 +55,7 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
                      std::istream& in, std::ostream& out, std::ostream& err) {
   const std::string name(program.name);
   if (!icalendarSupported()) {
-    err << name << ": " << kNoSupportMessage << '\n';
+    err << name << ": " << icalendarProblem() << '\n';
     return kExchangeFailed;
   }
   std::string problem;

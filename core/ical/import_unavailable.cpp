@@ -5,7 +5,9 @@ namespace pel::ical {
 
 bool icalendarSupported() { return false; }
 
-ImportResult importCalendar(std::string_view, const ReminderProgram& program, CalendarDate) {
+std::string icalendarProblem() { return std::string(kNoSupportMessage); }
+
+ImportResult importCalendar(std::string_view, const ReminderProgram&, CalendarDate) {
   ImportResult result;
   result.problem = std::string(kNoSupportMessage);
   return result;

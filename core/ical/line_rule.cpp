@@ -56,7 +56,7 @@ LineRule ruleOfLine(std::string_view line, const ReminderProgram& program) {
   const auto takeText = [&] {
     const bool quoted = recordStart > 0 && line[recordStart - 1] == '"';
     const std::string_view source = quoted ? record : whole;
-    rule.text = source.size() >= kTextPosition ? std::string(source.substr(kTextPosition - 1)) : std::string();
+    rule.text = source.size() >= kTextPosition ? source.substr(kTextPosition - 1) : std::string_view();
   };
 
   if (kind == reminder::kDaily) {

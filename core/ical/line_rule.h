@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "core/reminders/reminder_program.h"
@@ -16,7 +15,8 @@ struct LineRule {
   int month = 0;    // dated, yearly
   int day = 0;      // dated, yearly, monthly
   int weekday = 0;  // weekly: 0 Sunday ... 6 Saturday
-  std::string text;  // the reminder text: the line from its 11th character on, commas included
+  std::string_view text;  // the reminder text: the line from its 11th character on, commas included;
+                          // a view into the line
 };
 
 // The first record the daily displays read from a line: leading blanks skipped, up to the

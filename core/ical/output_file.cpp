@@ -44,7 +44,8 @@ void OutputFile::write(std::string_view data) {
 }
 
 void OutputFile::commit() {
-  if (::fsync(fd_) != 0) throwSystemError(errno, target_);
+  // No flush to disk before the rename: the calendar is a copy made from the reminder file,
+  // which stays as it was, and a flush of a large export costs more than making it.
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {

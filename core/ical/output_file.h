@@ -4,8 +4,7 @@
 #include <string_view>
 
 // A file written whole or not at all: the text goes to a new file beside the target (created
-// exclusively, never through a link), is flushed to disk and renamed over the target at
-// commit(). Without commit() the new file is removed and the target stays as it was.
+// exclusively, never through a link) and is renamed over the target at commit(). Without commit() the new file is removed and the target stays as it was.
 namespace pel::ical::detail {
 
 class OutputFile {

@@ -144,6 +144,12 @@ TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
   EXPECT_NE(first, second);
   EXPECT_NE(out.out.find(first), std::string::npos);
   EXPECT_NE(out.out.find(second), std::string::npos);
+
+  const std::vector<ExportedEvent> events =
+      exportLines({"1225 YEAR Christmas", "xx set aside", "1225 YEAR Christmas"}, kPelmarkProgram, kStamp);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ("UID:" + events[0].uid + "\r\n", first);
+  EXPECT_EQ("UID:" + events[1].uid + "\r\n", second);
 }
 
 TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {
@@ -225,6 +231,10 @@ TEST_F(Exchange, AnExportReplacesItsFileWholeOrNotAtAll) {
   EXPECT_EQ(exportTo(kTavrinProgram, "folder").status, 2);
   std::filesystem::create_symlink("out.ics", "link.ics");
   EXPECT_EQ(exportTo(kTavrinProgram, "link.ics").status, 2);
+  const Outcome overItself = exportTo(kTavrinProgram, "./things");
+  EXPECT_EQ(overItself.status, 2);
+  EXPECT_EQ(overItself.err, "tavrin: ./things is the reminder file or its backup; the calendar goes to another file\n");
+  EXPECT_EQ(readFile("things"), fileOf({"0101 YEAR New Year"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 4)
       << "no temporary file left behind";
 }

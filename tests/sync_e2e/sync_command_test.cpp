@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +29,7 @@ std::size_t eventFiles(const fs::path& folder) {
 class SyncCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!PEL_HAVE_LIBICAL) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
   }
   TempDir dir;
 };

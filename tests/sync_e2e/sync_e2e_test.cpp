@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/files/text_file.h"
+#include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -105,7 +106,7 @@ class TwoMachines : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = testing::missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!PEL_HAVE_LIBICAL) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
     server_.emplace(dir_.path() / "server");
     ASSERT_TRUE(server_->running());
     a_.emplace(dir_.path() / "A", server_->url());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/text_file.h"
+#include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -48,7 +49,7 @@ std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysW
 }
 
 TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
-  if (!PEL_HAVE_LIBICAL) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+  if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
   TempDir dir;
   const int kRounds = rounds();
   std::vector<std::string> start;

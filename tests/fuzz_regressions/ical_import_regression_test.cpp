@@ -1,0 +1,35 @@
+// Calendars the import's fuzzer found faults with, kept so that the faults stay mended.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ical/ical_exchange.h"
+
+namespace pel::ical {
+namespace {
+
+constexpr CalendarDate kToday{2026, 3, 15};
+
+// libical keeps a date as written: day 0 of January (or an RDATE on 30 February) came through
+// as a one-time line for a date that does not exist, due on no day.
+TEST(IcalImportRegression, DatesThatDoNotExistGiveNoLines) {
+  if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
+  const std::string found =
+      "BEGIN:VCALENDAR\r\nVERSION:2:-//Seed//EN\r\nBEGIN:VEVENT\r\nUID:c@x\r\nDTSTART;VALUE=DATE:20240100\r\n"
+      "RRULE:FREQ=WEEKLY{COUNT=5\r\nEXDATE;VALUE=DATE:20240115\r\nRDATE;VALUE=DATE:20240220\r\nSUMMARY:Course\r\n"
+      "ENDNT\rVENT\r\nEND:VCALENDAR\r\n";
+  const ImportResult result = importCalendar(found, kPelmarkProgram, kToday);
+  ASSERT_EQ(result.events.size(), 1u);
+  EXPECT_EQ(result.events[0].outcome, EventOutcome::notImported);
+  EXPECT_EQ(result.events[0].reason, "its start (DTSTART) is no real date or time");
+  EXPECT_TRUE(result.lines.empty());
+
+  const ImportResult rdate = importCalendar(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:r\r\nDTSTART;VALUE=DATE:20240201\r\nRDATE;VALUE=DATE:20240230\r\n"
+      "SUMMARY:R\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      kPelmarkProgram, kToday);
+  EXPECT_EQ(rdate.lines, std::vector<std::string>{"0201 2024 R"});
+}
+
+}  // namespace
+}  // namespace pel::ical
