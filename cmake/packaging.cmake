@@ -1,8 +1,9 @@
-# Installation and the Debian package: both programs in bin/, their manual pages in
-# share/man/man1/.
+# Installation and the Debian package: both programs and the sync script pelmark-sync in bin/,
+# their manual pages in share/man/man1/.
 include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/pelmark.1 ${PROJECT_SOURCE_DIR}/man/tavrin.1
+              ${PROJECT_SOURCE_DIR}/man/pelmark-sync.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
@@ -25,6 +26,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# pelmark-sync runs vdirsyncer; the programs themselves do without it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS vdirsyncer)
 # The shared libraries the programs link (libncursesw6, libtinfo6, libstdc++6, libc6) are
 # found by dpkg-shlibdeps where it is installed; the list below stands in where it is not.
 find_program(PEL_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -6,6 +6,7 @@
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_descriptors.h"
+#include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
@@ -47,9 +48,11 @@ int main(int argc, char** argv) {
       return pel::ical::importIcsCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
                                          streams.in(), streams.out(), streams.err());
     }
-    case Request::sync:
-      std::fprintf(stderr, "pelmark: this exchange is not available in this build\n");
-      return pel::kUsageErrorStatus;
+    case Request::sync: {
+      pel::StandardStreams streams;
+      return pel::syncCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
+                              streams.out(), streams.err());
+    }
     case Request::agenda: {
       pel::StandardStreams streams;
       return pel::runPelmarkAgenda(options, streams.out(), streams.err());

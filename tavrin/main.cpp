@@ -5,6 +5,7 @@
 #include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_descriptors.h"
+#include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/plain_agenda.h"
 #include "tavrin/agenda.h"
@@ -28,9 +29,11 @@ int main(int argc, char** argv) {
       return pel::ical::importIcsCommand(pel::kTavrinProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
                                          streams.in(), streams.out(), streams.err());
     }
-    case Request::sync:
-      std::fprintf(stderr, "tavrin: this exchange is not available in this build\n");
-      return pel::kUsageErrorStatus;
+    case Request::sync: {
+      pel::StandardStreams streams;
+      return pel::syncCommand(pel::kTavrinProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
+                              streams.out(), streams.err());
+    }
     case Request::agenda: {
       pel::StandardStreams streams;
       return pel::runTavrinAgenda(options, streams.out(), streams.err());

@@ -1,0 +1,154 @@
+#include "core/sync/folder_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "core/errors/runtime_error.h"
+
+namespace pel::sync_files {
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A descriptor only read from: closing it cannot lose anything, so its result does not matter.
+class ReadOnlyDescriptor {
+ public:
+  explicit ReadOnlyDescriptor(int fd) : fd_(fd) {}
+  ~ReadOnlyDescriptor() { ::close(fd_); }
+  ReadOnlyDescriptor(const ReadOnlyDescriptor&) = delete;
+  ReadOnlyDescriptor& operator=(const ReadOnlyDescriptor&) = delete;
+
+ private:
+  int fd_;
+};
+
+void writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void syncFolder(const std::string& folder) {
+  // Best effort: the rename is done, and some file systems refuse to sync a directory.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void flushFileSystem(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno, folder);
+  const int flushed = ::syncfs(fd);
+  const int error = errno;
+  ::close(fd);
+  if (flushed != 0) throwSystemError(error, folder);
+}
+
+void ensureFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat status {};
+  if (error == EEXIST && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  throwSystemError(error == EEXIST ? ENOTDIR : error, folder);
+}
+
+std::vector<std::string> filesEndingWith(const std::string& folder, std::string_view extension) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) throwSystemError(errno, folder);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with('.') || !name.ends_with(extension) || name.size() == extension.size()) continue;
+    if (entry->d_type != DT_REG) {
+      if (entry->d_type != DT_UNKNOWN) continue;
+      struct stat status {};
+      const std::string path = folder + "/" + std::string(name);
+      if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    }
+    names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readWhole(const std::string& path) {
+  // O_NONBLOCK: a FIFO planted under the name must not hold the sync forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno == ELOOP ? EINVAL : errno, path);
+  const ReadOnlyDescriptor closer(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throwSystemError(errno, path);
+  if (!S_ISREG(status.st_mode)) throwSystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path);
+  std::string content;
+  content.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == content.size()) content.resize(content.size() + 4096);
+    const ssize_t count = ::read(fd, content.data() + have, content.size() - have);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    if (count == 0) break;
+    have += static_cast<std::size_t>(count);
+  }
+  content.resize(have);
+  return content;
+}
+
+void writeAtomically(const std::string& path, std::string_view content, mode_t mode, FlushTime flush) {
+  std::string temporary = folderOf(path) + "/." + baseNameOf(path) + ".XXXXXX";
+  // mkostemp creates its file exclusively, so no planted link is ever followed.
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno, path);
+  try {
+    writeAll(fd, content, path);
+    if (::fchmod(fd, mode) != 0 || (flush == FlushTime::now && ::fsync(fd) != 0)) throwSystemError(errno, path);
+    if (::close(fd) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      throwSystemError(error, path);
+    }
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throwSystemError(error, path);
+  }
+  if (flush == FlushTime::now) syncFolder(folderOf(path));
+}
+
+void removeIfThere(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwSystemError(errno, path);
+}
+
+}  // namespace pel::sync_files

@@ -1,0 +1,191 @@
+#include "core/sync/mirror.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/errors/runtime_error.h"
+#include "core/files/text_file.h"
+#include "core/sync/folder_files.h"
+#include "core/sync/sync_plan.h"
+#include "core/sync/sync_state.h"
+
+namespace pel {
+namespace {
+
+using detail::kEventExtension;
+// How often the removing rewrite starts again from a fresh read when another program changed
+// the file between the read and the rewrite.
+constexpr int kRewriteAttempts = 5;
+
+std::string inFolder(const std::string& folder, std::string_view name) {
+  return folder + "/" + std::string(name);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return true;
+  if (errno != ENOENT) throwSystemError(errno, path);
+  return false;
+}
+
+// Counts of line texts, for the multiset comparisons of the sync.
+using LineCounts = std::unordered_map<std::string_view, std::size_t>;
+
+bool takeOne(LineCounts& counts, std::string_view line) {
+  const auto found = counts.find(line);
+  if (found == counts.end() || found->second == 0) return false;
+  --found->second;
+  return true;
+}
+
+// Removes one occurrence of each line from the file, backed up first, through the rewrite
+// that keeps what other programs appended meanwhile. When another program changed the file in
+// any other way between the read and the rewrite (or held its lock too long), the rewrite
+// starts again from a fresh read: the sync's own result is never left beside the file.
+void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) {
+  // Refused before anything is written when the file cannot be replaced without loss (hard
+  // links, another owner, an unwritable folder).
+  requireReplaceable(place.reminderPath);
+  backUpFile(place.reminderPath, place.backupPath);
+  const std::string asidePath = inFolder(place.folder, ".rewrite-aside");
+  for (int attempt = 1;; ++attempt) {
+    LineList list = LineList::load(place.reminderPath);
+    LineCounts wanted;
+    for (const std::string& line : lines) ++wanted[line];
+    for (std::size_t index = 0; index < list.size(); ++index) {
+      if (takeOne(wanted, list[index])) list.drop(index);
+    }
+    const MergedRewrite outcome = rewriteLineListMerging(place.reminderPath, list, asidePath);
+    if (!outcome.setAside) return;
+    sync_files::removeIfThere(outcome.asidePath);
+    if (outcome.why == MergedRewrite::Aside::failed) {
+      throw RuntimeError(error_number::kPathFileAccessError, place.reminderPath + ": " + outcome.failure);
+    }
+    if (attempt == kRewriteAttempts) {
+      throw RuntimeError(error_number::kPathFileAccessError,
+                         place.reminderPath + " kept changing while the sync removed lines");
+    }
+  }
+}
+
+bool sameState(const SyncState& a, const SyncState& b) {
+  if (a.events.size() != b.events.size()) return false;
+  for (std::size_t i = 0; i < a.events.size(); ++i) {
+    const SyncedEvent& x = a.events[i];
+    const SyncedEvent& y = b.events[i];
+    if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines) return false;
+  }
+  return true;
+}
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Control characters of a line from elsewhere shown as ^X, so that the report cannot drive
+// the terminal.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += '^';
+      out += static_cast<char>(byte == 0x7f ? '?' : byte + 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string syncStateName(std::string_view reminderFileName) {
+  return "." + std::string(reminderFileName) + ".sync";
+}
+
+SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec) {
+  sync_files::ensureFolder(place.folder);
+  const std::string fileName = place.reminderPath.substr(place.reminderPath.rfind('/') + 1);
+  const std::string statePath = inFolder(place.folder, syncStateName(fileName));
+  const std::optional<SyncState> prior = readSyncState(statePath);
+
+  std::optional<LineList> loaded;
+  if (fileExists(place.reminderPath)) {
+    loaded = LineList::load(place.reminderPath);
+  } else if (prior && !prior->events.empty()) {
+    // Not "every reminder was removed": that would empty the calendar on every machine.
+    throwSystemError(ENOENT, place.reminderPath);
+  }
+  std::vector<std::string_view> fileLines;
+  if (loaded) {
+    fileLines.reserve(loaded->size());
+    for (std::size_t index = 0; index < loaded->size(); ++index) fileLines.push_back((*loaded)[index]);
+  }
+
+  std::map<std::string, std::string> folderNow;
+  for (const std::string& name : sync_files::filesEndingWith(place.folder, kEventExtension)) {
+    folderNow.emplace(name, sync_files::readWhole(inFolder(place.folder, name)));
+  }
+
+  SyncReport report;
+  const detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);
+
+  // The reminder file first: should that fail, the folder and the state are as they were and
+  // the next sync finds the same work again.
+  if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
+  appendLines(place.reminderPath, plan.linesToAppend);
+  for (const auto& [name, content] : plan.filesToWrite) {
+    sync_files::writeAtomically(inFolder(place.folder, name), content, 0644, sync_files::FlushTime::later);
+  }
+  for (const std::string& name : plan.filesToRemove) sync_files::removeIfThere(inFolder(place.folder, name));
+  // The event files are on disk before the state that names them.
+  if (!plan.filesToWrite.empty() || !plan.filesToRemove.empty()) sync_files::flushFileSystem(place.folder);
+  if (!prior || !sameState(*prior, plan.next)) writeSyncState(statePath, plan.next);
+  return report;
+}
+
+std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName) {
+  std::string text;
+  const auto list = [&text](std::string_view heading, const std::vector<SyncReport::Change>& changes,
+                            bool nameFirst) {
+    for (const SyncReport::Change& change : changes) {
+      text += heading;
+      if (nameFirst || change.line.empty()) {
+        text += change.fileName;
+        if (!change.line.empty()) text += "  " + shown(change.line);
+      } else {
+        text += shown(change.line) + "  (" + change.fileName + ")";
+      }
+      text += '\n';
+    }
+  };
+  const std::string folder = place.folder;
+  const std::string file = place.reminderPath;
+  list("Added to " + folder + ": ", report.eventsWritten, true);
+  list("Removed from " + folder + ": ", report.eventsRemoved, true);
+  list("Added to " + file + ": ", report.linesAdded, false);
+  list("Removed from " + file + ": ", report.linesRemoved, false);
+  for (const std::string& problem : report.notTaken) text += "Not taken: " + shown(problem) + '\n';
+  text += std::string(programName) + " --sync " + folder + ": " +
+          plural(report.eventsWritten.size(), "event", "events") + " added to and " +
+          std::to_string(report.eventsRemoved.size()) + " removed from " + folder + "; " +
+          plural(report.linesAdded.size(), "line", "lines") + " added to and " +
+          std::to_string(report.linesRemoved.size()) + " removed from " + file + "; " +
+          plural(report.eventsInStep, "event", "events") + " in step";
+  if (report.linesLeftAlone > 0) {
+    text += "; " + plural(report.linesLeftAlone, "line", "lines") + " iCalendar cannot carry left as " +
+            (report.linesLeftAlone == 1 ? "it is" : "they are");
+  }
+  if (!report.notTaken.empty()) text += "; " + plural(report.notTaken.size(), "event", "events") + " not taken";
+  text += '\n';
+  return text;
+}
+
+}  // namespace pel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A two-way mirror between a reminder file and a folder of iCalendar files, one event per file
+// (the folder a tool such as vdirsyncer keeps in step with a calendar server). What changed on
+// either side since the last sync goes to the other:
+// - a line added to the file becomes a new event file; a line gone from it removes its event
+//   file;
+// - a new event file becomes lines appended to the file; an event file gone from the folder
+//   removes its lines (backup first, then the merging rewrite the purge uses);
+// - a change is a removal and an addition, so when both sides changed the same reminder both
+//   versions stay; the first sync with a folder that already holds events merges the two.
+// Lines that iCalendar cannot carry (set aside, fitting no rule) are never touched. The state
+// of the last sync lies in the folder as a dot-file, which the folder's sync tool ignores.
+namespace pel {
+
+// How reminder lines and event files map onto each other: the iCalendar module's export and
+// import, or a plain stand-in in tests.
+struct EventFileText {
+  std::string uid;
+  std::string text;  // a whole calendar holding the one event
+};
+
+struct EventsRead {
+  bool isCalendar = true;  // false: not a calendar at all; `problem` says why
+  std::string problem;
+  std::vector<std::string> uids;
+  std::vector<std::string> lines;     // the reminder lines the events give, each once
+  std::vector<std::string> notTaken;  // one text per event not taken, with its reason
+};
+
+struct CalendarCodec {
+  // The event file for a line, `copy` counting identical lines from 1; nothing for a line
+  // iCalendar cannot carry.
+  std::function<std::optional<EventFileText>(std::string_view line, std::size_t copy)> exportLine;
+  std::function<EventsRead(std::string_view text)> readEvents;
+};
+
+struct SyncPlace {
+  std::string reminderPath;  // "tolva"
+  std::string backupPath;    // "tolva.bak"
+  std::string folder;        // the vdir
+};
+
+// What a sync did, for its report.
+struct SyncReport {
+  struct Change {
+    std::string fileName;  // the event file in the folder
+    std::string line;      // the reminder line, or "" when the event file stood for several
+  };
+  std::vector<Change> eventsWritten;
+  std::vector<Change> eventsRemoved;
+  std::vector<Change> linesAdded;
+  std::vector<Change> linesRemoved;
+  std::vector<std::string> notTaken;  // "x.ics: UID "SUMMARY": reason"
+  std::size_t linesLeftAlone = 0;     // lines iCalendar cannot carry
+  std::size_t eventsInStep = 0;       // events both sides still agree on
+
+  bool allTaken() const { return notTaken.empty(); }
+};
+
+// The state's name inside the folder, for the reminder file `fileName`: ".tolva.sync".
+std::string syncStateName(std::string_view reminderFileName);
+
+// Syncs once. A reminder file that is missing while the state says it had reminders is
+// refused (error 53) rather than taken as every reminder removed; a missing file at the first
+// sync is an empty one. Failures raise RuntimeError; the state is then left as it was, so the
+// next sync sees again what this one did not finish.
+SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec);
+
+// The report for standard output: one line per change, then a summary line.
+std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName);
+
+}  // namespace pel

@@ -1,0 +1,60 @@
+#include "core/sync/sync_command.h"
+
+#include <chrono>
+#include <ostream>
+
+#include "core/errors/runtime_error.h"
+#include "core/ical/ical_exchange.h"
+
+namespace pel {
+namespace {
+
+// "UID "SUMMARY": reason", as the import reports an event it left out.
+std::string notTakenText(const ical::EventReport& event) {
+  return event.uid + " \"" + event.summary + "\": " + event.reason;
+}
+
+}  // namespace
+
+CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today) {
+  CalendarCodec codec;
+  // One stamp for the whole sync: the moment the events were written.
+  const ical::StampTime stamp = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  codec.exportLine = [program, stamp](std::string_view line, std::size_t copy) -> std::optional<EventFileText> {
+    std::optional<ical::ExportedEvent> event = ical::exportLine(line, program, stamp, copy);
+    if (!event) return std::nullopt;
+    return EventFileText{std::move(event->uid), std::move(event->calendarText)};
+  };
+  codec.readEvents = [program, today](std::string_view text) {
+    const ical::ImportResult result = ical::importCalendar(text, program, today);
+    EventsRead read;
+    read.isCalendar = result.isCalendar;
+    read.problem = result.problem;
+    read.lines = result.lines;
+    for (const ical::EventReport& event : result.events) {
+      read.uids.push_back(event.uid);
+      if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
+    }
+    return read;
+  };
+  return codec;
+}
+
+int syncCommand(const ReminderProgram& program, const std::string& folder, CalendarDate today, std::ostream& out,
+                std::ostream& err) {
+  if (!ical::icalendarSupported()) {
+    err << program.name << ": --sync: " << ical::kNoSupportMessage << '\n';
+    return ical::kExchangeFailed;
+  }
+  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder};
+  try {
+    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today));
+    out << syncReportText(report, place, program.name);
+    return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
+  } catch (const RuntimeError& error) {
+    err << program.name << ": --sync " << folder << ": " << error.what() << '\n';
+    return ical::kExchangeFailed;
+  }
+}
+
+}  // namespace pel

@@ -1,0 +1,263 @@
+#include "core/sync/sync_plan.h"
+
+#include <set>
+#include <unordered_map>
+
+namespace pel::detail {
+namespace {
+
+// Counts of line texts, for the multiset comparisons of the sync.
+using LineCounts = std::unordered_map<std::string_view, std::size_t>;
+
+bool takeOne(LineCounts& counts, std::string_view line) {
+  const auto found = counts.find(line);
+  if (found == counts.end() || found->second == 0) return false;
+  --found->second;
+  return true;
+}
+
+// The characters a folder sync tool keeps in a file name as they are.
+bool keptInFileName(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-' || c == '+' || c == '@';
+}
+
+// An event file in the folder that the state does not know as it is now: new from the server,
+// or changed there since the last sync.
+struct IncomingEvent {
+  std::string fileName;
+  const std::string* content = nullptr;
+  std::vector<std::string> oldLines;  // of a changed event, the lines it gave that the file still has
+  bool changed = false;
+  EventsRead read;
+  bool adopted = false;  // the file already holds the line this event stands for
+};
+
+class Planner {
+ public:
+  Planner(const std::vector<std::string_view>& fileLines, const std::map<std::string, std::string>& folder,
+          const CalendarCodec& codec, SyncReport& report)
+      : fileLines_(fileLines), folder_(folder), codec_(codec), report_(report) {
+    for (const std::string_view line : fileLines_) {
+      ++unclaimed_[line];
+      ++willHold_[std::string(line)];
+    }
+  }
+
+  SyncPlan plan(const std::optional<SyncState>& prior) {
+    if (prior) {
+      for (const SyncedEvent& event : prior->events) settle(event);
+    }
+    collectArrivals();
+    exportNewLines();
+    giveUpChangedLines();
+    importArrivals();
+    dropCancelledRemovals();
+    return std::move(plan_);
+  }
+
+ private:
+  // What became of one event of the last sync, on both sides.
+  void settle(const SyncedEvent& event) {
+    std::vector<std::string> present;
+    bool someGone = false;
+    for (const std::string& line : event.lines) {
+      if (takeOne(unclaimed_, line)) {
+        present.push_back(line);
+      } else {
+        someGone = true;
+      }
+    }
+    const auto found = folder_.find(event.fileName);
+    if (found == folder_.end()) {
+      // Removed from the folder (on the server): its lines go from the file.
+      for (const std::string& line : present) planRemoval(event.fileName, line);
+      return;
+    }
+    known_.insert(event.fileName);
+    if (eventContentHash(found->second) == event.contentHash) {
+      if (!someGone) {
+        plan_.next.events.push_back(event);
+        ++report_.eventsInStep;
+        return;
+      }
+      // The file changed this reminder: its event goes, and the lines of it that are still
+      // there count as new lines.
+      plan_.filesToRemove.push_back(event.fileName);
+      report_.eventsRemoved.push_back({event.fileName, event.lines.size() == 1 ? event.lines.front() : ""});
+      for (const std::string& line : present) ++unclaimed_[line];
+      return;
+    }
+    // Changed in the folder: what it says now replaces what it said, and whatever the file
+    // changed of it meanwhile stays changed too.
+    IncomingEvent changed;
+    changed.fileName = event.fileName;
+    changed.content = &found->second;
+    changed.oldLines = std::move(present);
+    changed.changed = true;
+    incoming_.push_back(std::move(changed));
+  }
+
+  void collectArrivals() {
+    for (const auto& [name, content] : folder_) {
+      if (known_.count(name)) continue;
+      IncomingEvent arrived;
+      arrived.fileName = name;
+      arrived.content = &content;
+      incoming_.push_back(std::move(arrived));
+    }
+    for (IncomingEvent& event : incoming_) {
+      event.read = codec_.readEvents(*event.content);
+      if (!event.changed && event.read.uids.size() == 1) arrivedByUid_.emplace(event.read.uids.front(), &event);
+    }
+  }
+
+  // New lines of the file, in file order, become event files; identical lines are told apart
+  // by their copy number.
+  void exportNewLines() {
+    std::set<std::string> namesTaken;
+    for (const SyncedEvent& event : plan_.next.events) namesTaken.insert(event.fileName);
+    for (const auto& [name, content] : folder_) namesTaken.insert(name);
+    std::unordered_map<std::string_view, std::size_t> copiesSeen;
+    for (const std::string_view line : fileLines_) {
+      if (!takeOne(unclaimed_, line)) continue;
+      for (std::size_t copy = ++copiesSeen[line];; copy = ++copiesSeen[line]) {
+        std::optional<EventFileText> exported = codec_.exportLine(line, copy);
+        if (!exported) {
+          ++report_.linesLeftAlone;
+          break;
+        }
+        // The folder may hold this very event already (the same line added on another
+        // machine and fetched from the server, under a name of the sync tool's choosing):
+        // then the line and that file are one reminder.
+        if (const auto same = arrivedByUid_.find(exported->uid); same != arrivedByUid_.end()) {
+          IncomingEvent& event = *same->second;
+          arrivedByUid_.erase(same);
+          event.adopted = true;
+          plan_.next.events.push_back({event.fileName, eventContentHash(*event.content), {std::string(line)}});
+          ++report_.eventsInStep;
+          break;
+        }
+        std::string name = eventFileName(exported->uid);
+        if (namesTaken.count(name)) continue;  // that copy number is in use: try the next
+        namesTaken.insert(name);
+        plan_.next.events.push_back({name, eventContentHash(exported->text), {std::string(line)}});
+        report_.eventsWritten.push_back({name, std::string(line)});
+        plan_.filesToWrite.emplace_back(std::move(name), std::move(exported->text));
+        break;
+      }
+    }
+  }
+
+  // Changed events first give up the lines they no longer say, so that a line moving from
+  // one event to another is not taken for one the file already holds.
+  void giveUpChangedLines() {
+    for (IncomingEvent& event : incoming_) {
+      if (!event.changed || !event.read.isCalendar) continue;
+      LineCounts sayNow;
+      for (const std::string& line : event.read.lines) ++sayNow[line];
+      std::vector<std::string> kept;
+      for (const std::string& line : event.oldLines) {
+        if (takeOne(sayNow, line)) {
+          kept.push_back(line);
+        } else {
+          planRemoval(event.fileName, line);
+        }
+      }
+      event.oldLines = std::move(kept);
+    }
+  }
+
+  void importArrivals() {
+    for (IncomingEvent& event : incoming_) {
+      if (event.adopted) continue;
+      // An event file that is no calendar keeps the lines it gave before, if any.
+      SyncedEvent remembered{event.fileName, eventContentHash(*event.content), event.oldLines};
+      if (!event.read.isCalendar) {
+        report_.notTaken.push_back(event.fileName + ": " + event.read.problem);
+      } else {
+        LineCounts alreadyThere;
+        for (const std::string& line : event.oldLines) ++alreadyThere[line];
+        for (const std::string& line : event.read.lines) {
+          if (takeOne(alreadyThere, line)) continue;
+          long& held = willHold_[line];
+          // A line that another event gave up stays where it is, now for this event: the
+          // reminder moved from one event file to another (a weekday taken out of a weekly
+          // event on another machine, say).
+          if (const auto pending = pendingRemovals_.find(line); pending != pendingRemovals_.end() && pending->second > 0) {
+            --pending->second;
+            ++cancelledRemovals_[line];
+            ++held;
+            remembered.lines.push_back(line);
+            continue;
+          }
+          if (held > 0) continue;  // the file has it already
+          ++held;
+          plan_.linesToAppend.push_back(line);
+          remembered.lines.push_back(line);
+          report_.linesAdded.push_back({event.fileName, line});
+        }
+        for (const std::string& problem : event.read.notTaken) {
+          report_.notTaken.push_back(event.fileName + ": " + problem);
+        }
+      }
+      plan_.next.events.push_back(std::move(remembered));
+    }
+  }
+
+  void planRemoval(const std::string& fileName, const std::string& line) {
+    plan_.linesToRemove.push_back(line);
+    report_.linesRemoved.push_back({fileName, line});
+    --willHold_[line];
+    ++pendingRemovals_[line];
+  }
+
+  // Removals that an arriving event took back leave the plan and the report.
+  void dropCancelledRemovals() {
+    if (cancelledRemovals_.empty()) return;
+    std::unordered_map<std::string, std::size_t> fromPlan = cancelledRemovals_;
+    std::erase_if(plan_.linesToRemove, [&fromPlan](const std::string& line) {
+      const auto found = fromPlan.find(line);
+      if (found == fromPlan.end() || found->second == 0) return false;
+      --found->second;
+      return true;
+    });
+    std::unordered_map<std::string, std::size_t> fromReport = cancelledRemovals_;
+    std::erase_if(report_.linesRemoved, [&fromReport](const SyncReport::Change& change) {
+      const auto found = fromReport.find(change.line);
+      if (found == fromReport.end() || found->second == 0) return false;
+      --found->second;
+      return true;
+    });
+  }
+
+  const std::vector<std::string_view>& fileLines_;
+  const std::map<std::string, std::string>& folder_;
+  const CalendarCodec& codec_;
+  SyncReport& report_;
+  SyncPlan plan_;
+  LineCounts unclaimed_;  // lines of the file no event stands for (yet)
+  // What the file will hold of each line text once the plan is carried out.
+  std::unordered_map<std::string, long> willHold_;
+  std::set<std::string> known_;  // folder files the state accounted for
+  std::vector<IncomingEvent> incoming_;
+  std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted
+  std::unordered_map<std::string, std::size_t> pendingRemovals_;
+  std::unordered_map<std::string, std::size_t> cancelledRemovals_;
+};
+
+}  // namespace
+
+std::string eventFileName(std::string_view uid) {
+  std::string name;
+  for (const char c : uid) name += keptInFileName(c) ? c : '_';
+  if (name.empty() || name.starts_with('.')) name.insert(0, "event");
+  return name + std::string(kEventExtension);
+}
+
+SyncPlan planSync(const std::optional<SyncState>& prior, const std::vector<std::string_view>& fileLines,
+                  const std::map<std::string, std::string>& folder, const CalendarCodec& codec, SyncReport& report) {
+  return Planner(fileLines, folder, codec, report).plan(prior);
+}
+
+}  // namespace pel::detail

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/sync/mirror.h"
+#include "core/sync/sync_state.h"
+
+// What one sync is to do, worked out from the state of the last sync, the reminder file's lines
+// and the folder's event files, before anything is written. Pure: it reads and writes nothing
+// itself, so that every case of the mirror can be told from its inputs.
+namespace pel::detail {
+
+struct SyncPlan {
+  SyncState next;                          // the state once the plan is carried out
+  std::vector<std::string> linesToRemove;  // from the reminder file, one occurrence each
+  std::vector<std::string> linesToAppend;
+  std::vector<std::pair<std::string, std::string>> filesToWrite;  // event file name, content
+  std::vector<std::string> filesToRemove;
+};
+
+inline constexpr std::string_view kEventExtension = ".ics";
+
+// The event file's name for a UID: the UID itself, with any character a folder sync tool
+// would not keep in a name as '_', and the extension.
+std::string eventFileName(std::string_view uid);
+
+// `folder` maps each event file name to its content. What the plan does is also told, change by
+// change, in `report`.
+SyncPlan planSync(const std::optional<SyncState>& prior, const std::vector<std::string_view>& fileLines,
+                  const std::map<std::string, std::string>& folder, const CalendarCodec& codec, SyncReport& report);
+
+}  // namespace pel::detail

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors/runtime_error.h"
+#include "core/sync/mirror.h"
+#include "core/sync/sync_state.h"
+#include "tests/support/error_checks.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::raisesError;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+// A stand-in for the iCalendar mapping, so that these tests see the mirror alone: an event file
+// holds its UID and the reminder lines it gives, one "LINE:" each. A line that does not start
+// with four digits and a blank (a set-aside line, a freely typed one) cannot be carried.
+std::string eventText(const std::string& uid, const std::vector<std::string>& lines) {
+  std::string text = "BEGIN:VCALENDAR\r\nUID:" + uid + "\r\n";
+  for (const std::string& line : lines) text += "LINE:" + line + "\r\n";
+  return text + "END:VCALENDAR\r\n";
+}
+
+std::string uidOf(std::string_view line, std::size_t copy) {
+  std::string uid = "tolva-";
+  for (const char c : line) uid += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  if (copy > 1) uid += "-" + std::to_string(copy);
+  return uid + "@pelmark";
+}
+
+CalendarCodec standInCodec() {
+  CalendarCodec codec;
+  codec.exportLine = [](std::string_view line, std::size_t copy) -> std::optional<EventFileText> {
+    if (line.size() < 10 || !std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) ||
+        line[4] != ' ') {
+      return std::nullopt;
+    }
+    const std::string uid = uidOf(line, copy);
+    return EventFileText{uid, eventText(uid, {std::string(line)})};
+  };
+  codec.readEvents = [](std::string_view text) {
+    EventsRead read;
+    if (!text.starts_with("BEGIN:VCALENDAR\r\n")) {
+      read.isCalendar = false;
+      read.problem = "not iCalendar";
+      return read;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find("\r\n", at);
+      const std::string_view line = text.substr(at, end - at);
+      if (line.starts_with("UID:")) read.uids.emplace_back(line.substr(4));
+      if (line.starts_with("LINE:")) read.lines.emplace_back(line.substr(5));
+      if (line.starts_with("NOTTAKEN:")) read.notTaken.emplace_back(line.substr(9));
+      at = end + 2;
+    }
+    return read;
+  };
+  return codec;
+}
+
+std::string fileOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The folder as "file name: lines it gives", sorted; the state and other dot-files left out.
+std::vector<std::string> folderEvents() {
+  std::vector<std::string> events;
+  for (const auto& entry : fs::directory_iterator("vdir")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with('.')) continue;
+    const EventsRead read = standInCodec().readEvents(readFile(entry.path()));
+    std::string shown = name + ":";
+    for (const std::string& line : read.lines) shown += " " + line;
+    events.push_back(shown);
+  }
+  std::sort(events.begin(), events.end());
+  return events;
+}
+
+std::string eventFile(std::string_view line, std::size_t copy = 1) { return uidOf(line, copy) + ".ics"; }
+
+const SyncPlace kPlace{"tolva", "tolva.bak", "vdir"};
+
+SyncReport syncNow() { return syncReminderFile(kPlace, standInCodec()); }
+
+constexpr const char* kDentist = "0315 1991 Dentist at 3";
+constexpr const char* kRent = "0015 MONT Pay the rent";
+constexpr const char* kChoir = "0002 WEEK Choir, at 8";
+constexpr const char* kSetAside = "xx0101 YEAR Old party";
+constexpr const char* kFreeText = "call Anna";
+
+class Mirror : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(Mirror, FirstSyncWritesAnEventPerLineAndLeavesLinesICalendarCannotCarry) {
+  writeFile("tolva", fileOf({kDentist, kSetAside, kRent, kFreeText}));
+  const SyncReport report = syncNow();
+  EXPECT_EQ(folderEvents(), (std::vector<std::string>{eventFile(kRent) + ": " + kRent,
+                                                      eventFile(kDentist) + ": " + kDentist}));
+  EXPECT_EQ(readFile("tolva"), fileOf({kDentist, kSetAside, kRent, kFreeText}));
+  EXPECT_EQ(report.linesLeftAlone, 2u);
+  EXPECT_TRUE(fs::exists("vdir/.tolva.sync"));
+  EXPECT_TRUE(report.allTaken());
+}
+
+// Each case starts from a file and a folder in step (after a sync of `synced`), changes one
+// side or both, syncs, and checks both sides.
+struct ChangeCase {
+  const char* name;
+  std::vector<std::string> fileAfterChange;  // the reminder file as the user left it
+  std::vector<std::string> eventsRemoved;    // event files taken away (on the server)
+  std::vector<std::pair<std::string, std::vector<std::string>>> eventsArrived;  // file name, lines
+  std::vector<std::string> expectedFile;
+  std::vector<std::string> expectedFolder;
+  bool backupExpected;
+};
+
+const std::vector<std::string> kSynced = {kDentist, kSetAside, kRent};
+
+class MirrorChange : public Mirror, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(MirrorChange, GoesToTheOtherSide) {
+  const ChangeCase& change = GetParam();
+  writeFile("tolva", fileOf(kSynced));
+  syncNow();
+  writeFile("tolva", fileOf(change.fileAfterChange));
+  for (const std::string& name : change.eventsRemoved) fs::remove("vdir/" + name);
+  for (const auto& [name, lines] : change.eventsArrived) writeFile("vdir/" + name, eventText(name + "-uid", lines));
+
+  syncNow();
+  EXPECT_EQ(readFile("tolva"), fileOf(change.expectedFile));
+  std::vector<std::string> expectedFolder = change.expectedFolder;
+  std::sort(expectedFolder.begin(), expectedFolder.end());
+  EXPECT_EQ(folderEvents(), expectedFolder);
+  EXPECT_EQ(fs::exists("tolva.bak"), change.backupExpected);
+  if (change.backupExpected) {
+    EXPECT_EQ(readFile("tolva.bak"), fileOf(change.fileAfterChange));
+  }
+
+  // A second sync finds both sides in step and changes nothing.
+  const SyncReport again = syncNow();
+  EXPECT_EQ(readFile("tolva"), fileOf(change.expectedFile));
+  EXPECT_EQ(folderEvents(), expectedFolder);
+  EXPECT_TRUE(again.eventsWritten.empty() && again.eventsRemoved.empty() && again.linesAdded.empty() &&
+              again.linesRemoved.empty());
+}
+
+const std::string kDentistFile = eventFile(kDentist);
+const std::string kRentFile = eventFile(kRent);
+const std::string kDentistEvent = kDentistFile + ": " + kDentist;
+const std::string kRentEvent = kRentFile + ": " + kRent;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MirrorChange,
+    ::testing::Values(
+        ChangeCase{"LineAddedToTheFile", {kDentist, kSetAside, kRent, kChoir}, {}, {}, {kDentist, kSetAside, kRent, kChoir},
+                   {kDentistEvent, kRentEvent, eventFile(kChoir) + ": " + kChoir}, false},
+        ChangeCase{"LinePurgedFromTheFile", {kSetAside, kRent}, {}, {}, {kSetAside, kRent}, {kRentEvent}, false},
+        ChangeCase{"EventRemovedOnTheServer", kSynced, {kDentistFile}, {}, {kSetAside, kRent}, {kRentEvent}, true},
+        ChangeCase{"EventArrivedFromTheServer", kSynced, {}, {{"phone.ics", {"1224 YEAR Eve"}}},
+                   {kDentist, kSetAside, kRent, "1224 YEAR Eve"}, {kDentistEvent, kRentEvent, "phone.ics: 1224 YEAR Eve"},
+                   false},
+        ChangeCase{"WeekdayEventGivesSeveralLinesOnce", kSynced, {}, {{"gym.ics", {"0001 WEEK Gym", "0003 WEEK Gym"}}},
+                   {kDentist, kSetAside, kRent, "0001 WEEK Gym", "0003 WEEK Gym"},
+                   {kDentistEvent, kRentEvent, "gym.ics: 0001 WEEK Gym 0003 WEEK Gym"}, false},
+        ChangeCase{"ArrivingLineTheFileHoldsAlreadyIsNotAddedTwice", kSynced, {}, {{"copy.ics", {kRent}}}, kSynced,
+                   {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)}, false},
+        ChangeCase{"LineRetypedInTheEditPass", {"0316 1991 Dentist at 4", kSetAside, kRent}, {}, {},
+                   {"0316 1991 Dentist at 4", kSetAside, kRent},
+                   {eventFile("0316 1991 Dentist at 4") + ": 0316 1991 Dentist at 4", kRentEvent}, false},
+        ChangeCase{"EventChangedOnTheServer", kSynced, {kDentistFile}, {{kDentistFile, {"0316 1991 Dentist at 4"}}},
+                   {kSetAside, kRent, "0316 1991 Dentist at 4"}, {kRentEvent, kDentistFile + ": 0316 1991 Dentist at 4"},
+                   true},
+        // The same reminder changed on both sides since the last sync: both versions stay.
+        ChangeCase{"BothSidesChangedTheSameReminder", {"0317 1991 Dentist at 5", kSetAside, kRent}, {kDentistFile},
+                   {{kDentistFile, {"0316 1991 Dentist at 4"}}},
+                   {"0317 1991 Dentist at 5", kSetAside, kRent, "0316 1991 Dentist at 4"},
+                   {kRentEvent, kDentistFile + ": 0316 1991 Dentist at 4",
+                    eventFile("0317 1991 Dentist at 5") + ": 0317 1991 Dentist at 5"},
+                   false},
+        // An event replaced by another that says the same (a weekday taken out of a weekly
+        // event elsewhere leaves the other weekdays as events of their own).
+        ChangeCase{"ReminderMovedToAnotherEventStaysInPlace", kSynced, {kDentistFile}, {{"moved.ics", {kDentist}}},
+                   kSynced, {kRentEvent, "moved.ics: " + std::string(kDentist)}, false},
+        ChangeCase{"PurgedHereAndRemovedThereAlike", {kSetAside, kRent}, {kDentistFile}, {}, {kSetAside, kRent}, {kRentEvent},
+                   false},
+        ChangeCase{"IdenticalLinesAreEventsOfTheirOwn", {kDentist, kSetAside, kRent, kDentist}, {}, {},
+                   {kDentist, kSetAside, kRent, kDentist},
+                   {kDentistEvent, kRentEvent, eventFile(kDentist, 2) + ": " + kDentist}, false}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Mirror, FirstSyncWithAFolderFullAlreadyMergesBothSides) {
+  // Another machine synced first: the folder holds its events, one of them the very line
+  // this file has too.
+  fs::create_directory("vdir");
+  writeFile("vdir/" + kRentFile, eventText(uidOf(kRent, 1), {kRent}));
+  writeFile("vdir/other.ics", eventText("other", {"1111 YEAR Elsewhere"}));
+  writeFile("tolva", fileOf({kDentist, kFreeText, kRent}));
+  syncNow();
+  EXPECT_EQ(readFile("tolva"), fileOf({kDentist, kFreeText, kRent, "1111 YEAR Elsewhere"}));
+  EXPECT_EQ(folderEvents(), (std::vector<std::string>{"other.ics: 1111 YEAR Elsewhere", kRentEvent, kDentistEvent}));
+}
+
+TEST_F(Mirror, TheSameLineFetchedUnderAnotherFileNameIsOneReminder) {
+  // A sync tool names a fetched file after its own rules; the UID inside tells it is this line.
+  fs::create_directory("vdir");
+  writeFile("vdir/4b1c0e.ics", eventText(uidOf(kRent, 1), {kRent}));
+  writeFile("tolva", fileOf({kRent}));
+  syncNow();
+  EXPECT_EQ(readFile("tolva"), fileOf({kRent}));
+  EXPECT_EQ(folderEvents(), (std::vector<std::string>{"4b1c0e.ics: " + std::string(kRent)}));
+  fs::remove("vdir/4b1c0e.ics");
+  syncNow();
+  EXPECT_EQ(readFile("tolva"), "");
+}
+
+TEST_F(Mirror, LinesICalendarCannotCarryKeepTheirPlacesThroughARemoval) {
+  writeFile("tolva", fileOf({kSetAside, kDentist, kFreeText, kRent, "zz"}));
+  syncNow();
+  fs::remove("vdir/" + kDentistFile);
+  syncNow();
+  EXPECT_EQ(readFile("tolva"), fileOf({kSetAside, kFreeText, kRent, "zz"}));
+}
+
+TEST_F(Mirror, EventsNotTakenAreReportedOnceAndKeepTheStatusUntilThen) {
+  writeFile("tolva", "");
+  fs::create_directory("vdir");
+  writeFile("vdir/odd.ics", "BEGIN:VCALENDAR\r\nUID:odd\r\nNOTTAKEN:odd \"Every other week\": no line says it\r\n");
+  writeFile("vdir/junk.ics", "hello");
+  const SyncReport first = syncNow();
+  EXPECT_EQ(first.notTaken, (std::vector<std::string>{"junk.ics: not iCalendar",
+                                                      "odd.ics: odd \"Every other week\": no line says it"}));
+  EXPECT_TRUE(syncNow().allTaken());
+  EXPECT_EQ(readFile("tolva"), "");
+}
+
+TEST_F(Mirror, OnlyRegularEventFilesAreReadNeverThroughALinkOrAPipe) {
+  writeFile("tolva", fileOf({kRent}));
+  fs::create_directory("vdir");
+  writeFile("elsewhere", eventText("far", {"1111 YEAR Through a link"}));
+  fs::create_symlink("../elsewhere", "vdir/link.ics");
+  ASSERT_EQ(::mkfifo("vdir/pipe.ics", 0600), 0);
+  syncNow();  // would block forever reading the pipe
+  EXPECT_EQ(readFile("tolva"), fileOf({kRent}));
+  EXPECT_EQ(readFile("elsewhere"), eventText("far", {"1111 YEAR Through a link"}));
+}
+
+TEST_F(Mirror, AMissingReminderFileIsRefusedOnceThereWasASync) {
+  writeFile("tolva", fileOf({kDentist}));
+  syncNow();
+  fs::remove("tolva");
+  EXPECT_TRUE(raisesError(error_number::kFileNotFound, [] { syncNow(); }));
+  EXPECT_EQ(folderEvents(), (std::vector<std::string>{kDentistEvent}));
+  EXPECT_FALSE(fs::exists("tolva"));
+}
+
+TEST_F(Mirror, AFirstSyncWithoutAReminderFileTakesTheFolder) {
+  fs::create_directory("vdir");
+  writeFile("vdir/a.ics", eventText("a", {kChoir}));
+  syncNow();
+  EXPECT_EQ(readFile("tolva"), fileOf({kChoir}));
+}
+
+TEST_F(Mirror, TheStateIsReplacedWholeAndOnlyWhenSomethingChanged) {
+  writeFile("tolva", fileOf({kDentist}));
+  syncNow();
+  struct stat before {};
+  ASSERT_EQ(::stat("vdir/.tolva.sync", &before), 0);
+  syncNow();  // nothing changed: the state is not even written
+  struct stat unchanged {};
+  ASSERT_EQ(::stat("vdir/.tolva.sync", &unchanged), 0);
+  EXPECT_EQ(unchanged.st_ino, before.st_ino);
+
+  writeFile("tolva", fileOf({kDentist, kRent}));
+  syncNow();
+  struct stat after {};
+  ASSERT_EQ(::stat("vdir/.tolva.sync", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed into place, not rewritten
+  for (const auto& entry : fs::directory_iterator("vdir")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("..")) << entry.path();  // no temporary left
+  }
+  const auto state = readSyncState("vdir/.tolva.sync");
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->events.size(), 2u);
+  EXPECT_EQ(state->events[1].lines, (std::vector<std::string>{kRent}));
+}
+
+TEST_F(Mirror, AStateThatIsNoStateIsRefusedAndNothingIsTouched) {
+  writeFile("tolva", fileOf({kDentist}));
+  fs::create_directory("vdir");
+  writeFile("vdir/.tolva.sync", "E 12 a.ics\n");
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall, [] { syncNow(); }));
+  EXPECT_TRUE(folderEvents().empty());
+}
+
+TEST(SyncStateText, ReadsBackWhatItWrites) {
+  const SyncState state{{{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}}};
+  const std::string text = stateText(state);
+  EXPECT_EQ(text, "reminder sync state 1\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b c.ics\n");
+  const auto back = parseStateText(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(stateText(*back), text);
+  for (const char* broken : {"", "reminder sync state 1", "reminder sync state 1\nL orphan\n",
+                             "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics"}) {
+    EXPECT_FALSE(parseStateText(broken)) << broken;
+  }
+}
+
+TEST_F(Mirror, ReportNamesEveryChangeAndSumsUp) {
+  writeFile("tolva", fileOf({kDentist, kSetAside}));
+  syncNow();
+  fs::remove("vdir/" + kDentistFile);
+  writeFile("vdir/phone.ics", eventText("p", {"1224 YEAR Eve\x1b[2J"}));
+  writeFile("tolva", fileOf({kDentist, kSetAside, kRent}));
+  const SyncReport report = syncNow();
+  EXPECT_EQ(syncReportText(report, kPlace, "pelmark"),
+            "Added to vdir: " + kRentFile + "  " + kRent + "\n"
+            "Added to tolva: 1224 YEAR Eve^[[2J  (phone.ics)\n"
+            "Removed from tolva: 0315 1991 Dentist at 3  (" + kDentistFile + ")\n"
+            "pelmark --sync vdir: 1 event added to and 0 removed from vdir; 1 line added to and 1 removed from "
+            "tolva; 0 events in step; 1 line iCalendar cannot carry left as it is\n");
+}
+
+}  // namespace
+}  // namespace pel

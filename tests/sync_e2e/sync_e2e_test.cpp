@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files/text_file.h"
+#include "core/ical/ical_exchange.h"
+#include "tests/support/built_program.h"
+#include "tests/support/process_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
+#include "tests/sync_e2e/calendar_server.h"
+
+// Two machines share their reminders through a real CalDAV server (Radicale on the loopback
+// interface) with vdirsyncer between each machine's folder and the server, exactly as the
+// README's recipe sets them up, each sync being the installed three-step script.
+namespace pel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CalendarServer;
+using testing::quoted;
+using testing::TempDir;
+
+// Every command of these tests ends within this, or is killed.
+constexpr int kStepSeconds = 120;
+
+class Machine {
+ public:
+  Machine(const fs::path& home, const std::string& serverUrl) : home_(home) {
+    fs::create_directories(home_ / "calendars");
+    writeFile(home_ / "tolva", "");
+    testing::writeFile(home_ / "vdirsyncer.conf",
+                       "[general]\n"
+                       "status_path = \"" + (home_ / "status").string() + "/\"\n\n"
+                       "[pair reminders]\n"
+                       "a = \"reminders_local\"\n"
+                       "b = \"reminders_server\"\n"
+                       "collections = [\"tolva\"]\n\n"
+                       "[storage reminders_local]\n"
+                       "type = \"filesystem\"\n"
+                       "path = \"" + (home_ / "calendars").string() + "/\"\n"
+                       "fileext = \".ics\"\n\n"
+                       "[storage reminders_server]\n"
+                       "type = \"caldav\"\n"
+                       "url = \"" + serverUrl + "\"\n"
+                       "username = \"me\"\n"
+                       "password = \"unused\"\n");
+  }
+
+  const fs::path& home() const { return home_; }
+
+  // A shell command in the machine's folder with its own vdirsyncer configuration; its status
+  // and all it printed.
+  testing::ToolRun run(const std::string& command) const {
+    return testing::runTool({"/bin/sh", "-c",
+                             "cd " + quoted(home_.string()) + " && VDIRSYNCER_CONFIG=" +
+                                 quoted((home_ / "vdirsyncer.conf").string()) + " && export VDIRSYNCER_CONFIG && " +
+                                 command + " 2>&1"});
+  }
+
+  // Once per machine, as the recipe says: vdirsyncer finds (or creates) the calendar on both
+  // sides; its question whether to create a missing one is answered yes.
+  void discover() const {
+    const testing::ToolRun outcome = run("yes | timeout " + std::to_string(kStepSeconds) + " vdirsyncer discover");
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+  }
+
+  void sync() const {
+    const testing::ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " +
+                                         quoted(testing::programPath("pelmark-sync")) + " calendars/tolva");
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+  }
+
+  void add(const std::string& line) const { appendLine((home_ / "tolva").string(), line); }
+  std::vector<std::string> lines() const { return readAllLines((home_ / "tolva").string()); }
+  long count(const std::string& line) const {
+    const std::vector<std::string> all = lines();
+    return std::count(all.begin(), all.end(), line);
+  }
+
+  // pelmark on 15 March 2026 with `keys` as its input (a purge pass, say).
+  void runPelmark(const std::string& keys) const {
+    testing::writeFile(home_ / "keys", keys);
+    const testing::ToolRun outcome =
+        run("timeout " + std::to_string(kStepSeconds) + " " + quotedWords(testing::onFixedDay("2026-03-15 12:00:00")) +
+            " " + quoted(testing::programPath("pelmark")) + " < keys > /dev/null");
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+  }
+
+ private:
+  static std::string quotedWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + quoted(word);
+    return text;
+  }
+  static void writeFile(const fs::path& path, const std::string& content) { testing::writeFile(path, content); }
+
+  fs::path home_;
+};
+
+class TwoMachines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = testing::missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
+    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+    server_.emplace(dir_.path() / "server");
+    ASSERT_TRUE(server_->running());
+    a_.emplace(dir_.path() / "A", server_->url());
+    b_.emplace(dir_.path() / "B", server_->url());
+    a_->discover();
+    b_->discover();
+  }
+
+  TempDir dir_;
+  std::optional<CalendarServer> server_;
+  std::optional<Machine> a_;
+  std::optional<Machine> b_;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(TwoMachines, AddedPurgedAndApartAllReachBothOnceEach) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  const std::string setAside = "xx0101 YEAR Party, set aside";
+  a.add("0420 2026 Dentist at 3");
+  a.add(setAside);
+
+  // Added on A, synced on A and then on B: on B.
+  a.add("0301 2026 Old meeting");
+  a.sync();
+  b.sync();
+  EXPECT_EQ(sorted(b.lines()), sorted({"0420 2026 Dentist at 3", "0301 2026 Old meeting"}));
+  EXPECT_EQ(a.count(setAside), 1);  // never exported, never touched
+
+  // Purged on B, synced on B and then on A: gone from A.
+  b.runPelmark("P\r\rY\r");  // the purge pass offers the one line of a date before 15 March
+  ASSERT_EQ(b.count("0301 2026 Old meeting"), 0);
+  b.sync();
+  a.sync();
+  EXPECT_EQ(a.lines(), (std::vector<std::string>{"0420 2026 Dentist at 3", setAside}));
+
+  // Different lines on both while apart: after two syncs each, all of them on both, once each.
+  a.add("0502 YEAR Birthday, added on A");
+  b.add("0003 WEEK Gym, added on B");
+  b.add("0015 MONT Rent, added on B");
+  for (int round = 0; round < 2; ++round) {
+    a.sync();
+    b.sync();
+  }
+  const std::vector<std::string> shared = {"0420 2026 Dentist at 3", "0502 YEAR Birthday, added on A",
+                                           "0003 WEEK Gym, added on B", "0015 MONT Rent, added on B"};
+  EXPECT_EQ(sorted(b.lines()), sorted(shared));
+  std::vector<std::string> onA = shared;
+  onA.push_back(setAside);
+  EXPECT_EQ(sorted(a.lines()), sorted(onA));
+
+  // The same line added on both: once on each.
+  a.add("1225 YEAR Christmas");
+  b.add("1225 YEAR Christmas");
+  for (int round = 0; round < 2; ++round) {
+    a.sync();
+    b.sync();
+  }
+  EXPECT_EQ(a.count("1225 YEAR Christmas"), 1);
+  EXPECT_EQ(b.count("1225 YEAR Christmas"), 1);
+  EXPECT_EQ(a.lines().size(), onA.size() + 1);
+  EXPECT_EQ(b.lines().size(), shared.size() + 1);
+}
+
+// A's pelmark waits in its purge walk at "0305 2026 Past errand", its file loaded, while A
+// syncs; then the walk deletes that line and the purge rewrites the file, or tells that it set
+// its result aside.
+void purgeWhileSyncing(const Machine& a, bool setAside) {
+  testing::TerminalProgram program;
+  program.program = testing::programPath("pelmark");
+  testing::TmuxTerminal terminal(a.home(), program);
+  terminal.waitForText("Today, Quit, Newdate");
+  terminal.press("P");
+  terminal.waitForText("To purge Periodic reminders");
+  terminal.typeLine("");
+  terminal.waitForText("To edit any line in the file");
+  terminal.typeLine("");
+  terminal.waitForText("0305 2026 Past errand");
+  a.sync();
+  terminal.typeLine("Y");
+  if (setAside) {
+    terminal.waitForText("The result of this purge is in tolva.new.");
+    terminal.press("Enter");
+  }
+  terminal.waitForText("Today, Quit, Newdate");
+}
+
+TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0305 2026 Past errand");
+  a.add("0420 2026 Dentist at 3");
+  a.sync();
+  b.sync();
+  b.add("0610 2026 Added on B during the walk");
+  b.sync();
+
+  purgeWhileSyncing(a, false);
+  // The sync appended B's line; the purge kept it and dropped the line its walk deleted.
+  EXPECT_EQ(a.lines(), (std::vector<std::string>{"0420 2026 Dentist at 3", "0610 2026 Added on B during the walk"}));
+  EXPECT_FALSE(fs::exists(a.home() / "tolva.new"));
+  a.sync();
+  b.sync();
+  EXPECT_EQ(sorted(b.lines()), sorted(a.lines()));
+}
+
+TEST_F(TwoMachines, ASyncThatRemovesDuringAPurgeWalkLeavesTheWalkAside) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0305 2026 Past errand");
+  a.add("0420 2026 Dentist at 3");
+  a.sync();
+  b.sync();
+  ASSERT_EQ(b.count("0420 2026 Dentist at 3"), 1);
+  testing::writeFile(b.home() / "tolva", "0305 2026 Past errand\r\n");  // deleted in a text editor
+  b.sync();
+
+  purgeWhileSyncing(a, true);
+  // The sync's removal rewrote the file under the walk, so the purge set its result aside:
+  // both versions are there, and each reminder is in one of them.
+  EXPECT_EQ(a.lines(), (std::vector<std::string>{"0305 2026 Past errand"}));
+  EXPECT_EQ(readAllLines((a.home() / "tolva.new").string()), (std::vector<std::string>{"0420 2026 Dentist at 3"}));
+}
+
+}  // namespace
+}  // namespace pel
