@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "core/text/text.h"
+
 // The build gives the project's version.
 #ifndef PEL_VERSION
 #define PEL_VERSION "0.0.0"
@@ -174,7 +176,8 @@ std::string versionText(const CommandDescription& command) {
 }
 
 std::string usageErrorText(const CommandDescription& command, std::string_view problem) {
-  return joined({command.name, ": ", problem, "\n",  //
+  // The problem quotes what was typed; none of its bytes may act on the terminal.
+  return joined({command.name, ": ", text::shownSafely(problem), "\n",  //
                  "Try '", command.name, " --help' for more information.\n"});
 }
 

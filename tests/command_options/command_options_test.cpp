@@ -189,6 +189,14 @@ TEST(AnswerCommandOptions, RefusedOptionGoesToStandardErrorWithStatusTwo) {
             "Try 'tavrin --help' for more information.\n");
 }
 
+TEST(AnswerCommandOptions, ARefusedOptionIsQuotedWithoutItsControlCharacters) {
+  const Answer answer = answerFor({"pelmark", "--\x1b]0;owned\x07"}, pelmarkCommand());
+  EXPECT_EQ(answer.status, 2);
+  EXPECT_EQ(answer.err,
+            "pelmark: unrecognized option '--^[]0;owned^G'\n"
+            "Try 'pelmark --help' for more information.\n");
+}
+
 TEST(AnswerCommandOptions, ARunIsLeftToTheProgram) {
   const Answer answer = answerFor({"pelmark", "11/5/1990"}, pelmarkCommand());
   EXPECT_EQ(answer.status, std::nullopt);
