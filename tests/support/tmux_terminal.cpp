@@ -110,20 +110,41 @@ void TmuxTerminal::resize(int columns, int rows) {
   tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+std::string TmuxTerminal::capture() const { return tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}); }
+
+bool TmuxTerminal::pollForStillScreen(const std::function<bool(const CapturedScreen&)>& ready,
+                                      CapturedScreen& last) const {
+  std::string previous;
+  bool captured = false;
+  auto unchangedSince = std::chrono::steady_clock::now();
+  return pollUntil(
+      [&] {
+        std::string raw = capture();
+        const auto now = std::chrono::steady_clock::now();
+        if (!captured || raw != previous) {
+          captured = true;
+          last = CapturedScreen::parse(raw);
+          previous = std::move(raw);
+          unchangedSince = now;
+          return false;
+        }
+        return now - unchangedSince >= kStillFor && ready(last);
+      },
+      kPatience);
+}
+
 CapturedScreen TmuxTerminal::screen() const {
-  return CapturedScreen::parse(tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}));
+  CapturedScreen last;
+  if (!pollForStillScreen([](const CapturedScreen&) { return true; }, last))
+    ADD_FAILURE() << "the screen never stopped changing; it last showed:\n" << last.text();
+  return last;
 }
 
 CapturedScreen TmuxTerminal::waitUntil(const std::function<bool(const CapturedScreen&)>& ready,
                                        const std::string& what) const {
   CapturedScreen last;
-  const bool seen = pollUntil(
-      [&] {
-        last = screen();
-        return ready(last);
-      },
-      kPatience);
-  if (!seen) ADD_FAILURE() << "the screen never showed " << what << "; it shows:\n" << last.text();
+  if (!pollForStillScreen(ready, last))
+    ADD_FAILURE() << "the screen never showed " << what << "; it shows:\n" << last.text();
   return last;
 }
 
@@ -132,12 +153,17 @@ CapturedScreen TmuxTerminal::waitForText(const std::string& text) const {
                    "\"" + text + "\"");
 }
 
+CapturedScreen TmuxTerminal::waitForScreen(const std::string& expected) const {
+  return waitUntil([&expected](const CapturedScreen& screen) { return screen.text() == expected; },
+                   "the expected screen");
+}
+
 bool TmuxTerminal::ended() const { return std::filesystem::exists(control_ / "status"); }
 
 TerminalExit TmuxTerminal::waitForExit() const {
   TerminalExit exit;
   if (!pollUntil([this] { return ended(); }, kPatience)) {
-    ADD_FAILURE() << "the program did not end; the screen shows:\n" << screen().text();
+    ADD_FAILURE() << "the program did not end; the screen shows:\n" << CapturedScreen::parse(capture()).text();
     return exit;
   }
   exit.status = std::atoi(readFile(control_ / "status").c_str());
