@@ -28,7 +28,7 @@ install(FILES ${pel_doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyri
 # A stripped install (`cmake --install --strip`, and the package) also drops the .comment
 # section, the compilers' version notes that strip keeps and nothing reads.
 install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
+  if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_OBJCOPY}\" STREQUAL \"\")
     foreach(program pelmark tavrin)
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
