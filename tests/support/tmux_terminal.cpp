@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
 
@@ -31,7 +32,14 @@ std::string paneScript(const TerminalProgram& program, const std::filesystem::pa
   script += "echo $$ > " + ctl + "/shell.pid\n";
   script += "export TERM=tmux-256color\n";
   script += program.shellSetup + "\n";
-  script += quoted(program.program);
+  // The program runs as a shell that notes its pid and becomes the program: libfaketime is
+  // loaded into the program alone, so the program's pid names libfaketime's state, which the
+  // destructor removes should the program not end by itself.
+  script += "/bin/sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(control.string() + "/program.pid");
+  if (!program.today.empty()) {
+    for (const std::string& word : onFixedDay(program.today)) script += " " + quoted(word);
+  }
+  script += " " + quoted(program.program);
   for (const std::string& argument : program.arguments) script += " " + quoted(argument);
   script += "\nstatus=$?\n";
   script += "stty -a > " + ctl + "/stty 2>&1\n";
@@ -73,11 +81,7 @@ TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const Termina
             "set -g escape-time 0\n"
             "set -g remain-on-exit off\n");
   writeFile(control_ / "pane.sh", paneScript(program, control_, socket_));
-  std::string command = "exec ";
-  if (!program.today.empty()) {
-    for (const std::string& word : onFixedDay(program.today)) command += quoted(word) + " ";
-  }
-  command += "/bin/sh " + quoted((control_ / "pane.sh").string());
+  const std::string command = "exec /bin/sh " + quoted((control_ / "pane.sh").string());
   tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(program.columns), "-y",
         std::to_string(program.rows), "-c", directory.string(), command});
 }
@@ -86,6 +90,11 @@ TmuxTerminal::~TmuxTerminal() {
   // Ends this test's own server, the program and the pane's shell with it; the socket goes
   // with the test's folder.
   tmux({"kill-server"});
+  const int program = std::atoi(readFile(control_ / "program.pid").c_str());
+  if (program > 0) {
+    pollUntil([program] { return ::kill(program, 0) != 0 && errno == ESRCH; }, kPatience);
+    forgetFakeTimeState(program);
+  }
 }
 
 std::string TmuxTerminal::tmux(std::vector<std::string> arguments) const {
