@@ -1,24 +1,59 @@
-# Installation and the Debian package: both programs and the sync script pelmark-sync in bin/,
-# their manual pages in share/man/man1/.
+# Installation and the Debian package: both programs and the sync script pelmark-sync in bin/, their manual pages compressed in
+# share/man/man1/, the licence and the changelog in share/doc/pelmark/, as Debian's policy
+# wants them (and lintian checks: `lintian -EvIL +pedantic` on the package).
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/pelmark.1 ${PROJECT_SOURCE_DIR}/man/tavrin.1
-              ${PROJECT_SOURCE_DIR}/man/pelmark-sync.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# gzip -9n: the best compression, and no name or time stamp inside, so that the same page
+# always gives the same bytes.
+set(pel_doc_dir ${CMAKE_BINARY_DIR}/doc)
+set(pel_compressed "")
+function(pel_compress source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${pel_doc_dir}
+                     COMMAND gzip -9n -c ${source} > ${output}
+                     DEPENDS ${source} VERBATIM)
+  set(pel_compressed ${pel_compressed} ${output} PARENT_SCOPE)
+endfunction()
+pel_compress(${PROJECT_SOURCE_DIR}/man/pelmark.1 ${pel_doc_dir}/pelmark.1.gz)
+pel_compress(${PROJECT_SOURCE_DIR}/man/tavrin.1 ${pel_doc_dir}/tavrin.1.gz)
+pel_compress(${PROJECT_SOURCE_DIR}/man/pelmark-sync.1 ${pel_doc_dir}/pelmark-sync.1.gz)
+pel_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${pel_doc_dir}/changelog.gz)
+add_custom_target(pel_compressed_docs ALL DEPENDS ${pel_compressed})
+
+install(FILES ${pel_doc_dir}/pelmark.1.gz ${pel_doc_dir}/tavrin.1.gz ${pel_doc_dir}/pelmark-sync.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The version has no Debian revision (the package is made here, not from a separate source),
+# so its changelog is changelog.gz rather than changelog.Debian.gz.
+install(FILES ${pel_doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmark)
+
+# A stripped install (`cmake --install --strip`, and the package) also drops the .comment
+# section, the compilers' version notes that strip keeps and nothing reads.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_OBJCOPY}\" STREQUAL \"\")
+    foreach(program pelmark tavrin)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelmark)
-set(CPACK_PACKAGE_VENDOR "pelmark developers")
+set(CPACK_PACKAGE_VENDOR "the pelmark authors")
 set(CPACK_PACKAGE_CONTACT "pelmark developers <maintainers@pelmark.invalid>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calendar tool and daily agenda for the text console")
-# One string: CMake would join separate ones with semicolons.
+# One string: CMake would join separate ones with semicolons. Lines stay within 80 columns
+# with the blank that the control file puts before each.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "pelmark shows three months side by side with the reminders of the selected date, counts\n"
-       "the days between two dates, and adds, purges and edits one-time, daily, weekly, monthly\n"
-       "and yearly reminders. tavrin shows one day's agenda: the day of the year, the weekday\n"
-       "and the reminders of the day and the two days after it, with a one-line menu.\n"
-       "Both keep their reminders in plain text files in the current directory, and both run\n"
-       "without a terminal too, reading keys from standard input and printing the last screen.")
+       "pelmark shows three months side by side with the reminders of the selected\n"
+       "date, counts the days between two dates, and adds, purges and edits one-time,\n"
+       "daily, weekly, monthly and yearly reminders. tavrin shows one day's agenda:\n"
+       "the day of the year, the weekday and the reminders of the day and the two days\n"
+       "after it, with a one-line menu.\n"
+       "Both keep their reminders in plain text files in the current directory, and\n"
+       "both run without a terminal too, reading keys from standard input and printing\n"
+       "the last screen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -28,13 +63,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # pelmark-sync runs vdirsyncer; the programs themselves do without it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS vdirsyncer)
-# The shared libraries the programs link (libncursesw6, libtinfo6, libstdc++6, libc6) are
-# found by dpkg-shlibdeps where it is installed; the list below stands in where it is not.
+# The shared libraries the programs link (libncursesw6, libtinfo6, libc6, libical3 when it
+# is used) are found by dpkg-shlibdeps where it is installed; the list below stands in where
+# it is not.
 find_program(PEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6), libstdc++6 (>= 12)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+  if(PEL_HAVE_LIBICAL)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libical3 (>= 3)")
+  endif()
 endif()
 
 include(CPack)

@@ -50,15 +50,14 @@ TEST_F(LongTypedInput, TheCalendarsDatePromptRefusesIt) {
   terminal().press("N");
   terminal().waitForText("offset ? ");
   terminal().typeLine(longAnswer());
-  const CapturedScreen after =
-      terminal().waitUntil([](const CapturedScreen& s) { return !s.contains("offset ? "); }, "the redraw");
+  // The refused line scrolls the prompt away long before the redraw: wait for the redraw.
+  const CapturedScreen after = terminal().waitForScreen(before.text());
   EXPECT_EQ(after.text(), before.text());
   // An offset of 10,000 digits leaves the calendar's range and is refused the same way.
   terminal().press("N");
   terminal().waitForText("offset ? ");
   terminal().typeLine("+" + std::string(9999, '9'));
-  const CapturedScreen offset =
-      terminal().waitUntil([](const CapturedScreen& s) { return !s.contains("offset ? "); }, "the redraw");
+  const CapturedScreen offset = terminal().waitForScreen(before.text());
   EXPECT_EQ(offset.text(), before.text());
 }
 

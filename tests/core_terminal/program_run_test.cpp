@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,11 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::string emptyLines(int count) { return std::string(static_cast<std::size_t>(count), '\n'); }
+
+// Keys typed on the terminal's master side, all at once.
+void typeOn(int master, std::string_view keys) {
+  ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
 
 TEST(PipedBackend, DeliversTheDecodedKeysThenReportsTheEnd) {
   int fds[2];
@@ -93,7 +99,8 @@ TEST(PipedRun, AClosedOutputDoesNotKillTheProgram) {
         console.readKey();
         console.printLine("done");
         // Written after the reader went away: must fail quietly, not raise SIGPIPE.
-        ::write(STDOUT_FILENO, "late\n", 5);
+        const ssize_t written = ::write(STDOUT_FILENO, "late\n", 5);
+        if (written >= 0) throw std::logic_error("a write to a closed pipe went through");
       },
       true);
   EXPECT_FALSE(run.signalled);
@@ -141,7 +148,7 @@ class TerminalNormalEnd : public ::testing::TestWithParam<NormalEndCase> {};
 
 TEST_P(TerminalNormalEnd, LeavesTheTerminalAndPrintsTheLastScreenInItsColourMode) {
   const testing::TerminalRun run = testing::runOnTerminal(GetParam().term, showAndWait, "Hi",
-                                                          [](int master, int) { ::write(master, "xq", 2); });
+                                                          [](int master, int) { typeOn(master, "xq"); });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output, EndsWith("Calm " + GetParam().highlighted + "\r\n"));
@@ -160,7 +167,7 @@ TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
         console.readKey();
         throw RuntimeError(error_number::kIllegalFunctionCall);
       },
-      "Working", [](int master, int) { ::write(master, "k", 1); });
+      "Working", [](int master, int) { typeOn(master, "k"); });
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output,
@@ -176,7 +183,7 @@ TEST(TerminalRun, TerminateRestoresTheTerminalAndShowsTheLastScreen) {
         console.readKey();
         std::terminate();
       },
-      "Working", [](int master, int) { ::write(master, "k", 1); });
+      "Working", [](int master, int) { typeOn(master, "k"); });
   EXPECT_EQ(run.status, 128 + SIGABRT);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output, HasSubstr("\x1b[?1049l\x1b[23;0;0tWorking\r\n"));
@@ -194,7 +201,7 @@ TEST_P(UnusableTerm, IsDrivenAsAnsiWithANotice) {
         console.print("Ready");
         console.print(console.readKey());
       },
-      "Ready", [](int master, int) { ::write(master, "z", 1); });
+      "Ready", [](int master, int) { typeOn(master, "z"); });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.terminalRestored);
   // ansi places the cursor as ESC [ row ; column H.

@@ -126,7 +126,11 @@ TEST_F(PelmarkTerminal, DatePromptTakesDatesAndOffsetsAndMarksTheDateReached) {
   terminal().press("N");
   terminal().waitForText("What date do you want or +/- offset ? ");
   terminal().typeLine("2/30/1991");
-  screen = terminal().waitUntil([](const CapturedScreen& s) { return !s.contains("offset"); }, "the redraw");
+  screen = terminal().waitUntil(
+      [](const CapturedScreen& s) {
+        return !s.contains("offset") && s.row(2) == kDecember1990Titles && s.row(16).empty();
+      },
+      "the redraw");
   EXPECT_EQ(screen.row(2), kDecember1990Titles);
   EXPECT_EQ(screen.row(16), "");
 

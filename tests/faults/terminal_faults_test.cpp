@@ -104,16 +104,15 @@ TEST_F(Resize, ADialogSurvivesASmallTerminalAndComesBackWhole) {
   terminal().resize(60, 20);
   terminal().waitForText(kTooSmall);
   terminal().resize(80, 25);
-  const CapturedScreen after = terminal().waitUntil(
-      [](const CapturedScreen& s) { return !s.contains(kTooSmall) && s.contains("(and what time)?"); },
-      "the dialog again");
+  const CapturedScreen after = terminal().waitForScreen(before.text());
   EXPECT_EQ(after.text(), before.text());
   terminal().typeLine("Back again");
   terminal().waitForText("OK? ");
   terminal().resize(79, 25);
   terminal().waitForText(kTooSmall);
   terminal().resize(80, 25);
-  terminal().waitUntil([](const CapturedScreen& s) { return !s.contains(kTooSmall); }, "the dialog again");
+  terminal().waitUntil([](const CapturedScreen& s) { return !s.contains(kTooSmall) && s.contains("OK? "); },
+                       "the dialog again");
   terminal().typeLine("");
   terminal().waitUntil([](const CapturedScreen& s) { return s.row(17).empty(); }, "the dialog closed");
   EXPECT_EQ(readFile("tolva"), std::string(kTolva) + "0315 2026 Back again\r\n");

@@ -83,6 +83,13 @@ void giveToUser(const std::filesystem::path& directory, uid_t uid, gid_t gid) {
   }
 }
 
+// Waits (a few seconds at most) until no process has `pid`.
+void pollUntilGone(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(::kill(pid, 0) != 0 && errno == ESRCH) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) {
   {
     std::ofstream keys(control / "keys", std::ios::binary);
@@ -104,14 +111,20 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     giveToUser(std::filesystem::current_path(), uid, gid);
     giveToUser(control, uid, gid);
   }
-  // The shell keeps the program's status, as a user's shell reports it.
-  const std::string script = quoted(program.string()) + " \"$@\" < " + quoted((control / "keys").string()) +
-                             " > " + quoted((control / "out").string()) + " 2> " +
-                             quoted((control / "err").string()) + "; echo $? > " +
+  // The shell keeps the program's status, as a user's shell reports it. The program is started
+  // by a shell that notes its pid and becomes the program, so that libfaketime is loaded into
+  // the program alone: a shell under it leaves its state behind (the shell ends by _exit),
+  // and the pid names what a killed program leaves (see forgetFakeTimeState).
+  std::string start = "/bin/sh -c " + quoted("echo $$ > \"$0\"; exec \"$@\"") + " " +
+                      quoted((control / "program.pid").string());
+  if (!run.today.empty()) {
+    for (const std::string& word : onFixedDay(run.today)) start += " " + quoted(word);
+  }
+  const std::string script = start + " " + quoted(program.string()) + " \"$@\" < " +
+                             quoted((control / "keys").string()) + " > " + quoted((control / "out").string()) +
+                             " 2> " + quoted((control / "err").string()) + "; echo $? > " +
                              quoted((control / "status").string());
-  std::vector<std::string> words;
-  if (!run.today.empty()) words = onFixedDay(run.today);
-  words.insert(words.end(), {"/bin/sh", "-c", script, "sh"});
+  std::vector<std::string> words = {"/bin/sh", "-c", script, "sh"};
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());
   std::vector<char*> argv = argvOf(words);
 
@@ -201,6 +214,14 @@ std::vector<std::string> onFixedDay(const std::string& date) {
   return {"env", "LD_PRELOAD=" + library, "FAKETIME=@" + date, "DONT_FAKE_MONOTONIC=1"};
 }
 
+void forgetFakeTimeState(pid_t creator) {
+  if (creator <= 0 || ::kill(creator, 0) == 0 || errno != ESRCH) return;
+  const std::string pid = std::to_string(creator);
+  std::error_code ignored;
+  std::filesystem::remove("/dev/shm/faketime_shm_" + pid, ignored);
+  std::filesystem::remove("/dev/shm/sem.faketime_sem_" + pid, ignored);
+}
+
 std::vector<pid_t> childrenOf(pid_t parent) {
   std::vector<pid_t> children;
   DIR* proc = ::opendir("/proc");
@@ -273,6 +294,14 @@ PipedRun BackgroundProgram::wait() {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // A killed program could not clean up after libfaketime; it is gone once init has reaped it.
+  if (reaped_ && WIFSIGNALED(raw)) {
+    const pid_t program = std::atoi(readFile(control_ / "program.pid").c_str());
+    if (program > 0) {
+      pollUntilGone(program);
+      forgetFakeTimeState(program);
+    }
   }
   // The wrapper's record of the program's own status; none when the group was killed.
   const std::string status = readFile(control_ / "status");

@@ -32,6 +32,13 @@ std::string missingTerminalTools();
 // semaphore that outlive it when it is killed, and a later wrapper with the same pid fails).
 std::vector<std::string> onFixedDay(const std::string& date);
 
+// libfaketime keeps a semaphore and a shared memory segment named by the pid of the first
+// process it is loaded into, and removes them when that process exits normally. A process
+// that is killed leaves them behind, and a later process given the same pid (pids come round
+// again within minutes on a busy machine) can then fail to start at all ("shm_open failed:
+// File exists"). This removes what `creator` left, once no process has that pid.
+void forgetFakeTimeState(pid_t creator);
+
 // The process ids whose parent is `parent`, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent);
 

@@ -51,12 +51,24 @@ class TmuxTerminal {
   void typeLine(const std::string& text);
   void resize(int columns, int rows);
 
+  // How long a screen must stay the same before it counts as drawn: a program's redraw comes
+  // in several writes, and tmux takes them in as they arrive, so a capture in between shows
+  // half of one screen and half of the next.
+  static constexpr std::chrono::milliseconds kStillFor{100};
+
+  // The screen once it has stopped changing (see kStillFor); fails the test and gives the
+  // last capture when it keeps changing for the whole patience.
   CapturedScreen screen() const;
-  // Polls the screen until `ready` holds; fails the test (and gives the last screen) when it
-  // does not within the patience.
+  // Polls until `ready` holds on a screen that has stopped changing; fails the test (and
+  // gives the last screen) when it does not within the patience. A condition that only says
+  // what has gone ("the prompt is no longer there") also holds halfway through a scroll or a
+  // redraw: wait for what comes instead.
   CapturedScreen waitUntil(const std::function<bool(const CapturedScreen&)>& ready,
                            const std::string& what) const;
   CapturedScreen waitForText(const std::string& text) const;
+  // Waits until the whole screen reads `expected` (CapturedScreen::text); gives the last
+  // screen, so that the caller's comparison shows the difference when it never did.
+  CapturedScreen waitForScreen(const std::string& expected) const;
   // Waits for the program to end.
   TerminalExit waitForExit() const;
   bool ended() const;
@@ -68,6 +80,11 @@ class TmuxTerminal {
  private:
   // Runs tmux on this terminal's server; gives what it printed.
   std::string tmux(std::vector<std::string> arguments) const;
+  // One capture of the pane as tmux prints it, taken at once, however far the program is.
+  std::string capture() const;
+  // Captures until `ready` holds on a screen unchanged for kStillFor; `last` is the last one.
+  bool pollForStillScreen(const std::function<bool(const CapturedScreen&)>& ready,
+                          CapturedScreen& last) const;
 
   std::string socket_;
   std::filesystem::path control_;
