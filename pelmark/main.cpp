@@ -1,12 +1,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/ical/ical_exchange.h"
+#include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
-#include "core/platform/standard_answers.h"
 #include "core/platform/environment.h"
+#include "core/platform/standard_answers.h"
 #include "core/platform/standard_descriptors.h"
-#include "core/sync/sync_command.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
@@ -35,34 +34,7 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  using Request = pel::CommandOptions::Request;
-  switch (options.request()) {
-    // The exchanges run instead of the screen; each reaches the reminder file through its own
-    // module.
-    case Request::exportIcs: {
-      pel::StandardStreams streams;
-      return pel::ical::exportIcsCommand(pel::kPelmarkProgram, options.exchangePath(), streams.out(), streams.err());
-    }
-    case Request::importIcs: {
-      pel::StandardStreams streams;
-      return pel::ical::importIcsCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
-                                         streams.in(), streams.out(), streams.err());
-    }
-    case Request::sync: {
-      pel::StandardStreams streams;
-      return pel::syncCommand(pel::kPelmarkProgram, options.exchangePath(), pel::ical::dateOfSystemText(pel::systemDateText()),
-                              streams.out(), streams.err());
-    }
-    case Request::agenda: {
-      pel::StandardStreams streams;
-      return pel::runPelmarkAgenda(options, streams.out(), streams.err());
-    }
-    case Request::run:
-    case Request::help:
-    case Request::version:
-    case Request::usageError:
-      break;
-  }
+  if (const auto status = pel::runRequestedExchange(options, pel::kPelmarkProgram, pel::runPelmarkAgenda)) return *status;
   const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {

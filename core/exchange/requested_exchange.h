@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+#include "core/platform/command_options.h"
+#include "core/reminders/reminder_program.h"
+
+namespace pel {
+
+// How a program lists its plain agenda: its own rules for a day, over its own date texts.
+using AgendaCommand = int (*)(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+// Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
+// agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
+// when the screen is to run.
+std::optional<int> runRequestedExchange(const CommandOptions& options, const ReminderProgram& program,
+                                        AgendaCommand agenda);
+
+}  // namespace pel
