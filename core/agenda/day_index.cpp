@@ -10,7 +10,6 @@ namespace {
 // The largest date key any day's number can be: 12 31.
 constexpr int kLargestKey = 1231;
 constexpr int kKeys = kLargestKey + 1;
-constexpr double kLargestYear = 9999;
 
 // Whether a value within the int range is a whole number.
 bool isWhole(double value) { return static_cast<double>(static_cast<int>(value)) == value; }
