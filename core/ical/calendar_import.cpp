@@ -18,9 +18,9 @@ namespace {
 using detail::LibicalApi;
 
 constexpr std::string_view kPlaceholderText = "(no title)";
-// A rule is followed at most this many steps, inside the range or not: enough for a daily
-// rule across the calendar's years many times over, and a bound for rules that never end.
-constexpr std::size_t kMaxRuleSteps = 2'000'000;
+// A rule is followed at most this many steps, inside the range or not: more than a daily rule
+// across the calendar's 326 years takes (119,000), and a bound for a COUNT far beyond them.
+constexpr std::size_t kMaxRuleSteps = 200'000;
 
 // A moment as a reminder line holds it: a local date, and the local time for a timed event.
 struct LocalMoment {
@@ -426,14 +426,15 @@ class EventMapper {
         notImported(report, "its recurrence rule (RRULE) cannot be followed");
         return;
       }
-      if (endless) {
+      {
         icaltimetype jump = start;
         jump.year = from.year;
         jump.month = from.month;
         jump.day = from.day;
         if (!start.is_date) jump.hour = jump.minute = jump.second = 0;
-        // Where the rule allows it, the walk starts at the window; otherwise it walks from the
-        // event's start.
+        // Where the rule allows it (it has no COUNT, which counts from the start), the walk
+        // starts at the window or the calendar's first day: a daily rule from the year 24 would
+        // otherwise step through seventeen centuries before its first line.
         if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) api_.icalrecur_iterator_set_start(iterator, jump);
       }
       std::size_t steps = 0;

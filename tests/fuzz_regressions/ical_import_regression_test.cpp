@@ -31,5 +31,27 @@ TEST(IcalImportRegression, DatesThatDoNotExistGiveNoLines) {
   EXPECT_EQ(rdate.lines, std::vector<std::string>{"0201 2024 R"});
 }
 
+// A daily rule from the year 24 until 2024 was walked day by day from its start, seventeen
+// centuries of steps before the calendar's first day, long enough to stall the import.
+TEST(IcalImportRegression, ARuleFromCenturiesBeforeTheCalendarStartsAtItsFirstDay) {
+  if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
+  const std::string found =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Seed//EN\r\nBEGIN:VEVENT\r\nUID:o@x\r\n"
+      "DTSTART:00240105T180000\r\nRRULE:FREQ=DAILY;UNTIL=20240120T180000\r\nSUMMARY:\r\n"
+      "END:VEVENT\x14\n:VEVENT\r\nEND:VCALENDAR\r\n";
+  const ImportResult result = importCalendar(found, kPelmarkProgram, kToday);
+  ASSERT_EQ(result.events.size(), 1u);
+  // Every day from 1753 to 2024 is far more than one event may give.
+  EXPECT_EQ(result.events[0].outcome, EventOutcome::notImported);
+  EXPECT_TRUE(result.lines.empty());
+
+  // The same rule ending soon after the calendar's first day gives exactly those days.
+  const ImportResult shortRule = importCalendar(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nDTSTART;VALUE=DATE:00240105\r\n"
+      "RRULE:FREQ=DAILY;UNTIL=17530103\r\nSUMMARY:S\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      kPelmarkProgram, kToday);
+  EXPECT_EQ(shortRule.lines, (std::vector<std::string>{"0101 1753 S", "0102 1753 S", "0103 1753 S"}));
+}
+
 }  // namespace
 }  // namespace pel::ical
