@@ -86,19 +86,19 @@ DayIndex::~DayIndex() = default;
 DayIndex::DayIndex(DayIndex&&) noexcept = default;
 DayIndex& DayIndex::operator=(DayIndex&&) noexcept = default;
 
-void DayIndex::add(std::string_view record) {
-  if (days_.empty()) return;
+std::size_t DayIndex::slotOf(std::string_view record) const {
+  if (days_.empty()) return Slots::kNoDay;
   const std::string_view kind = reminder::kindField(record);
   std::size_t slot = 0;
   if (kind == reminder::kDaily) {
-    if (!keepDaily_) return;
+    if (!keepDaily_) return Slots::kNoDay;
     slot = Slots::kDaily;
   } else {
     const double key = reminder::keyValue(record);
-    if (key < 0 || key > kLargestKey || !isWhole(key)) return;
+    if (key < 0 || key > kLargestKey || !isWhole(key)) return Slots::kNoDay;
     const auto whole = static_cast<std::size_t>(key);
     if (kind == reminder::kWeekly) {
-      if (whole > 6) return;
+      if (whole > 6) return Slots::kNoDay;
       slot = Slots::kWeekly + whole;
     } else if (kind == reminder::kMonthly) {
       slot = Slots::kMonthly + whole;
@@ -106,11 +106,18 @@ void DayIndex::add(std::string_view record) {
       slot = Slots::kYearly + whole;
     } else {
       const double year = reminder::kindValue(record);
-      if (year < slots_->firstYear || year > slots_->lastYear || !isWhole(year)) return;
+      if (year < slots_->firstYear || year > slots_->lastYear || !isWhole(year)) return Slots::kNoDay;
       slot = slots_->dated(static_cast<int>(year), static_cast<int>(whole));
     }
   }
-  if (!slots_->comesUp[slot]) return;
+  return slots_->comesUp[slot] ? slot : Slots::kNoDay;
+}
+
+bool DayIndex::wants(std::string_view firstCharacters) const { return slotOf(firstCharacters) != Slots::kNoDay; }
+
+void DayIndex::add(std::string_view record) {
+  const std::size_t slot = slotOf(record);
+  if (slot == Slots::kNoDay) return;
   Slots::Entry& entry = slots_->entries[slot];
   for (const Listing& listing : rules_(record, days_[entry.firstDay])) {
     entry.places.push_back(listings_++);
@@ -120,39 +127,76 @@ void DayIndex::add(std::string_view record) {
 }
 
 void DayIndex::forEachDay(const VisitDay& visit) const {
-  // A slot's next listing: where it stands in the file, and its tail.
+  // A run of listings in file order: where each stands in the file, and its tail.
+  struct Run {
+    std::vector<std::uint64_t> places;
+    std::vector<std::string_view> tails;
+  };
+  const auto runOf = [](const Slots::Entry& entry) {
+    Run run;
+    run.places = entry.places;
+    run.tails.reserve(entry.places.size());
+    for (std::size_t i = 0; i < entry.places.size(); ++i) run.tails.push_back(entry.tail(i));
+    return run;
+  };
+  // Two runs as one, in file order.
+  const auto merged = [](const Run& one, const Run& other) {
+    Run run;
+    run.places.reserve(one.places.size() + other.places.size());
+    run.tails.reserve(run.places.capacity());
+    std::size_t i = 0, j = 0;
+    while (i < one.places.size() || j < other.places.size()) {
+      const bool fromOne = j == other.places.size() || (i < one.places.size() && one.places[i] < other.places[j]);
+      const Run& from = fromOne ? one : other;
+      std::size_t& at = fromOne ? i : j;
+      run.places.push_back(from.places[at]);
+      run.tails.push_back(from.tails[at]);
+      ++at;
+    }
+    return run;
+  };
+  // The daily and weekly lines are most of a long agenda, the same on every day of a weekday:
+  // they are merged once for each weekday, not once a day.
+  const Run daily = runOf(slots_->entries[Slots::kDaily]);
+  std::array<Run, 7> everyWeek;
+  for (std::size_t weekday = 0; weekday < 7; ++weekday) {
+    everyWeek[weekday] = merged(daily, runOf(slots_->entries[Slots::kWeekly + weekday]));
+  }
+  std::vector<Run> others(slots_->entries.size());
+  for (std::size_t slot = Slots::kMonthly; slot < slots_->entries.size(); ++slot) {
+    if (!slots_->entries[slot].places.empty()) others[slot] = runOf(slots_->entries[slot]);
+  }
+
+  // A run's next listing.
   struct Cursor {
     const std::uint64_t* place;
     const std::uint64_t* end;
-    const std::size_t* tailEnd;
-    const char* tails;
-    std::size_t tailStart;
+    const std::string_view* tail;
   };
   std::vector<std::string_view> tails;
   for (const Day& day : days_) {
     tails.clear();
-    std::array<Cursor, 5> cursors{};
+    std::array<Cursor, 4> cursors{};
     std::size_t active = 0;
-    for (const std::size_t slot : slots_->of(day)) {
-      const Slots::Entry& entry = slots_->entries[slot];
-      if (entry.places.empty()) continue;
-      cursors[active++] = Cursor{entry.places.data(), entry.places.data() + entry.places.size(),
-                                 entry.tailEnds.data(), entry.tails.data(), 0};
-    }
-    // Each slot holds its listings in file order; taking the earliest of the slots' next ones
-    // each time keeps the day in file order.
-    while (active > 0) {
+    const auto open = [&](const Run& run) {
+      if (run.places.empty()) return;
+      cursors[active++] = Cursor{run.places.data(), run.places.data() + run.places.size(), run.tails.data()};
+    };
+    const std::array<std::size_t, 5> slots = slots_->of(day);
+    open(everyWeek[static_cast<std::size_t>(day.weekday)]);
+    for (std::size_t i = 2; i < slots.size(); ++i) open(others[slots[i]]);
+    // Each run holds its listings in file order; taking the earliest of the runs' next ones
+    // each time keeps the day in file order. The last run left goes in as a whole.
+    while (active > 1) {
       std::size_t earliest = 0;
       for (std::size_t i = 1; i < active; ++i) {
         if (*cursors[i].place < *cursors[earliest].place) earliest = i;
       }
       Cursor& cursor = cursors[earliest];
-      const std::size_t tailEnd = *cursor.tailEnd;
-      tails.emplace_back(cursor.tails + cursor.tailStart, tailEnd - cursor.tailStart);
-      cursor.tailStart = tailEnd;
-      ++cursor.tailEnd;
+      tails.push_back(*cursor.tail++);
       if (++cursor.place == cursor.end) cursor = cursors[--active];
     }
+    if (active == 1) tails.insert(tails.end(), cursors[0].tail, cursors[0].tail + (cursors[0].end - cursors[0].place));
     visit(day, tails);
   }
 }

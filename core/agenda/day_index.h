@@ -38,6 +38,9 @@ class DayIndex {
 
   // One record as the program's daily display reads it: one field of the file.
   void add(std::string_view record);
+  // Whether add() would hold anything of a record that starts with these characters (its
+  // first nine, where its date key and kind field lie): the others need not be made whole.
+  bool wants(std::string_view firstCharacters) const;
 
   // Every day in date order with the tails of the listings held for it, in the order of the
   // records; the views lie in the index.
@@ -46,6 +49,8 @@ class DayIndex {
 
  private:
   struct Slots;
+  // The one slot a record can be listed under, if it comes up within the days.
+  std::size_t slotOf(std::string_view record) const;
   std::vector<Day> days_;
   DayRules rules_;
   Tail tail_;

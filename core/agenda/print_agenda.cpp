@@ -5,6 +5,7 @@
 
 #include "core/agenda/agenda.h"
 #include "core/errors/runtime_error.h"
+#include "core/files/record_scan.h"
 #include "core/files/text_file.h"
 
 namespace pel::agenda {
@@ -32,9 +33,9 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     DayIndex index(
         agendaDays(request.first, request.days), rules,
         [&writer](Kind kind, std::string_view shown, std::string& tail) { writer.appendTail(kind, shown, tail); }, program.keepsDailyLines);
-    TextFileReader file{path};
-    while (!file.atEnd()) index.add(file.readFieldView());
-    file.close();
+    RecordScan file{path};
+    file.forEach([&index](std::string_view start) { return index.wants(start); },
+                 [&index](std::string_view record) { index.add(record); });
     index.forEachDay([&writer](const Day& day, const std::vector<std::string_view>& tails) { writer.addDay(day, tails); });
     writer.finish();
   } catch (const RuntimeError& error) {

@@ -23,20 +23,6 @@ Day dayOfSerial(DaySerial serial) {
   return {date.year, date.month, date.day};
 }
 
-// The day after `day`; also past the calendar's last year, which a day serial cannot name.
-Day nextDay(Day day) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int length = day.month == 2 && isLeapYear(day.year) ? 29 : kDays[day.month - 1];
-  if (++day.day > length) {
-    day.day = 1;
-    if (++day.month > 12) {
-      day.month = 1;
-      ++day.year;
-    }
-  }
-  return day;
-}
-
 // The first date from 1 January 1753 on that the line's rule gives: where its events start.
 // 1 January 1753 was a Monday.
 Day firstDayOf(const LineRule& rule) {
@@ -152,7 +138,6 @@ bool appendEvent(std::string& out, std::string_view line, const ReminderProgram&
   const LineRule rule = ruleOfLine(line, program);
   if (rule.kind == LineKind::none) return false;
   const Day first = firstDayOf(rule);
-  const Day end = nextDay(first);
 
   out += "BEGIN:VEVENT\r\n";
   std::size_t start = out.size();
@@ -162,9 +147,9 @@ bool appendEvent(std::string& out, std::string_view line, const ReminderProgram&
   out += "DTSTAMP:";
   out += stampText;
   out += "\r\nDTSTART;VALUE=DATE:";
+  // No DTEND: an event whose DTSTART is a date and that has neither DTEND nor DURATION lasts
+  // that one day, which is what a reminder is; the line would only make the calendar longer.
   appendDateValue(out, first.year, first.month, first.day);
-  out += "\r\nDTEND;VALUE=DATE:";
-  appendDateValue(out, end.year, end.month, end.day);
   out += "\r\n";
   appendRule(out, rule);
   start = out.size();

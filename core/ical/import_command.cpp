@@ -2,7 +2,8 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <iterator>
 #include <sstream>
 

@@ -2,6 +2,7 @@
 // reminder file and tell their user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -116,13 +117,15 @@ TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
   }
   for (const char* part : {"\nBEGIN:VCALENDAR\nVERSION:2.0\nPRODID:", "\nSUMMARY:Dentist at 3\\, bring the card\n",
                            "\nSUMMARY:Pay the rent\\; back\\\\slash\n", "\nSUMMARY:\n",
-                           "\nDTSTART;VALUE=DATE:17530131\nDTEND;VALUE=DATE:17530201\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\n",
-                           "\nDTSTART;VALUE=DATE:17560229\nDTEND;VALUE=DATE:17560301\n"
+                           "\nDTSTART;VALUE=DATE:17530131\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\n",
+                           "\nDTSTART;VALUE=DATE:17560229\n"
                            "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29\n",
-                           "\nDTSTART;VALUE=DATE:17530102\nDTEND;VALUE=DATE:17530103\nRRULE:FREQ=WEEKLY;BYDAY=TU\n",
-                           "\nDTSTART;VALUE=DATE:19910315\nDTEND;VALUE=DATE:19910316\nSUMMARY", "\nEND:VCALENDAR"}) {
+                           "\nDTSTART;VALUE=DATE:17530102\nRRULE:FREQ=WEEKLY;BYDAY=TU\n",
+                           "\nDTSTART;VALUE=DATE:19910315\nSUMMARY", "\nEND:VCALENDAR"}) {
     EXPECT_NE(unfolded.find(part), std::string::npos) << part << "\n" << unfolded;
   }
+  // An all-day event without DTEND lasts its one day: the export writes none.
+  EXPECT_EQ(unfolded.find("\nDTEND"), std::string::npos);
   EXPECT_EQ(out.err, "pelmark: exported 9 reminders\n");
 }
 
@@ -152,24 +155,50 @@ TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
   EXPECT_EQ("UID:" + events[1].uid + "\r\n", second);
 }
 
-// The command counts copies in a table of its own that grows with the file; exportLines
-// counts them by the text. A file far larger than the table's first size, with lines that
-// repeat, must give the same UIDs both ways.
-TEST_F(Exchange, ALargeFileGetsTheSameUidsAsItsLinesOneByOne) {
+// The text without its DTSTAMP lines, which hold the time of the export.
+std::string withoutStamps(const std::string& text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", at), text.size() - 2) + 2;
+    if (text.compare(at, 8, "DTSTAMP:") != 0) kept.append(text, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// The command reads the file in blocks, counts copies in a table of its own that grows with
+// the file and formats each block on several threads; exportLines does it line by line and
+// counts copies by the text. A file of many blocks, with lines that repeat across blocks,
+// lines left out and a last line without its end, must give the same calendar both ways.
+TEST_F(Exchange, ALargeFileExportsAsItsLinesOneByOne) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 60000; ++i) lines.push_back("0101 YEAR text " + std::to_string(i % 40000));
+  for (int i = 0; i < 150000; ++i) {
+    if (i % 997 == 0) {
+      lines.push_back("xx0101 YEAR set aside " + std::to_string(i));
+    } else if (i % 1009 == 0) {
+      lines.push_back(std::string(static_cast<std::size_t>(i % 300), 'w') + " free text");
+    } else {
+      lines.push_back("0101 YEAR text, " + std::to_string(i % 40000) + std::string(static_cast<std::size_t>(i % 40000 % 90), '-'));
+    }
+  }
   TempDir dir;
-  writeFile("tolva", fileOf(lines));
+  std::string file = fileOf(lines);
+  file.resize(file.size() - 2);
+  writeFile("tolva", file);
   const Outcome out = exportTo(kPelmarkProgram, "-");
   ASSERT_EQ(out.status, 0) << out.err;
-  std::vector<std::string> uids;
-  for (std::size_t at = out.out.find("\r\nUID:"); at != std::string::npos; at = out.out.find("\r\nUID:", at + 1)) {
-    uids.push_back(out.out.substr(at + 6, out.out.find("\r\n", at + 6) - at - 6));
-  }
   const std::vector<ExportedEvent> events = exportLines(lines, kPelmarkProgram, kStamp);
-  ASSERT_EQ(uids.size(), events.size());
-  for (std::size_t i = 0; i < events.size(); ++i) ASSERT_EQ(uids[i], events[i].uid) << lines[i];
-  EXPECT_EQ(uids[40000], uidOfLine(lines[0], kPelmarkProgram, 2));
+  std::string expected;
+  for (const ExportedEvent& event : events) {
+    const std::size_t begin = event.calendarText.find("BEGIN:VEVENT");
+    const std::size_t end = event.calendarText.find("END:VCALENDAR");
+    expected.append(event.calendarText, begin, end - begin);
+  }
+  const std::string head = events.front().calendarText.substr(0, events.front().calendarText.find("BEGIN:VEVENT"));
+  ASSERT_EQ(withoutStamps(out.out), withoutStamps(head + expected + "END:VCALENDAR\r\n"));
+  EXPECT_NE(out.err.find("exported " + std::to_string(events.size()) + " reminders; left out"), std::string::npos)
+      << out.err;
+  EXPECT_NE(out.out.find("UID:" + uidOfLine(lines[1], kPelmarkProgram, 2) + "\r\n"), std::string::npos);
 }
 
 TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {
