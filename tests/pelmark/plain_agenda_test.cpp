@@ -7,28 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "bench/reminder_generator.h"
-#include "core/files/text_file.h"
 #include "pelmark/start_text.h"
 #include "tests/pelmark/pelmark_run.h"
+#include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
 namespace {
 
-struct AgendaOutput {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The agenda of the current directory's tolva, today 15 March 2026 unless told otherwise.
 AgendaOutput agendaOf(const std::string& commandLine, int days, bool json = false,
                       const std::string& today = "03-15-2026") {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
-  return {status, out.str(), err.str()};
+  return captureAgenda([&](std::ostream& out, std::ostream& err) {
+    return printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
+  });
 }
 
 TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
@@ -140,11 +132,8 @@ TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
       const std::string text = rowsOf(run.screen, row, row);
       if (text != "\n") screenList += text;
     }
-    std::string agendaList;
-    std::istringstream lines(agendaOf(date, 1).out);
-    for (std::string line; std::getline(lines, line);) agendaList += " " + line.substr(15) + "\n";
     EXPECT_NE(screenList.find(" Vitamins\n"), std::string::npos) << date << "\n" << run.screen.text();
-    EXPECT_EQ(agendaList, screenList) << date;
+    EXPECT_EQ(screenListOf(agendaOf(date, 1).out), screenList) << date;
   }
 }
 
@@ -152,24 +141,9 @@ TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
 // every record of the file on every day does.
 TEST(PelmarkAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
   TempDir dir;
-  bench::ReminderGenerator generator(7);
-  writeFile("tolva", generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
-  std::vector<std::string> records;
-  TextFileReader file("tolva");
-  while (!file.atEnd()) records.push_back(file.readField());
-  file.close();
-
+  writeGeneratedReminderFile("tolva", 7);
   const int days = 400;
-  std::string expected;
-  for (const agenda::Day& day : agenda::agendaDays({2023, 12, 20}, days)) {
-    for (const std::string& record : records) {
-      for (const agenda::Listing& listing : pelmarkListingsOn(record, day)) {
-        static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                    std::string(agenda::textOf(listing.shown)) + "\n";
-      }
-    }
-  }
+  const std::string expected = agendaJudgingEveryRecord("tolva", {2023, 12, 20}, days, pelmarkListingsOn);
   const AgendaOutput result = agendaOf("12/20/2023", days);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_GT(expected.size(), 1000u);

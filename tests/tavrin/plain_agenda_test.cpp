@@ -7,26 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "bench/reminder_generator.h"
-#include "core/files/text_file.h"
+#include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrin/agenda_run.h"
 
 namespace pel::testing {
 namespace {
 
-struct AgendaOutput {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The agenda of the current directory's things, today 15 March 2026 unless told otherwise.
 AgendaOutput agendaOf(const std::string& commandLine, int days, const std::string& today = "03-15-2026") {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = printTavrinAgenda(Environment{today, commandLine}, days, false, out, err);
-  return {status, out.str(), err.str()};
+  return captureAgenda([&](std::ostream& out, std::ostream& err) {
+    return printTavrinAgenda(Environment{today, commandLine}, days, false, out, err);
+  });
 }
 
 TEST(TavrinAgenda, ListsTheRulesForTheDayItselfOnEachDay) {
@@ -129,34 +121,16 @@ TEST(TavrinAgenda, AgreesWithTheSummary) {
     for (const std::string& line : run.summaryLines()) {
       if (line.rfind(" ", 0) == 0) summaryList += line + "\n";
     }
-    std::string agendaList;
-    std::istringstream listed(agendaOf(date, 1, "11-05-1990").out);
-    for (std::string line; std::getline(listed, line);) agendaList += " " + line.substr(15) + "\n";
     EXPECT_NE(summaryList, "") << date << "\n" << run.text();
-    EXPECT_EQ(agendaList, summaryList) << date;
+    EXPECT_EQ(screenListOf(agendaOf(date, 1, "11-05-1990").out), summaryList) << date;
   }
 }
 
 TEST(TavrinAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
   TempDir dir;
-  bench::ReminderGenerator generator(11);
-  writeFile("things", generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
-  std::vector<std::string> records;
-  TextFileReader file("things");
-  while (!file.atEnd()) records.push_back(file.readField());
-  file.close();
-
+  writeGeneratedReminderFile("things", 11);
   const int days = 400;
-  std::string expected;
-  for (const agenda::Day& day : agenda::agendaDays({2023, 12, 20}, days)) {
-    for (const std::string& record : records) {
-      for (const agenda::Listing& listing : tavrinListingsOn(record, day)) {
-        static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                    std::string(agenda::textOf(listing.shown)) + "\n";
-      }
-    }
-  }
+  const std::string expected = agendaJudgingEveryRecord("things", {2023, 12, 20}, days, tavrinListingsOn);
   const AgendaOutput result = agendaOf("DECEMBER 20, 2023", days);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_GT(expected.size(), 1000u);

@@ -1,0 +1,53 @@
+#include "tests/support/plain_agenda_checks.h"
+
+#include <sstream>
+#include <vector>
+
+#include "bench/reminder_generator.h"
+#include "core/agenda/agenda_writer.h"
+#include "core/files/text_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace pel::testing {
+
+AgendaOutput captureAgenda(const std::function<int(std::ostream& out, std::ostream& err)>& print) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = print(out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string screenListOf(const std::string& agendaOut) {
+  constexpr std::size_t kDateWidth = 14;  // "2026-03-15 Sun"
+  std::string list;
+  std::istringstream lines(agendaOut);
+  for (std::string line; std::getline(lines, line);) list += line.substr(kDateWidth) + "\n";
+  return list;
+}
+
+void writeGeneratedReminderFile(const std::string& path, unsigned seed) {
+  bench::ReminderGenerator generator(seed);
+  writeFile(path, generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
+}
+
+std::string agendaJudgingEveryRecord(const std::string& path, const CalendarDate& first, int days,
+                                     const agenda::DayRules& rules) {
+  std::vector<std::string> records;
+  TextFileReader file(path);
+  while (!file.atEnd()) records.push_back(file.readField());
+  file.close();
+
+  static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::string agendaText;
+  for (const agenda::Day& day : agenda::agendaDays(first, days)) {
+    for (const std::string& record : records) {
+      for (const agenda::Listing& listing : rules(record, day)) {
+        agendaText += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
+                      std::string(agenda::textOf(listing.shown)) + "\n";
+      }
+    }
+  }
+  return agendaText;
+}
+
+}  // namespace pel::testing
