@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,17 +105,8 @@ TEST(PelmarkAgenda, RefusesADateItCannotStartOnWithItsUsualComplaint) {
 
 TEST(PelmarkAgenda, AMissingOrUnusualFileIsRefusedAndNothingIsCreated) {
   TempDir dir;
-  AgendaOutput result = agendaOf("", 3);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("tolva"), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists("tolva"));
-
-  std::filesystem::create_directory("tolva");
-  result = agendaOf("", 3, true);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "pelmark: the reminder file tolva is not a regular file\n");
+  expectMissingAndUnusualFileRefused("pelmark", "tolva",
+                                     {[] { return agendaOf("", 3); }, [] { return agendaOf("", 3, true); }});
 }
 
 // The agenda lists, for one day, exactly the rows the main screen lists for it.
@@ -141,13 +131,8 @@ TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
 // every record of the file on every day does.
 TEST(PelmarkAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
   TempDir dir;
-  writeGeneratedReminderFile("tolva", 7);
-  const int days = 400;
-  const std::string expected = agendaJudgingEveryRecord("tolva", {2023, 12, 20}, days, pelmarkListingsOn);
-  const AgendaOutput result = agendaOf("12/20/2023", days);
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_GT(expected.size(), 1000u);
-  EXPECT_EQ(result.out, expected);
+  expectAgendaAgreesWithEveryRecordJudged("tolva", 7, pelmarkListingsOn,
+                                          [](int days) { return agendaOf("12/20/2023", days); });
 }
 
 }  // namespace

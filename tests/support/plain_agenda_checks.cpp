@@ -1,5 +1,8 @@
 #include "tests/support/plain_agenda_checks.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -9,22 +12,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
+namespace {
 
-AgendaOutput captureAgenda(const std::function<int(std::ostream& out, std::ostream& err)>& print) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = print(out, err);
-  return {status, out.str(), err.str()};
-}
-
-std::string screenListOf(const std::string& agendaOut) {
-  constexpr std::size_t kDateWidth = 14;  // "2026-03-15 Sun"
-  std::string list;
-  std::istringstream lines(agendaOut);
-  for (std::string line; std::getline(lines, line);) list += line.substr(kDateWidth) + "\n";
-  return list;
-}
-
+// A generated file of 2000 records, then a leap-day record and both ends of the week.
 void writeGeneratedReminderFile(const std::string& path, unsigned seed) {
   bench::ReminderGenerator generator(seed);
   writeFile(path, generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
@@ -48,6 +38,53 @@ std::string agendaJudgingEveryRecord(const std::string& path, const CalendarDate
     }
   }
   return agendaText;
+}
+
+}  // namespace
+
+AgendaOutput captureAgenda(const std::function<int(std::ostream& out, std::ostream& err)>& print) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = print(out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string screenListOf(const std::string& agendaOut) {
+  constexpr std::size_t kDateWidth = 14;  // "2026-03-15 Sun"
+  std::string list;
+  std::istringstream lines(agendaOut);
+  for (std::string line; std::getline(lines, line);) list += line.substr(kDateWidth) + "\n";
+  return list;
+}
+
+void expectAgendaAgreesWithEveryRecordJudged(const std::string& fileName, unsigned seed,
+                                             const agenda::DayRules& rules,
+                                             const std::function<AgendaOutput(int days)>& agendaOfDays) {
+  writeGeneratedReminderFile(fileName, seed);
+  const int days = 400;
+  const std::string expected = agendaJudgingEveryRecord(fileName, {2023, 12, 20}, days, rules);
+  const AgendaOutput result = agendaOfDays(days);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_GT(expected.size(), 1000u);
+  EXPECT_EQ(result.out, expected);
+}
+
+void expectMissingAndUnusualFileRefused(const std::string& program, const std::string& fileName,
+                                        const std::vector<std::function<AgendaOutput()>>& agendas) {
+  for (const auto& agendaOf : agendas) {
+    const AgendaOutput result = agendaOf();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(fileName), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(fileName));
+  }
+  std::filesystem::create_directory(fileName);
+  for (const auto& agendaOf : agendas) {
+    const AgendaOutput result = agendaOf();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, program + ": the reminder file " + fileName + " is not a regular file\n");
+  }
 }
 
 }  // namespace pel::testing

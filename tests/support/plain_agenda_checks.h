@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/agenda/agenda_day.h"
 #include "core/calendar/calendar.h"
@@ -24,13 +25,17 @@ AgendaOutput captureAgenda(const std::function<int(std::ostream& out, std::ostre
 // "YYYY-MM-DD Www" date, with the screen's leading blank, one a line.
 std::string screenListOf(const std::string& agendaOut);
 
-// Writes at `path` a realistic generated reminder file of 2000 records (seeded by `seed`), and a
-// leap-day record and both weekday ends (Sunday and Saturday) after them.
-void writeGeneratedReminderFile(const std::string& path, unsigned seed);
+// Over a realistic generated file at `fileName` (seeded by `seed`) and 400 days from 20 December
+// 2023, `agendaOfDays(days)` prints exactly what judging every record of the file on every day
+// with the program's `rules` gives: the slow way the agenda must agree with.
+void expectAgendaAgreesWithEveryRecordJudged(const std::string& fileName, unsigned seed,
+                                             const agenda::DayRules& rules,
+                                             const std::function<AgendaOutput(int days)>& agendaOfDays);
 
-// The agenda `days` days from `first` of the file at `path`, as judging every record of the
-// file on every day with the program's `rules` gives it: the slow way the agenda must agree with.
-std::string agendaJudgingEveryRecord(const std::string& path, const CalendarDate& first, int days,
-                                     const agenda::DayRules& rules);
+// With no reminder file `fileName` in the current directory, and then with a folder by that
+// name, each of `agendas` fails with status 1 and prints nothing but its complaint (naming the
+// file, and then the program's own words for a folder), and no file is created.
+void expectMissingAndUnusualFileRefused(const std::string& program, const std::string& fileName,
+                                        const std::vector<std::function<AgendaOutput()>>& agendas);
 
 }  // namespace pel::testing

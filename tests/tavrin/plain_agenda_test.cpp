@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,16 +94,7 @@ TEST(TavrinAgenda, RefusesADayBeyondItsMonth) {
 
 TEST(TavrinAgenda, AMissingOrUnusualFileIsRefusedAndNothingIsCreated) {
   TempDir dir;
-  AgendaOutput result = agendaOf("", 2);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("things"), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists("things"));
-
-  std::filesystem::create_directory("things");
-  result = agendaOf("", 2);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "tavrin: the reminder file things is not a regular file\n");
+  expectMissingAndUnusualFileRefused("tavrin", "things", {[] { return agendaOf("", 2); }});
 }
 
 // The agenda's lines for a day are the summary's own lines for that day (those without
@@ -128,13 +118,8 @@ TEST(TavrinAgenda, AgreesWithTheSummary) {
 
 TEST(TavrinAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
   TempDir dir;
-  writeGeneratedReminderFile("things", 11);
-  const int days = 400;
-  const std::string expected = agendaJudgingEveryRecord("things", {2023, 12, 20}, days, tavrinListingsOn);
-  const AgendaOutput result = agendaOf("DECEMBER 20, 2023", days);
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_GT(expected.size(), 1000u);
-  EXPECT_EQ(result.out, expected);
+  expectAgendaAgreesWithEveryRecordJudged("things", 11, tavrinListingsOn,
+                                          [](int days) { return agendaOf("DECEMBER 20, 2023", days); });
 }
 
 }  // namespace
