@@ -23,14 +23,7 @@ AgendaOutput agendaOf(const std::string& commandLine, int days, bool json = fals
 }
 
 TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> lines;
-    std::string date;
-    int days;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<AgendaCase> cases = {
       {"month end and day 31",
        {"0131 2026 end of January", "0201 2026 first of February", "0031 MONT on the 31st", "0030 MONT on the 30th"},
        "1/30/2026", 3,
@@ -64,13 +57,8 @@ TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
        "2026-03-15 Sun birthday\n"},
       {"an empty text", {"0315 YEAR "}, "3/15/2026", 1, "2026-03-15 Sun \n"},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    writeReminderFile(c.lines);
-    const AgendaOutput result = agendaOf(c.date, c.days);
-    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-    EXPECT_EQ(result.out, c.expected) << c.name;
-  }
+  expectAgendaCases(cases, writeReminderFile,
+                    [](const std::string& date, int days) { return agendaOf(date, days); });
 }
 
 TEST(PelmarkAgenda, StartsOnAnyDatePelmarkStartsOnOrToday) {

@@ -57,6 +57,18 @@ std::string screenListOf(const std::string& agendaOut) {
   return list;
 }
 
+void expectAgendaCases(const std::vector<AgendaCase>& cases,
+                       const std::function<void(const std::vector<std::string>& lines)>& writeReminderFile,
+                       const std::function<AgendaOutput(const std::string& date, int days)>& agendaOf) {
+  for (const AgendaCase& c : cases) {
+    TempDir dir;
+    writeReminderFile(c.lines);
+    const AgendaOutput result = agendaOf(c.date, c.days);
+    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
+    EXPECT_EQ(result.out, c.expected) << c.name;
+  }
+}
+
 void expectAgendaAgreesWithEveryRecordJudged(const std::string& fileName, unsigned seed,
                                              const agenda::DayRules& rules,
                                              const std::function<AgendaOutput(int days)>& agendaOfDays) {

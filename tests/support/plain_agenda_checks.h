@@ -25,6 +25,22 @@ AgendaOutput captureAgenda(const std::function<int(std::ostream& out, std::ostre
 // "YYYY-MM-DD Www" date, with the screen's leading blank, one a line.
 std::string screenListOf(const std::string& agendaOut);
 
+// A case of a program's day rules: the reminder file's lines, the date text the agenda starts on,
+// how many days it lists, and all it prints.
+struct AgendaCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string date;
+  int days;
+  std::string expected;
+};
+
+// Runs each case in a fresh directory holding only the reminder file `writeReminderFile`
+// writes of its lines: `agendaOf(date, days)` ends with status 0 and prints what it expects.
+void expectAgendaCases(const std::vector<AgendaCase>& cases,
+                       const std::function<void(const std::vector<std::string>& lines)>& writeReminderFile,
+                       const std::function<AgendaOutput(const std::string& date, int days)>& agendaOf);
+
 // Over a realistic generated file at `fileName` (seeded by `seed`) and 400 days from 20 December
 // 2023, `agendaOfDays(days)` prints exactly what judging every record of the file on every day
 // with the program's `rules` gives: the slow way the agenda must agree with.

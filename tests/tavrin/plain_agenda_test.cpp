@@ -21,14 +21,7 @@ AgendaOutput agendaOf(const std::string& commandLine, int days, const std::strin
 }
 
 TEST(TavrinAgenda, ListsTheRulesForTheDayItselfOnEachDay) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> lines;
-    std::string date;
-    int days;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<AgendaCase> cases = {
       {"month end and day 31",
        {"0131 2026 end of January", "0201 2026 first of February", "0031 MONT on the 31st"}, "JANUARY 30, 2026", 3,
        "2026-01-31 Sat end of January\n2026-01-31 Sat on the 31st\n2026-02-01 Sun first of February\n"},
@@ -52,13 +45,8 @@ TEST(TavrinAgenda, ListsTheRulesForTheDayItselfOnEachDay) {
        {"0015 MONT water", "0000 WEEK choir", "0315 2026 dentist", "0315 YEAR birthday"}, "MARCH 15, 2026", 1,
        "2026-03-15 Sun water\n2026-03-15 Sun choir\n2026-03-15 Sun dentist\n2026-03-15 Sun birthday\n"},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    writeFile("things", fileOf(c.lines));
-    const AgendaOutput result = agendaOf(c.date, c.days);
-    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-    EXPECT_EQ(result.out, c.expected) << c.name;
-  }
+  expectAgendaCases(cases, [](const std::vector<std::string>& lines) { writeFile("things", fileOf(lines)); },
+                    [](const std::string& date, int days) { return agendaOf(date, days); });
 }
 
 TEST(TavrinAgenda, StartsOnTheDateTheTextNamesAsTheSummaryReadsIt) {
