@@ -1,3 +1,5 @@
+#include "core/files/descriptors.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +11,36 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
+
+namespace pel::files {
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+ReadDescriptor::~ReadDescriptor() { ::close(fd_); }
+
+void writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t count = ::write(fd, data.data(), data.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    if (count == 0) throwSystemError(ENOSPC, path);
+    data.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace pel::files
 
 namespace pel::detail {
 
@@ -61,8 +93,6 @@ int openForReading(const std::string& path) {
   return fd;
 }
 
-ReadDescriptor::~ReadDescriptor() { ::close(fd_); }
-
 Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -72,18 +102,6 @@ Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
     if (std::chrono::steady_clock::now() >= deadline) return Locking::busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-}
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "core/files/descriptors.h"
+
 // Internals shared by the files module's sources.
 namespace pel::detail {
 
@@ -23,29 +25,16 @@ void requireRegularFile(int fd, const std::string& path);
 // "a named pipe", "a character device", ... for the messages that refuse such a file.
 std::string fileKindName(mode_t mode);
 
-// A descriptor only read from, closed when the object goes: nothing was written through it,
-// so closing cannot lose anything and its result does not matter.
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(int fd) : fd_(fd) {}
-  ~ReadDescriptor();
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// The files module's own sources name these plain operations as its internals too.
+using files::baseNameOf;
+using files::directoryOf;
+using files::ReadDescriptor;
 
 enum class Locking { locked, busy, unsupported };
 // Waits at most `wait` for an exclusive flock. A file system that cannot lock at all gives
 // `unsupported`; `busy` means another program still holds it.
 Locking lockDescriptor(int fd, std::chrono::milliseconds wait);
 
-// Paths of names: the folder that holds a path ("." for a bare name) and the last part.
-std::string directoryOf(const std::string& path);
-std::string baseNameOf(const std::string& path);
 // Follows symbolic links to the file they finally name (which need not exist yet).
 std::string resolveLinks(const std::string& path);
 

@@ -61,23 +61,7 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
     }
     // A lock file made while the reminder file was shared more widely is narrowed again.
     if (exists && opened.st_uid == ::geteuid() && (opened.st_mode & 0777) != lockMode) ::fchmod(fd, lockMode);
-    const Locking locking = detail::lockDescriptor(fd, wait);
-    if (locking == Locking::busy) {
-      ::close(fd);
-      busy_ = true;
-      return;
-    }
-    if (locking == Locking::unsupported) {
-      ::close(fd);
-      return;
-    }
-    struct stat named {};
-    if (::lstat(lockPath.c_str(), &named) == 0 && sameFile(opened, named)) {
-      fd_ = fd;
-      held_ = true;
-      return;
-    }
-    ::close(fd);
+    if (settleOn(fd, opened, lockPath, ::lstat, wait)) return;
   }
   busy_ = true;
 }
@@ -94,21 +78,25 @@ void FileLock::lockTheFileItself(const std::string& target, std::chrono::millise
       ::close(fd);
       return;
     }
-    const Locking locking = detail::lockDescriptor(fd, wait);
-    if (locking != Locking::locked) {
-      ::close(fd);
-      busy_ = locking == Locking::busy;
-      return;
-    }
-    struct stat named {};
-    if (::stat(target.c_str(), &named) == 0 && sameFile(opened, named)) {
-      fd_ = fd;
-      held_ = true;
-      return;
-    }
-    ::close(fd);
+    if (settleOn(fd, opened, target, ::stat, wait)) return;
   }
   busy_ = true;
+}
+
+bool FileLock::settleOn(int fd, const struct stat& opened, const std::string& name,
+                        int (*lookUp)(const char*, struct stat*), std::chrono::milliseconds wait) {
+  const Locking locking = detail::lockDescriptor(fd, wait);
+  if (locking == Locking::locked) {
+    struct stat named {};
+    if (lookUp(name.c_str(), &named) == 0 && sameFile(opened, named)) {
+      fd_ = fd;
+      held_ = true;
+      return true;
+    }
+  }
+  ::close(fd);
+  busy_ = locking == Locking::busy;
+  return locking != Locking::locked;
 }
 
 FileLock::~FileLock() {

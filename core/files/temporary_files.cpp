@@ -10,6 +10,7 @@
 
 #include "core/files/detail.h"
 #include "core/files/text_file.h"
+#include "core/platform/signal_death.h"
 
 namespace pel {
 namespace {
@@ -34,15 +35,7 @@ constexpr std::array<int, 13> kEndingSignals{SIGINT,  SIGTERM, SIGHUP,    SIGQUI
 
 extern "C" void removeTemporariesAndDie(int signalNumber) {
   removeTemporaryFilesOnSignal();
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  ::sigaction(signalNumber, &defaultAction, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signalNumber);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(signalNumber);
+  dieOfSignal(signalNumber);
 }
 
 }  // namespace

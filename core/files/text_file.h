@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 // Sequential text files. Lines are written ending with CR LF; reading accepts CR LF and LF
 // (a lone CR inside a line is data). NUL and bytes 128-255 are data and pass unchanged.
 // Failures raise RuntimeError with the file name and the system's reason (53 for a missing
@@ -76,6 +78,11 @@ class FileLock {
 
  private:
   void lockTheFileItself(const std::string& target, std::chrono::milliseconds wait);
+  // Locks `fd`, open on the regular file `opened` describes, and holds it when that is still
+  // the file at `name` (looked up by `lookUp`, stat or lstat); otherwise closes it. False when
+  // another file took the name meanwhile, so that the caller tries again.
+  bool settleOn(int fd, const struct stat& opened, const std::string& name,
+                int (*lookUp)(const char*, struct stat*), std::chrono::milliseconds wait);
 
   int fd_ = -1;
   bool held_ = false;

@@ -34,6 +34,7 @@ using detail::baseNameOf;
 using detail::directoryOf;
 using detail::openRetrying;
 using detail::resolveLinks;
+using files::writeAll;
 
 [[noreturn]] void throwBusy(const std::string& path) {
   throw RuntimeError(error_number::kPathFileAccessError,
@@ -65,20 +66,6 @@ class FileSizeSignalIgnored {
   struct sigaction previous_ {};
   bool restore_ = false;
 };
-
-// Writes everything or raises the system's reason; a short write is followed by another
-// write, which then reports why the first one stopped.
-void writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    const ssize_t count = ::write(fd, data.data(), data.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throwSystemError(errno, path);
-    }
-    if (count == 0) throwSystemError(ENOSPC, path);
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
 
 void closeChecked(int fd, const std::string& path) {
   // After a failed close the descriptor is gone on Linux, so it is never closed twice.

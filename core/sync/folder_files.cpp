@@ -11,44 +11,10 @@
 #include <memory>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/descriptors.h"
 
 namespace pel::sync_files {
 namespace {
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A descriptor only read from: closing it cannot lose anything, so its result does not matter.
-class ReadOnlyDescriptor {
- public:
-  explicit ReadOnlyDescriptor(int fd) : fd_(fd) {}
-  ~ReadOnlyDescriptor() { ::close(fd_); }
-  ReadOnlyDescriptor(const ReadOnlyDescriptor&) = delete;
-  ReadOnlyDescriptor& operator=(const ReadOnlyDescriptor&) = delete;
-
- private:
-  int fd_;
-};
-
-void writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throwSystemError(errno, path);
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 void syncFolder(const std::string& folder) {
   // Best effort: the rename is done, and some file systems refuse to sync a directory.
@@ -100,7 +66,7 @@ std::string readWhole(const std::string& path) {
   // O_NONBLOCK: a FIFO planted under the name must not hold the sync forever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throwSystemError(errno == ELOOP ? EINVAL : errno, path);
-  const ReadOnlyDescriptor closer(fd);
+  const files::ReadDescriptor closer(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) throwSystemError(errno, path);
   if (!S_ISREG(status.st_mode)) throwSystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path);
@@ -122,12 +88,12 @@ std::string readWhole(const std::string& path) {
 }
 
 void writeAtomically(const std::string& path, std::string_view content, mode_t mode, FlushTime flush) {
-  std::string temporary = folderOf(path) + "/." + baseNameOf(path) + ".XXXXXX";
+  std::string temporary = files::directoryOf(path) + "/." + files::baseNameOf(path) + ".XXXXXX";
   // mkostemp creates its file exclusively, so no planted link is ever followed.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) throwSystemError(errno, path);
   try {
-    writeAll(fd, content, path);
+    files::writeAll(fd, content, path);
     if (::fchmod(fd, mode) != 0 || (flush == FlushTime::now && ::fsync(fd) != 0)) throwSystemError(errno, path);
     if (::close(fd) != 0) {
       const int error = errno;
@@ -144,7 +110,7 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
     ::unlink(temporary.c_str());
     throwSystemError(error, path);
   }
-  if (flush == FlushTime::now) syncFolder(folderOf(path));
+  if (flush == FlushTime::now) syncFolder(files::directoryOf(path));
 }
 
 void removeIfThere(const std::string& path) {

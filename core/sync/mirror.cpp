@@ -6,12 +6,12 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/sync/folder_files.h"
+#include "core/sync/line_counts.h"
 #include "core/sync/sync_plan.h"
 #include "core/sync/sync_state.h"
 
@@ -19,6 +19,8 @@ namespace pel {
 namespace {
 
 using detail::kEventExtension;
+using detail::LineCounts;
+using detail::takeOne;
 // How often the removing rewrite starts again from a fresh read when another program changed
 // the file between the read and the rewrite.
 constexpr int kRewriteAttempts = 5;
@@ -32,16 +34,6 @@ bool fileExists(const std::string& path) {
   if (::stat(path.c_str(), &status) == 0) return true;
   if (errno != ENOENT) throwSystemError(errno, path);
   return false;
-}
-
-// Counts of line texts, for the multiset comparisons of the sync.
-using LineCounts = std::unordered_map<std::string_view, std::size_t>;
-
-bool takeOne(LineCounts& counts, std::string_view line) {
-  const auto found = counts.find(line);
-  if (found == counts.end() || found->second == 0) return false;
-  --found->second;
-  return true;
 }
 
 // Removes one occurrence of each line from the file, backed up first, through the rewrite

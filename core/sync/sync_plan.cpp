@@ -3,18 +3,10 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/sync/line_counts.h"
+
 namespace pel::detail {
 namespace {
-
-// Counts of line texts, for the multiset comparisons of the sync.
-using LineCounts = std::unordered_map<std::string_view, std::size_t>;
-
-bool takeOne(LineCounts& counts, std::string_view line) {
-  const auto found = counts.find(line);
-  if (found == counts.end() || found->second == 0) return false;
-  --found->second;
-  return true;
-}
 
 // The characters a folder sync tool keeps in a file name as they are.
 bool keptInFileName(char c) {

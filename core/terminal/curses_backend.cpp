@@ -17,6 +17,7 @@
 
 #include "core/console/glyphs.h"
 #include "core/files/text_file.h"
+#include "core/platform/signal_death.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 
@@ -72,15 +73,7 @@ extern "C" void onFatalSignal(int signalNumber) {
   restoreTerminalInEmergency();
   removeTemporaryFilesOnSignal();
   // Die of the signal itself, so the parent sees the usual status.
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  ::sigaction(signalNumber, &defaultAction, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signalNumber);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(signalNumber);
+  dieOfSignal(signalNumber);
 }
 
 void onTerminate() {

@@ -13,15 +13,10 @@
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
-namespace pel {
+namespace pel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::errorNumberOf;
-using testing::FileSizeLimit;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
 
 // Bytes as they stand, a bare LF, a missing last line end and a NUL included.
 const std::string kBook = std::string("0101 YEAR Happy\r\n1225 1990 Party\nlast", 38) + '\0';
@@ -113,4 +108,4 @@ TEST(SetAside, TakesTheFirstFreeNameAndTheFilesMode) {
 }
 
 }  // namespace
-}  // namespace pel
+}  // namespace pel::testing

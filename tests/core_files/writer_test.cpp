@@ -17,16 +17,10 @@
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
-namespace pel {
+namespace pel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::errorNumberOf;
-using testing::FileSizeLimit;
-using testing::readFile;
-using testing::runningAsRoot;
-using testing::TempDir;
-using testing::writeFile;
 
 constexpr char kBook[] = "0101 YEAR Happy New Year!!!\r\n1225 1990 Party\r\n";
 
@@ -266,4 +260,4 @@ TEST_F(FileWrites, WhatIsRewrittenReadsBackLineForLine) {
 }
 
 }  // namespace
-}  // namespace pel
+}  // namespace pel::testing

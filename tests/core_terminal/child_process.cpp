@@ -39,7 +39,10 @@ std::string readAll(int fd) {
   return all;
 }
 
-void decodeStatus(int waitStatus, ChildRun& run) {
+// Waits for the child to end and keeps how it ended.
+void waitForStatus(pid_t pid, ChildRun& run) {
+  int waitStatus = 0;
+  ::waitpid(pid, &waitStatus, 0);
   if (WIFSIGNALED(waitStatus)) {
     run.signalled = true;
     run.status = 128 + WTERMSIG(waitStatus);
@@ -55,6 +58,17 @@ void writeAllTo(int fd, const std::string& text) {
     if (count <= 0) return;
     done += static_cast<std::size_t>(count);
   }
+}
+
+// Forks a child whose standard descriptors are a new 80x25 terminal; `master` is the
+// parent's side of it.
+pid_t forkOnTerminal(int& master) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) std::abort();
+  return pid;
 }
 
 }  // namespace
@@ -91,20 +105,14 @@ ChildRun runPiped(const std::string& input, const std::function<void(Console&)>&
   }
   run.errors = readAll(err[0]);
   ::close(err[0]);
-  int waitStatus = 0;
-  ::waitpid(pid, &waitStatus, 0);
-  decodeStatus(waitStatus, run);
+  waitForStatus(pid, run);
   return run;
 }
 
 TerminalRun runOnTerminal(const std::string& term, const std::function<void(Console&)>& program,
                           const std::string& ready, const std::function<void(int master, int pid)>& drive) {
   int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) std::abort();
+  const pid_t pid = forkOnTerminal(master);
   if (pid == 0) {
     if (term.empty()) {
       ::unsetenv("TERM");
@@ -120,10 +128,8 @@ TerminalRun runOnTerminal(const std::string& term, const std::function<void(Cons
   termios modes{};
   run.terminalRestored =
       ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
-  int waitStatus = 0;
-  ::waitpid(pid, &waitStatus, 0);
+  waitForStatus(pid, run);
   ::close(master);
-  decodeStatus(waitStatus, run);
   return run;
 }
 
@@ -131,11 +137,7 @@ ChildRun runWithOutputElsewhere(const std::function<void(Console&)>& program) {
   int out[2];
   if (::pipe(out) != 0) std::abort();
   int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) std::abort();
+  const pid_t pid = forkOnTerminal(master);
   if (pid == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
@@ -147,10 +149,8 @@ ChildRun runWithOutputElsewhere(const std::function<void(Console&)>& program) {
   run.output = readAll(out[0]);
   ::close(out[0]);
   run.errors = readAll(master);
-  int waitStatus = 0;
-  ::waitpid(pid, &waitStatus, 0);
+  waitForStatus(pid, run);
   ::close(master);
-  decodeStatus(waitStatus, run);
   return run;
 }
 

@@ -2,44 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/reminder_generator.h"
-#include "core/files/text_file.h"
 #include "pelmark/start_text.h"
 #include "tests/pelmark/pelmark_run.h"
+#include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
 namespace {
 
-struct AgendaOutput {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The agenda of the current directory's tolva, today 15 March 2026 unless told otherwise.
 AgendaOutput agendaOf(const std::string& commandLine, int days, bool json = false,
                       const std::string& today = "03-15-2026") {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
-  return {status, out.str(), err.str()};
+  return captureAgenda([&](std::ostream& out, std::ostream& err) {
+    return printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
+  });
 }
 
 TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> lines;
-    std::string date;
-    int days;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<AgendaCase> cases = {
       {"month end and day 31",
        {"0131 2026 end of January", "0201 2026 first of February", "0031 MONT on the 31st", "0030 MONT on the 30th"},
        "1/30/2026", 3,
@@ -73,13 +57,8 @@ TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
        "2026-03-15 Sun birthday\n"},
       {"an empty text", {"0315 YEAR "}, "3/15/2026", 1, "2026-03-15 Sun \n"},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    writeReminderFile(c.lines);
-    const AgendaOutput result = agendaOf(c.date, c.days);
-    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-    EXPECT_EQ(result.out, c.expected) << c.name;
-  }
+  expectAgendaCases(cases, writeReminderFile,
+                    [](const std::string& date, int days) { return agendaOf(date, days); });
 }
 
 TEST(PelmarkAgenda, StartsOnAnyDatePelmarkStartsOnOrToday) {
@@ -114,17 +93,8 @@ TEST(PelmarkAgenda, RefusesADateItCannotStartOnWithItsUsualComplaint) {
 
 TEST(PelmarkAgenda, AMissingOrUnusualFileIsRefusedAndNothingIsCreated) {
   TempDir dir;
-  AgendaOutput result = agendaOf("", 3);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("tolva"), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists("tolva"));
-
-  std::filesystem::create_directory("tolva");
-  result = agendaOf("", 3, true);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "pelmark: the reminder file tolva is not a regular file\n");
+  expectMissingAndUnusualFileRefused("pelmark", "tolva",
+                                     {[] { return agendaOf("", 3); }, [] { return agendaOf("", 3, true); }});
 }
 
 // The agenda lists, for one day, exactly the rows the main screen lists for it.
@@ -140,11 +110,8 @@ TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
       const std::string text = rowsOf(run.screen, row, row);
       if (text != "\n") screenList += text;
     }
-    std::string agendaList;
-    std::istringstream lines(agendaOf(date, 1).out);
-    for (std::string line; std::getline(lines, line);) agendaList += " " + line.substr(15) + "\n";
     EXPECT_NE(screenList.find(" Vitamins\n"), std::string::npos) << date << "\n" << run.screen.text();
-    EXPECT_EQ(agendaList, screenList) << date;
+    EXPECT_EQ(screenListOf(agendaOf(date, 1).out), screenList) << date;
   }
 }
 
@@ -152,28 +119,8 @@ TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
 // every record of the file on every day does.
 TEST(PelmarkAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
   TempDir dir;
-  bench::ReminderGenerator generator(7);
-  writeFile("tolva", generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
-  std::vector<std::string> records;
-  TextFileReader file("tolva");
-  while (!file.atEnd()) records.push_back(file.readField());
-  file.close();
-
-  const int days = 400;
-  std::string expected;
-  for (const agenda::Day& day : agenda::agendaDays({2023, 12, 20}, days)) {
-    for (const std::string& record : records) {
-      for (const agenda::Listing& listing : pelmarkListingsOn(record, day)) {
-        static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                    std::string(agenda::textOf(listing.shown)) + "\n";
-      }
-    }
-  }
-  const AgendaOutput result = agendaOf("12/20/2023", days);
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_GT(expected.size(), 1000u);
-  EXPECT_EQ(result.out, expected);
+  expectAgendaAgreesWithEveryRecordJudged("tolva", 7, pelmarkListingsOn,
+                                          [](int days) { return agendaOf("12/20/2023", days); });
 }
 
 }  // namespace

@@ -6,15 +6,8 @@
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace pel {
+namespace pel::testing {
 namespace {
-
-using testing::holds;
-using testing::PipedRun;
-using testing::readFile;
-using testing::runBuiltProgram;
-using testing::TempDir;
-using testing::writeFile;
 
 constexpr const char* kSeedFile = "0101 YEAR Happy New Year!!!\r\n";
 
@@ -73,4 +66,4 @@ TEST(PelmarkProgram, AReminderFileThatCannotBeCreatedEndsWithTheReason) {
 }
 
 }  // namespace
-}  // namespace pel
+}  // namespace pel::testing

@@ -9,16 +9,10 @@
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
 // status and what is left where.
-namespace pel {
+namespace pel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::holds;
-using testing::PipedRun;
-using testing::readFile;
-using testing::runBuiltProgram;
-using testing::TempDir;
-using testing::writeFile;
 
 std::size_t eventFiles(const fs::path& folder) {
   std::size_t count = 0;
@@ -77,4 +71,4 @@ TEST_F(SyncCommand, WhatCannotRunEndsWithItsReasonAndStatusTwo) {
 }
 
 }  // namespace
-}  // namespace pel
+}  // namespace pel::testing

@@ -198,13 +198,19 @@ void purgeWhileSyncing(const Machine& a, bool setAside) {
   terminal.waitForText("Today, Quit, Newdate");
 }
 
-TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
-  const Machine& a = *a_;
-  const Machine& b = *b_;
+// The past errand the purge walk stops at and a later line it keeps, added on A and synced to
+// both machines.
+void shareTheWalksLines(const Machine& a, const Machine& b) {
   a.add("0305 2026 Past errand");
   a.add("0420 2026 Dentist at 3");
   a.sync();
   b.sync();
+}
+
+TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  shareTheWalksLines(a, b);
   b.add("0610 2026 Added on B during the walk");
   b.sync();
 
@@ -220,10 +226,7 @@ TEST_F(TwoMachines, ASyncDuringAPurgeWalkLosesNothing) {
 TEST_F(TwoMachines, ASyncThatRemovesDuringAPurgeWalkLeavesTheWalkAside) {
   const Machine& a = *a_;
   const Machine& b = *b_;
-  a.add("0305 2026 Past errand");
-  a.add("0420 2026 Dentist at 3");
-  a.sync();
-  b.sync();
+  shareTheWalksLines(a, b);
   ASSERT_EQ(b.count("0420 2026 Dentist at 3"), 1);
   testing::writeFile(b.home() / "tolva", "0305 2026 Past errand\r\n");  // deleted in a text editor
   b.sync();

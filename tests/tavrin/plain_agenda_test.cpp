@@ -2,42 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/reminder_generator.h"
-#include "core/files/text_file.h"
+#include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrin/agenda_run.h"
 
 namespace pel::testing {
 namespace {
 
-struct AgendaOutput {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // The agenda of the current directory's things, today 15 March 2026 unless told otherwise.
 AgendaOutput agendaOf(const std::string& commandLine, int days, const std::string& today = "03-15-2026") {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = printTavrinAgenda(Environment{today, commandLine}, days, false, out, err);
-  return {status, out.str(), err.str()};
+  return captureAgenda([&](std::ostream& out, std::ostream& err) {
+    return printTavrinAgenda(Environment{today, commandLine}, days, false, out, err);
+  });
 }
 
 TEST(TavrinAgenda, ListsTheRulesForTheDayItselfOnEachDay) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> lines;
-    std::string date;
-    int days;
-    std::string expected;
-  };
-  const Case cases[] = {
+  const std::vector<AgendaCase> cases = {
       {"month end and day 31",
        {"0131 2026 end of January", "0201 2026 first of February", "0031 MONT on the 31st"}, "JANUARY 30, 2026", 3,
        "2026-01-31 Sat end of January\n2026-01-31 Sat on the 31st\n2026-02-01 Sun first of February\n"},
@@ -61,13 +45,8 @@ TEST(TavrinAgenda, ListsTheRulesForTheDayItselfOnEachDay) {
        {"0015 MONT water", "0000 WEEK choir", "0315 2026 dentist", "0315 YEAR birthday"}, "MARCH 15, 2026", 1,
        "2026-03-15 Sun water\n2026-03-15 Sun choir\n2026-03-15 Sun dentist\n2026-03-15 Sun birthday\n"},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    writeFile("things", fileOf(c.lines));
-    const AgendaOutput result = agendaOf(c.date, c.days);
-    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-    EXPECT_EQ(result.out, c.expected) << c.name;
-  }
+  expectAgendaCases(cases, [](const std::vector<std::string>& lines) { writeFile("things", fileOf(lines)); },
+                    [](const std::string& date, int days) { return agendaOf(date, days); });
 }
 
 TEST(TavrinAgenda, StartsOnTheDateTheTextNamesAsTheSummaryReadsIt) {
@@ -103,16 +82,7 @@ TEST(TavrinAgenda, RefusesADayBeyondItsMonth) {
 
 TEST(TavrinAgenda, AMissingOrUnusualFileIsRefusedAndNothingIsCreated) {
   TempDir dir;
-  AgendaOutput result = agendaOf("", 2);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("things"), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists("things"));
-
-  std::filesystem::create_directory("things");
-  result = agendaOf("", 2);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "tavrin: the reminder file things is not a regular file\n");
+  expectMissingAndUnusualFileRefused("tavrin", "things", {[] { return agendaOf("", 2); }});
 }
 
 // The agenda's lines for a day are the summary's own lines for that day (those without
@@ -129,38 +99,15 @@ TEST(TavrinAgenda, AgreesWithTheSummary) {
     for (const std::string& line : run.summaryLines()) {
       if (line.rfind(" ", 0) == 0) summaryList += line + "\n";
     }
-    std::string agendaList;
-    std::istringstream listed(agendaOf(date, 1, "11-05-1990").out);
-    for (std::string line; std::getline(listed, line);) agendaList += " " + line.substr(15) + "\n";
     EXPECT_NE(summaryList, "") << date << "\n" << run.text();
-    EXPECT_EQ(agendaList, summaryList) << date;
+    EXPECT_EQ(screenListOf(agendaOf(date, 1, "11-05-1990").out), summaryList) << date;
   }
 }
 
 TEST(TavrinAgenda, ListsWhatJudgingEveryRecordOnEveryDayLists) {
   TempDir dir;
-  bench::ReminderGenerator generator(11);
-  writeFile("things", generator.lines(2000) + "0229 2024 leap once\r\n0000 WEEK Sunday\r\n0006 WEEK Saturday\r\n");
-  std::vector<std::string> records;
-  TextFileReader file("things");
-  while (!file.atEnd()) records.push_back(file.readField());
-  file.close();
-
-  const int days = 400;
-  std::string expected;
-  for (const agenda::Day& day : agenda::agendaDays({2023, 12, 20}, days)) {
-    for (const std::string& record : records) {
-      for (const agenda::Listing& listing : tavrinListingsOn(record, day)) {
-        static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        expected += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                    std::string(agenda::textOf(listing.shown)) + "\n";
-      }
-    }
-  }
-  const AgendaOutput result = agendaOf("DECEMBER 20, 2023", days);
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_GT(expected.size(), 1000u);
-  EXPECT_EQ(result.out, expected);
+  expectAgendaAgreesWithEveryRecordJudged("things", 11, tavrinListingsOn,
+                                          [](int days) { return agendaOf("DECEMBER 20, 2023", days); });
 }
 
 }  // namespace

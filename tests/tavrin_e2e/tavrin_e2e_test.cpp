@@ -6,15 +6,8 @@
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace pel {
+namespace pel::testing {
 namespace {
-
-using testing::holds;
-using testing::PipedRun;
-using testing::readFile;
-using testing::runBuiltProgram;
-using testing::TempDir;
-using testing::writeFile;
 
 constexpr const char* kMenu = "Scan or End or Type things or Add or Date or Purge";
 
@@ -66,4 +59,4 @@ TEST(TavrinProgram, AMissingReminderFileEndsWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace pel
+}  // namespace pel::testing

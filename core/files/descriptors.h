@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The plain file operations beneath the reader and the writer, for the modules that keep
+// files of their own (the sync's folder of event files).
+namespace pel::files {
+
+// Paths of names: the folder that holds a path ("." for a bare name, "/" at the root) and the
+// last part.
+std::string directoryOf(const std::string& path);
+std::string baseNameOf(const std::string& path);
+
+// A descriptor only read from, closed when the object goes: nothing was written through it,
+// so closing cannot lose anything and its result does not matter.
+class ReadDescriptor {
+ public:
+  explicit ReadDescriptor(int fd) : fd_(fd) {}
+  ~ReadDescriptor();
+  ReadDescriptor(const ReadDescriptor&) = delete;
+  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Writes all of `data` or raises the system's reason, naming `path`; a short write is
+// followed by another write, which then reports why the first one stopped.
+void writeAll(int fd, std::string_view data, const std::string& path);
+
+}  // namespace pel::files
