@@ -36,7 +36,10 @@ class DayIndex {
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
 
-  // One record as the program's daily display reads it: one field of the file.
+  // One record as the program's daily display reads it: one field of the file. The rules are
+  // asked about the records in batches, on a few threads while the file is read on. When
+  // wants() has just judged this record's first
+  // characters (the same bytes), its judgement is taken again.
   void add(std::string_view record);
   // Whether add() would hold anything of a record that starts with these characters (its
   // first nine, where its date key and kind field lie): the others need not be made whole.
@@ -45,17 +48,44 @@ class DayIndex {
   // Every day in date order with the tails of the listings held for it, in the order of the
   // records; the views lie in the index.
   using VisitDay = std::function<void(const Day& day, const std::vector<std::string_view>& tails)>;
-  void forEachDay(const VisitDay& visit) const;
+  void forEachDay(const VisitDay& visit);
+
+  // The days' lists made ready once, after the last add(), to be read by day number: any
+  // number of threads may read them at once, each over days of its own. The views lie in the
+  // index, which must outlive them.
+  class Lists {
+   public:
+    ~Lists();
+    Lists(Lists&&) noexcept;
+    Lists& operator=(Lists&&) noexcept;
+    std::size_t dayCount() const;
+    // The days numbered `from` to before `to`, as forEachDay gives them.
+    void forEachDay(std::size_t from, std::size_t to, const VisitDay& visit) const;
+
+   private:
+    friend class DayIndex;
+    struct Runs;
+    explicit Lists(std::unique_ptr<Runs> runs);
+    std::unique_ptr<Runs> runs_;
+  };
+  Lists lists();
+
+ public:
+  // The index's tables, and the batches of records asked about (day_index.cpp).
+  struct Slots;
 
  private:
-  struct Slots;
   // The one slot a record can be listed under, if it comes up within the days.
   std::size_t slotOf(std::string_view record) const;
+  // Asks the rules about the records add() has kept back, a few threads sharing them, and
+  // files what they list in the order of the records.
+  void settle();
+  void askAbout(bool last);
+  void fileAnswers();
   std::vector<Day> days_;
   DayRules rules_;
   Tail tail_;
   bool keepDaily_ = true;
-  std::uint64_t listings_ = 0;  // held so far: each one's place in the file's order
   std::unique_ptr<Slots> slots_;
 };
 

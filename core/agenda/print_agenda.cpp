@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/agenda/agenda.h"
+#include "core/agenda/chunked_days.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
@@ -36,7 +37,7 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     RecordScan file{path};
     file.forEach([&index](std::string_view start) { return index.wants(start); },
                  [&index](std::string_view record) { index.add(record); });
-    index.forEachDay([&writer](const Day& day, const std::vector<std::string_view>& tails) { writer.addDay(day, tails); });
+    writeChunkedDays(index.lists(), writer, chunkingForThisMachine());
     writer.finish();
   } catch (const RuntimeError& error) {
     err << name << ": " << error.what() << '\n';
