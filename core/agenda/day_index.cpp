@@ -104,11 +104,12 @@ struct DayIndex::Slots::Batch {
   }
 };
 
-DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily)
+DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers)
     : days_(std::move(days)),
       rules_(std::move(rules)),
       tail_(std::move(tail)),
       keepDaily_(keepDaily),
+      askers_(askers == 0 ? agendaWorkerThreads() : askers),
       slots_(std::make_unique<Slots>()) {
   slots_->filling = std::make_unique<Slots::Batch>();
   if (days_.empty()) return;
@@ -293,7 +294,7 @@ void DayIndex::askAbout(bool last) {
   slots_->filling->kept.clear();
   const std::size_t records = batch->kept.size();
   if (records == 0) return;
-  const std::size_t threads = records < kSharedBatch ? 1 : agendaWorkerThreads();
+  const std::size_t threads = records < kSharedBatch ? 1 : askers_;
   if (last) {
     answer(*slots_, *batch, rules_, tail_, days_.data(), threads);
   } else {
@@ -323,6 +324,22 @@ void DayIndex::fileAnswers() {
 }
 
 void DayIndex::settle() { askAbout(true); }
+
+void DayIndex::takeAfter(DayIndex&& later) {
+  settle();
+  later.settle();
+  const std::uint64_t before = slots_->listings;
+  for (std::size_t slot = 0; slot < slots_->entries.size() && slot < later.slots_->entries.size(); ++slot) {
+    Slots::Entry& mine = slots_->entries[slot];
+    const Slots::Entry& theirs = later.slots_->entries[slot];
+    for (const std::uint64_t place : theirs.places) mine.places.push_back(before + place);
+    mine.tails.insert(mine.tails.end(), theirs.tails.begin(), theirs.tails.end());
+  }
+  slots_->listings += later.slots_->listings;
+  // The tails lie in the batches that made them: they now belong here.
+  for (std::unique_ptr<Slots::Batch>& batch : later.slots_->done) slots_->done.push_back(std::move(batch));
+  later.slots_->done.clear();
+}
 
 // A run of listings in file order: where each stands in the file, and its tail.
 struct DayIndex::Lists::Runs {

@@ -31,7 +31,8 @@ class DayIndex {
 
   // `keepDaily`: whether daily lines are looked at at all (a program that never lists them
   // need not ask).
-  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily);
+  // `askers`: how many threads share the questions of a batch of records.
+  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers = 0);
   ~DayIndex();
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
@@ -44,6 +45,14 @@ class DayIndex {
   // Whether add() would hold anything of a record that starts with these characters (its
   // first nine, where its date key and kind field lie): the others need not be made whole.
   bool wants(std::string_view firstCharacters) const;
+
+  // Asks the rules about the records add() has kept back, a few threads sharing them, and
+  // files what they list in the order of the records; lists() and takeAfter() do it first.
+  void settle();
+
+  // Takes in what `later`, an index of the same days and rules, holds of the records after
+  // this one's in the file: as if they had all been added here.
+  void takeAfter(DayIndex&& later);
 
   // Every day in date order with the tails of the listings held for it, in the order of the
   // records; the views lie in the index.
@@ -77,15 +86,13 @@ class DayIndex {
  private:
   // The one slot a record can be listed under, if it comes up within the days.
   std::size_t slotOf(std::string_view record) const;
-  // Asks the rules about the records add() has kept back, a few threads sharing them, and
-  // files what they list in the order of the records.
-  void settle();
   void askAbout(bool last);
   void fileAnswers();
   std::vector<Day> days_;
   DayRules rules_;
   Tail tail_;
   bool keepDaily_ = true;
+  std::size_t askers_ = 1;
   std::unique_ptr<Slots> slots_;
 };
 
