@@ -325,20 +325,30 @@ void DayIndex::fileAnswers() {
 
 void DayIndex::settle() { askAbout(true); }
 
-void DayIndex::takeAfter(DayIndex&& later) {
+void DayIndex::takeAfter(std::vector<DayIndex>& later) {
   settle();
-  later.settle();
-  const std::uint64_t before = slots_->listings;
-  for (std::size_t slot = 0; slot < slots_->entries.size() && slot < later.slots_->entries.size(); ++slot) {
+  for (DayIndex& part : later) part.settle();
+  for (std::size_t slot = 0; slot < slots_->entries.size(); ++slot) {
     Slots::Entry& mine = slots_->entries[slot];
-    const Slots::Entry& theirs = later.slots_->entries[slot];
-    for (const std::uint64_t place : theirs.places) mine.places.push_back(before + place);
-    mine.tails.insert(mine.tails.end(), theirs.tails.begin(), theirs.tails.end());
+    std::size_t total = mine.places.size();
+    for (const DayIndex& part : later) total += part.slots_->entries[slot].places.size();
+    if (total == mine.places.size()) continue;
+    mine.places.reserve(total);
+    mine.tails.reserve(total);
+    std::uint64_t before = slots_->listings;
+    for (const DayIndex& part : later) {
+      const Slots::Entry& theirs = part.slots_->entries[slot];
+      for (const std::uint64_t place : theirs.places) mine.places.push_back(before + place);
+      mine.tails.insert(mine.tails.end(), theirs.tails.begin(), theirs.tails.end());
+      before += part.slots_->listings;
+    }
   }
-  slots_->listings += later.slots_->listings;
-  // The tails lie in the batches that made them: they now belong here.
-  for (std::unique_ptr<Slots::Batch>& batch : later.slots_->done) slots_->done.push_back(std::move(batch));
-  later.slots_->done.clear();
+  for (DayIndex& part : later) {
+    slots_->listings += part.slots_->listings;
+    // The tails lie in the batches that made them: they now belong here.
+    for (std::unique_ptr<Slots::Batch>& batch : part.slots_->done) slots_->done.push_back(std::move(batch));
+    part.slots_->done.clear();
+  }
 }
 
 // A run of listings in file order: where each stands in the file, and its tail.

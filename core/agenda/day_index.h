@@ -50,9 +50,10 @@ class DayIndex {
   // files what they list in the order of the records; lists() and takeAfter() do it first.
   void settle();
 
-  // Takes in what `later`, an index of the same days and rules, holds of the records after
-  // this one's in the file: as if they had all been added here.
-  void takeAfter(DayIndex&& later);
+  // Takes in what `later`, indexes of the same days and rules, hold of the records after this
+  // one's in the file, one after another: as if they had all been added here. Their listings
+  // then lie here.
+  void takeAfter(std::vector<DayIndex>& later);
 
   // Every day in date order with the tails of the listings held for it, in the order of the
   // records; the views lie in the index.

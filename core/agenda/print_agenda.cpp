@@ -43,7 +43,7 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     };
     RecordScan file{path};
     // A large file is read in parts at once, each into an index of its own, taken in order.
-    const std::size_t partCount = status.st_size >= kPartedSize ? agendaWorkerThreads() : 1;
+    const std::size_t partCount = status.st_size >= kPartedSize ? agendaReaderThreads() : 1;
     const std::vector<RecordScan::Part> parts = file.parts(partCount);
     const std::size_t askers = parts.size() > 1 ? 1 : 0;
     std::vector<DayIndex> indexes;
@@ -68,8 +68,10 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     for (const std::exception_ptr& failure : failures) {
       if (failure) std::rethrow_exception(failure);
     }
+    std::vector<DayIndex> later;
+    for (std::size_t i = 1; i < indexes.size(); ++i) later.push_back(std::move(indexes[i]));
     DayIndex& index = indexes.front();
-    for (std::size_t i = 1; i < indexes.size(); ++i) index.takeAfter(std::move(indexes[i]));
+    index.takeAfter(later);
     writeChunkedDays(index.lists(), writer, chunkingForThisMachine());
     writer.finish();
   } catch (const RuntimeError& error) {

@@ -93,3 +93,41 @@ TEST(DayIndex, AFailureOfTheRulesOnAnotherThreadReachesTheCaller) {
 
 }  // namespace
 }  // namespace pel::agenda
+
+namespace pel::agenda {
+namespace {
+
+// The file read in parts, each into an index of its own: taken together in order they list
+// what one index of the whole file lists.
+TEST(DayIndex, PartsTakenInOrderListWhatTheWholeFileLists) {
+  const auto keptAsShown = [](Kind, std::string_view shown, std::string& out) { out += shown; };
+  const std::vector<Day> days = agendaDays({2026, 3, 14}, 10);
+  std::vector<std::string> records;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string kinds[] = {"0000 DALY ", "0015 MONT ", "0316 YEAR ", "0000 WEEK ", "0317 2026 ", "0101 YEAR "};
+    records.push_back(kinds[i % 6] + std::to_string(i));
+  }
+  const auto listed = [](DayIndex& index) {
+    std::string text;
+    index.forEachDay([&text](const Day& day, const std::vector<std::string_view>& tails) {
+      for (const std::string_view tail : tails) text += isoDate(day.date) + std::string(tail) + "\n";
+    });
+    return text;
+  };
+  DayIndex whole(days, everyRecord, keptAsShown, true);
+  for (const std::string& record : records) whole.add(record);
+  const std::string expected = listed(whole);
+  for (const std::size_t partCount : {2, 3, 7}) {
+    std::vector<DayIndex> parts;
+    for (std::size_t i = 0; i < partCount; ++i) parts.emplace_back(days, everyRecord, keptAsShown, true, 1);
+    for (std::size_t i = 0; i < records.size(); ++i) parts[i * partCount / records.size()].add(records[i]);
+    std::vector<DayIndex> later;
+    for (std::size_t i = 1; i < partCount; ++i) later.push_back(std::move(parts[i]));
+    parts.front().takeAfter(later);
+    later.clear();  // the listings now lie in the first part
+    EXPECT_EQ(listed(parts.front()), expected) << partCount << " parts";
+  }
+}
+
+}  // namespace
+}  // namespace pel::agenda
