@@ -39,8 +39,8 @@ class DayIndex {
 
   // One record as the program's daily display reads it: one field of the file. The rules are
   // asked about the records in batches, on a few threads while the file is read on. When
-  // wants() has just judged this record's first
-  // characters (the same bytes), its judgement is taken again.
+  // wants() has just judged this record's first characters (the same bytes), its judgement
+  // is taken again.
   void add(std::string_view record);
   // Whether add() would hold anything of a record that starts with these characters (its
   // first nine, where its date key and kind field lie): the others need not be made whole.

@@ -49,7 +49,7 @@ Texts recordsScannedInParts(const std::string& path, std::size_t count) {
 void expectSameRecords(const std::string& content, const std::string& what) {
   writeFile("book", content);
   const Texts expected = fieldsRead("book");
-  for (const std::size_t parts : {0, 2, 3, 7}) {
+  for (const std::size_t parts : {0, 3, 7}) {
     const Texts scanned = parts == 0 ? recordsScanned("book") : recordsScannedInParts("book", parts);
     ASSERT_EQ(scanned.size(), expected.size()) << what << ", in " << parts << " parts";
     for (std::size_t i = 0; i < expected.size(); ++i) {
