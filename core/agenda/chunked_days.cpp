@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,13 +61,24 @@ class ChunkQueue {
     std::string chunk;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return made_[number].has_value(); });
+      changed_.wait(lock, [&] { return made_[number].has_value() || failure_; });
+      if (!made_[number].has_value()) std::rethrow_exception(failure_);
       chunk = std::move(*made_[number]);
       made_[number].reset();
       written_ = number + 1;
     }
     changed_.notify_all();
     return chunk;
+  }
+
+  // An assembler failed: the writing stops with its failure.
+  void fail(std::exception_ptr failure) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::move(failure);
+      stopped_ = true;
+    }
+    changed_.notify_all();
   }
 
   void stop() {
@@ -86,6 +98,7 @@ class ChunkQueue {
   std::size_t next_ = 0;
   std::size_t written_ = 0;
   bool stopped_ = false;
+  std::exception_ptr failure_;
 };
 
 }  // namespace
@@ -115,11 +128,15 @@ void writeChunkedDays(const DayIndex::Lists& lists, AgendaWriter& writer, const 
   const AgendaWriter& reader = writer;
   std::vector<std::thread> assemblers;
   const auto assemble = [&] {
-    std::string room;
-    while (const std::optional<std::size_t> number = queue.take(room)) {
-      const auto [from, to] = bounds(*number);
-      queue.put(*number, assembled(lists, reader, from, to, std::move(room)));
-      room = std::string();
+    try {
+      std::string room;
+      while (const std::optional<std::size_t> number = queue.take(room)) {
+        const auto [from, to] = bounds(*number);
+        queue.put(*number, assembled(lists, reader, from, to, std::move(room)));
+        room = std::string();
+      }
+    } catch (...) {
+      queue.fail(std::current_exception());
     }
   };
   const auto joinAll = [&] {
