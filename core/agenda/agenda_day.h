@@ -29,7 +29,8 @@ struct Listing {
 };
 
 // A program's rules for a single day: every listing `record` gives on `day`, in the order the
-// program's screen prints them; none for a record that is not due. Any text is a record.
+// program's screen prints them; none for a record that is not due. Any text is a record. The
+// rules may be asked about several records at once, from threads of their own.
 using DayRules = std::function<std::vector<Listing>(std::string_view record, const Day& day)>;
 
 // The days of an agenda: `count` consecutive days from `first`, which must be a real date.

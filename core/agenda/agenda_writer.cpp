@@ -130,14 +130,15 @@ void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string& ou
   }
 }
 
+std::string AgendaWriter::prefixOf(const Day& day) const {
+  if (json_) return "{\"date\": \"" + isoDate(day.date) + "\", \"kind\": \"";
+  return isoDate(day.date) + " " + std::string(kWeekdays[static_cast<std::size_t>(day.weekday)]) + " ";
+}
+
 void AgendaWriter::startDay(const Day& day) {
   if (!prefix_.empty() && day.date == prefixDate_) return;
   prefixDate_ = day.date;
-  if (json_) {
-    prefix_ = "{\"date\": \"" + isoDate(day.date) + "\", \"kind\": \"";
-  } else {
-    prefix_ = isoDate(day.date) + " " + std::string(kWeekdays[static_cast<std::size_t>(day.weekday)]) + " ";
-  }
+  prefix_ = prefixOf(day);
 }
 
 void AgendaWriter::flush() {
@@ -197,6 +198,35 @@ void AgendaWriter::add(const Day& day, Kind kind, std::string_view shown) {
 void AgendaWriter::addDay(const Day& day, const std::vector<std::string_view>& tails) {
   startDay(day);
   for (const std::string_view tail : tails) append(tail);
+}
+
+// A JSON chunk puts ",\n" before each of its objects, as it cannot know whether one came
+// before it; the first object of the array drops the comma when the chunk is written.
+void AgendaWriter::appendDay(const Day& day, const std::vector<std::string_view>& tails, std::string& chunk) const {
+  if (tails.empty()) return;
+  const std::string prefix = prefixOf(day);
+  const std::string_view separator = json_ ? ",\n" : "";
+  std::size_t size = tails.size() * (separator.size() + prefix.size());
+  for (const std::string_view tail : tails) size += tail.size();
+  const std::size_t start = chunk.size();
+  chunk.resize(start + size);
+  char* to = chunk.data() + start;
+  for (const std::string_view tail : tails) {
+    std::memcpy(to, separator.data(), separator.size());
+    to += separator.size();
+    std::memcpy(to, prefix.data(), prefix.size());
+    to += prefix.size();
+    std::memcpy(to, tail.data(), tail.size());
+    to += tail.size();
+  }
+}
+
+void AgendaWriter::addAssembled(std::string_view chunk) {
+  if (chunk.empty()) return;
+  if (json_ && first_) chunk.remove_prefix(1);
+  first_ = false;
+  flush();
+  out_.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
 void AgendaWriter::finish() {

@@ -25,10 +25,16 @@ class AgendaWriter {
   void appendTail(Kind kind, std::string_view shown, std::string& out) const;
   void add(const Day& day, Kind kind, std::string_view shown);
   void addDay(const Day& day, const std::vector<std::string_view>& tails);
+  // The same day's lines appended to `chunk` instead, for days assembled apart (on other
+  // threads) and written in their order with addAssembled; safe to call from many threads.
+  void appendDay(const Day& day, const std::vector<std::string_view>& tails, std::string& chunk) const;
+  // Writes a chunk of days appendDay made, after everything written so far.
+  void addAssembled(std::string_view chunk);
   void finish();
 
  private:
   void startDay(const Day& day);
+  std::string prefixOf(const Day& day) const;
   void append(std::string_view tail);
   void write(std::string_view bytes);
   void flush();

@@ -31,31 +31,69 @@ class DayIndex {
 
   // `keepDaily`: whether daily lines are looked at at all (a program that never lists them
   // need not ask).
-  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily);
+  // `askers`: how many threads share the questions of a batch of records.
+  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers = 0);
   ~DayIndex();
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
 
-  // One record as the program's daily display reads it: one field of the file.
+  // One record as the program's daily display reads it: one field of the file. The rules are
+  // asked about the records in batches, on a few threads while the file is read on. When
+  // wants() has just judged this record's first characters (the same bytes), its judgement
+  // is taken again.
   void add(std::string_view record);
   // Whether add() would hold anything of a record that starts with these characters (its
   // first nine, where its date key and kind field lie): the others need not be made whole.
   bool wants(std::string_view firstCharacters) const;
 
+  // Asks the rules about the records add() has kept back, a few threads sharing them, and
+  // files what they list in the order of the records; lists() and takeAfter() do it first.
+  void settle();
+
+  // Takes in what `later`, indexes of the same days and rules, hold of the records after this
+  // one's in the file, one after another: as if they had all been added here. Their listings
+  // then lie here.
+  void takeAfter(std::vector<DayIndex>& later);
+
   // Every day in date order with the tails of the listings held for it, in the order of the
   // records; the views lie in the index.
   using VisitDay = std::function<void(const Day& day, const std::vector<std::string_view>& tails)>;
-  void forEachDay(const VisitDay& visit) const;
+  void forEachDay(const VisitDay& visit);
+
+  // The days' lists made ready once, after the last add(), to be read by day number: any
+  // number of threads may read them at once, each over days of its own. The views lie in the
+  // index, which must outlive them.
+  class Lists {
+   public:
+    ~Lists();
+    Lists(Lists&&) noexcept;
+    Lists& operator=(Lists&&) noexcept;
+    std::size_t dayCount() const;
+    // The days numbered `from` to before `to`, as forEachDay gives them.
+    void forEachDay(std::size_t from, std::size_t to, const VisitDay& visit) const;
+
+   private:
+    friend class DayIndex;
+    struct Runs;
+    explicit Lists(std::unique_ptr<Runs> runs);
+    std::unique_ptr<Runs> runs_;
+  };
+  Lists lists();
+
+ public:
+  // The index's tables, and the batches of records asked about (day_index.cpp).
+  struct Slots;
 
  private:
-  struct Slots;
   // The one slot a record can be listed under, if it comes up within the days.
   std::size_t slotOf(std::string_view record) const;
+  void askAbout(bool last);
+  void fileAnswers();
   std::vector<Day> days_;
   DayRules rules_;
   Tail tail_;
   bool keepDaily_ = true;
-  std::uint64_t listings_ = 0;  // held so far: each one's place in the file's order
+  std::size_t askers_ = 1;
   std::unique_ptr<Slots> slots_;
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/errors/runtime_error.h"
@@ -150,7 +151,47 @@ RecordScan::RecordScan(const std::string& path) : path_(path), fd_(detail::openF
 
 RecordScan::~RecordScan() { ::close(fd_); }  // only read, so closing cannot lose anything
 
-void RecordScan::forEach(const Wanted& wanted, const Take& take) {
+void RecordScan::forEach(const Wanted& wanted, const Take& take) { scan(wanted, take, nullptr); }
+
+void RecordScan::forEachIn(const Part& part, const Wanted& wanted, const Take& take) const {
+  scan(wanted, take, &part);
+}
+
+std::vector<RecordScan::Part> RecordScan::parts(std::size_t count) const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) throwSystemError(errno, path_);
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+  std::vector<std::uint64_t> starts{0};
+  char window[4096];
+  for (std::size_t k = 1; k < count; ++k) {
+    // Each part but the first starts just after a line feed at or after its share's start.
+    std::uint64_t at = std::max(starts.back(), size / count * k);
+    std::uint64_t start = size;
+    while (at < size) {
+      ssize_t got = 0;
+      do {
+        got = ::pread(fd_, window, sizeof window, static_cast<off_t>(at));
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) throwSystemError(errno, path_);
+      if (got == 0) break;
+      const void* lineFeed = std::memchr(window, '\n', static_cast<std::size_t>(got));
+      if (lineFeed != nullptr) {
+        start = at + static_cast<std::uint64_t>(static_cast<const char*>(lineFeed) - window) + 1;
+        break;
+      }
+      at += static_cast<std::uint64_t>(got);
+    }
+    if (start >= size) break;
+    starts.push_back(start);
+  }
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    parts.push_back(Part{starts[i], i + 1 < starts.size() ? starts[i + 1] : std::numeric_limits<std::uint64_t>::max()});
+  }
+  return parts;
+}
+
+void RecordScan::scan(const Wanted& wanted, const Take& take, const Part* part) const {
   const FieldSplit split(wanted, take);
   // Not cleared first: only what the reads put there is ever looked at.
   const std::size_t bufferSize = bufferSizeFor(fd_);
@@ -161,6 +202,7 @@ void RecordScan::forEach(const Wanted& wanted, const Take& take) {
   // from there.
   bool continuing = false;
   SplitPosition carried;
+  std::uint64_t position = part == nullptr ? 0 : part->begin;
 
   const auto onLine = [&](std::size_t start, std::size_t lineFeed, bool hasCommaOrQuote) {
     std::size_t stop = lineFeed;
@@ -179,9 +221,19 @@ void RecordScan::forEach(const Wanted& wanted, const Take& take) {
 
   for (;;) {
     ssize_t count = 0;
-    do {
-      count = ::read(fd_, data + filled, bufferSize - filled);
-    } while (count < 0 && errno == EINTR);
+    if (part == nullptr) {
+      do {
+        count = ::read(fd_, data + filled, bufferSize - filled);
+      } while (count < 0 && errno == EINTR);
+    } else {
+      const std::uint64_t wantedBytes = std::min<std::uint64_t>(bufferSize - filled, part->end - position);
+      if (wantedBytes > 0) {
+        do {
+          count = ::pread(fd_, data + filled, static_cast<std::size_t>(wantedBytes), static_cast<off_t>(position));
+        } while (count < 0 && errno == EINTR);
+      }
+      if (count > 0) position += static_cast<std::uint64_t>(count);
+    }
     if (count < 0) throwSystemError(errno, path_);
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);

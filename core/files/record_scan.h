@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One pass over a whole reminder file, giving the records TextFileReader::readField gives one
 // after another - the same texts, in the same order - at nearly the speed of reading the file.
@@ -33,7 +35,21 @@ class RecordScan {
   // is closed when the object goes. A read failure is a RuntimeError with the system's reason.
   void forEach(const Wanted& wanted, const Take& take);
 
+  // A run of whole lines of the file, from byte `begin` to before `end` (or the file's end).
+  struct Part {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+  };
+  // The file cut into at most `count` parts of about the same size, each starting a line: in
+  // order, they give the records forEach gives, one part after another. Fewer parts for a
+  // file with few lines.
+  std::vector<Part> parts(std::size_t count) const;
+  // The records of one part, as forEach gives them; parts may be read at the same time from
+  // threads of their own.
+  void forEachIn(const Part& part, const Wanted& wanted, const Take& take) const;
+
  private:
+  void scan(const Wanted& wanted, const Take& take, const Part* part) const;
   std::string path_;
   int fd_ = -1;
 };

@@ -34,14 +34,27 @@ Texts recordsScanned(const std::string& path) {
   return records;
 }
 
-// Reports the first difference rather than two huge lists.
+// The records of the file read in `count` parts, one part after another.
+Texts recordsScannedInParts(const std::string& path, std::size_t count) {
+  const RecordScan scan(path);
+  Texts records;
+  for (const RecordScan::Part& part : scan.parts(count)) {
+    scan.forEachIn(part, [](std::string_view) { return true; }, [&](std::string_view record) { records.emplace_back(record); });
+  }
+  return records;
+}
+
+// Reports the first difference rather than two huge lists. The file read whole and read in
+// parts gives the same records.
 void expectSameRecords(const std::string& content, const std::string& what) {
   writeFile("book", content);
   const Texts expected = fieldsRead("book");
-  const Texts scanned = recordsScanned("book");
-  ASSERT_EQ(scanned.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(scanned[i], expected[i]) << what << ": record " << i;
+  for (const std::size_t parts : {0, 3, 7}) {
+    const Texts scanned = parts == 0 ? recordsScanned("book") : recordsScannedInParts("book", parts);
+    ASSERT_EQ(scanned.size(), expected.size()) << what << ", in " << parts << " parts";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(scanned[i], expected[i]) << what << ", in " << parts << " parts: record " << i;
+    }
   }
 }
 
