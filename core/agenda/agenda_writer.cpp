@@ -4,6 +4,8 @@
 
 #include "core/agenda/agenda_writer.h"
 
+#include "core/console/glyphs.h"
+
 namespace pel::agenda {
 namespace {
 
@@ -101,6 +103,26 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The text as the screens show it: a control byte, or a byte that is no part of a UTF-8
+// character, as the glyph code page 437 gives it, so that nothing of a reminder can act on the
+// terminal the listing is read on.
+void appendShownText(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += text[i++];
+      continue;
+    }
+    const glyphs::Decoded cell = glyphs::decodeAt(text, i);
+    glyphs::appendUtf8(out, cell.glyph);
+    i += cell.length;
+  }
+}
+
+}  // namespace
+
 std::string_view textOf(std::string_view shown) {
   std::string_view text = shown;
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -125,7 +147,7 @@ void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string& ou
     appendJsonString(out, textOf(shown));
     out += '}';
   } else {
-    out += textOf(shown);
+    appendShownText(out, textOf(shown));
     out += '\n';
   }
 }

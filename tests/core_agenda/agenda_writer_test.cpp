@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/agenda/agenda.h"
@@ -25,6 +26,26 @@ TEST(AgendaWriter, WritesOneLinePerListingWithTheTextAfterOneBlank) {
   writer.add(Day{{2026, 12, 27}, 0}, Kind::weekly, "  two blanks");  // typed by hand
   writer.finish();
   EXPECT_EQ(out.str(), "2026-12-23 Wed Dentist at 3\n2026-12-23 Wed \n2026-12-27 Sun  two blanks\n");
+}
+
+// A reminder's bytes reach a terminal in a login script or a status bar: shown as the screens
+// show them, no escape sequence of the file can act on it.
+TEST(AgendaWriter, ShowsControlAndStrayBytesAsTheScreensGlyphs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" \x1b]0;owned\x07", "\u2190]0;owned\u2022"},  // ESC and BEL as code page 437's arrow and bullet
+      {" tab\there", "tab\u25cbhere"},
+      {" del\x7f", "del\u2302"},
+      {" caf\xe9", "caf\u0398"},                    // a Latin-1 byte is no UTF-8: its cp437 glyph
+      {" \xc2\x9b" "2J", "\u252c\u00a2" "2J"},            // nor is a C1 control (8-bit CSI)
+      {" f\xc3\xa9te \xf0\x9f\x8e\x82", "f\u00e9te \U0001f382"},  // UTF-8 passes as it is
+  };
+  for (const auto& [shown, expected] : cases) {
+    std::ostringstream out;
+    AgendaWriter writer(out, false);
+    writer.add(Day{{2026, 12, 23}, 3}, Kind::once, shown);
+    writer.finish();
+    EXPECT_EQ(out.str(), "2026-12-23 Wed " + expected + "\n") << shown;
+  }
 }
 
 TEST(AgendaWriter, WritesAnEmptyJsonArrayWhenNothingIsDue) {
