@@ -48,6 +48,8 @@ class MonthTable {
 inline constexpr int kNameFieldWidth = 9;
 
 bool isLeapYear(int year);
+// The days of a month (1-12) of the Gregorian calendar in any year, February 29 in a leap year.
+int gregorianMonthLength(int year, int month);
 
 // Both forms give the weekday of the first of the month and its length, February 29 days in
 // a leap year. Years before the form's origin year count no whole years, so they give the

@@ -51,6 +51,11 @@ Narrow narrowOrOverflow(std::int64_t value) {
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
+int gregorianMonthLength(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
 MondayMonthFacts mondayMonthFacts(const MonthTable& table, int year, int month) {
   requireMonth(month);
   const std::int64_t count = 365 * wholeYearsBefore(kMondayOriginYear, year) +

@@ -36,13 +36,6 @@ struct LocalMoment {
   bool operator==(const LocalMoment& other) const { return key() == other.key(); }
 };
 
-bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int monthLength(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
-}
-
 // 0 Sunday ... 6 Saturday, for any Gregorian date (Sakamoto's method).
 int weekdayOf(int year, int month, int day) {
   static constexpr int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
@@ -76,7 +69,7 @@ LocalMoment civilFromDays(long long days) {
 // libical keeps a date as written, so "20240100" arrives as day 0 of January.
 bool isRealMoment(const LocalMoment& moment) {
   return moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
-         moment.day <= monthLength(moment.year, moment.month) && moment.hour >= 0 && moment.hour < 24 &&
+         moment.day <= gregorianMonthLength(moment.year, moment.month) && moment.hour >= 0 && moment.hour < 24 &&
          moment.minute >= 0 && moment.minute < 60;
 }
 
@@ -349,7 +342,7 @@ class EventMapper {
         for (const int month : inMonths) {
           if (month < 1 || month > 12) return false;
           for (const int day : onDays) {
-            if (day <= monthLength(2000, month)) lines.push_back(periodicLine(100 * month + day, "YEAR", shown));
+            if (day <= gregorianMonthLength(2000, month)) lines.push_back(periodicLine(100 * month + day, "YEAR", shown));
           }
         }
         break;

@@ -19,12 +19,6 @@ int wholeValue(double value) {
   return static_cast<int>(value);
 }
 
-int monthLength(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && isLeapYear(year)) return 29;
-  return kDays[month - 1];
-}
-
 }  // namespace
 
 std::string_view firstRecordOf(std::string_view line) {
@@ -72,14 +66,14 @@ LineRule ruleOfLine(std::string_view line, const ReminderProgram& program) {
     rule.day = key;
   } else if (kind == reminder::kYearly) {
     // 29 February falls in leap years; a day no month has falls never.
-    if (month < 1 || month > 12 || day < 1 || day > monthLength(2000, month)) return rule;
+    if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(2000, month)) return rule;
     rule.kind = LineKind::yearly;
     rule.month = month;
     rule.day = day;
   } else {
     const int year = wholeValue(reminder::kindValue(record));
     if (year < kFirstCalendarYear || year > kLastCalendarYear) return rule;
-    if (month < 1 || month > 12 || day < 1 || day > monthLength(year, month)) return rule;
+    if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month)) return rule;
     rule.kind = LineKind::dated;
     rule.year = year;
     rule.month = month;

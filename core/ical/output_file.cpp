@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/descriptors.h"
 
 namespace pel::ical::detail {
 
@@ -32,16 +33,7 @@ OutputFile::~OutputFile() {
   }
 }
 
-void OutputFile::write(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd_, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throwSystemError(errno, target_);
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void OutputFile::write(std::string_view data) { files::writeAll(fd_, data, target_); }
 
 void OutputFile::commit() {
   // No flush to disk before the rename: the calendar is a copy made from the reminder file,
