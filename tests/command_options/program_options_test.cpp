@@ -58,7 +58,7 @@ TEST_P(ProgramOptions, HelpAndVersionAnswerWithoutStartingTheProgram) {
 // The answers go out without the standard iostreams; a write that fails still fails the run.
 TEST_P(ProgramOptions, AnAnswerThatCannotBeWrittenIsAFailure) {
   for (const char* option : {"--help", "--version"}) {
-    const std::string command = "'" + testing::programPath(GetParam()) + "' " + option + " >/dev/full 2>errors";
+    const std::string command = testing::builtProgramScript(GetParam(), {option}) + " >/dev/full 2>errors";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
     EXPECT_EQ(testing::readFile("errors"), GetParam() + ": write error\n") << option;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,9 @@ struct TabCase {
   std::int16_t number;  // the integer field's value
   const char* shown;    // row 1 after the answer
 };
+
+// gtest names a failing case by its parameter: its name, not a dump of its bytes.
+void PrintTo(const TabCase& tab, std::ostream* out) { *out << tab.name; }
 
 class TypedTab : public PromptedRead, public ::testing::WithParamInterface<TabCase> {};
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ struct ChangeCase {
   std::vector<std::string> expectedFolder;
   bool backupExpected;
 };
+
+// gtest names a failing case by its parameter: its name, not a dump of its bytes.
+void PrintTo(const ChangeCase& change, std::ostream* out) { *out << change.name; }
 
 const std::vector<std::string> kSynced = {kDentist, kSetAside, kRent};
 

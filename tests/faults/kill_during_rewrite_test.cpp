@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <filesystem>
@@ -22,9 +21,13 @@ using testing::writeFile;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 200000;
-// Kill points: some anywhere in the run, most while the rewrite's temporary file exists.
-constexpr int kAnywhereKills = 2;
-constexpr int kRewriteKills = 6;
+// Kill points: some anywhere in the run, some with the rewrite's new content complete beside
+// the file, and some a moment after the program goes on from there (through the flush and the
+// rename).
+constexpr int kAnywhereKills = 3;
+constexpr int kPausedKills = 2;
+constexpr int kResumedKills = 3;
+constexpr auto kPatience = std::chrono::seconds(60);
 
 // 200,000 yearly and monthly lines that are not due on the day shown (so no listing pauses)
 // and that the purge does not offer without Y, with every 1000th line marked for deletion,
@@ -49,7 +52,16 @@ testing::PipedProgram purgeRun() {
   testing::PipedProgram run;
   run.program = testing::programPath("pelmark");
   run.keys = "P\r\r";  // no periodic purge, no edit: straight to the rewrite
-  run.today = "2026-03-15 12:00:00";
+  return run;
+}
+
+// The same purge, stopped once the rewrite's temporary file holds all the new content (see
+// testing::pauseBeforeSyncLibrary): the moment that lasts microseconds lasts until the test
+// lets it go on.
+testing::PipedProgram pausedPurgeRun() {
+  testing::PipedProgram run = purgeRun();
+  run.preload = {testing::pauseBeforeSyncLibrary()};
+  run.environment = {"PEL_PAUSE_BEFORE_SYNC_OF=tolva"};
   return run;
 }
 
@@ -72,92 +84,107 @@ void removeTemporaryFiles() {
   }
 }
 
+// The program of a background run: the one child of its shell, once the shell has started it.
+pid_t programOf(const testing::BackgroundProgram& run) {
+  std::vector<pid_t> program;
+  testing::pollUntil([&] { return (program = testing::childrenOf(run.shellId())).size() == 1; }, kPatience);
+  return program.size() == 1 ? program.front() : -1;
+}
+
+// A paused purge, started and waited for until it has stopped at its flush; its program.
+pid_t pausedAtTheFlush(const testing::BackgroundProgram& run) {
+  const pid_t program = programOf(run);
+  if (program <= 0 || !testing::waitUntilStopped(program, kPatience)) return -1;
+  return program;
+}
+
 TEST(KillDuringRewrite, TheFileIsAlwaysTheOldOrTheNewContentWholly) {
   TempDir dir;
   const BigFile file = makeBigFile();
 
-  // One run to its end: how long the whole run and the rewrite take.
+  // One run to its end: how long it takes, to spread the kills over.
   writeFile("tolva", file.before);
   const Clock::time_point started = Clock::now();
-  testing::BackgroundProgram whole(purgeRun());
-  Clock::time_point rewriteSeen = started;
-  bool sawTemporary = false;
-  std::atomic<bool> done{false};
-  std::thread watcher([&] {
-    while (!done) {
-      if (temporaryFileExists()) {
-        rewriteSeen = Clock::now();
-        sawTemporary = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
-  const testing::PipedRun finished = whole.wait();
-  done = true;
-  watcher.join();
+  const testing::PipedRun finished = testing::runPipedProgram(purgeRun());
   const auto total = Clock::now() - started;
   ASSERT_EQ(finished.status, 0) << finished.errors;
   // Compared as a truth value: a diff of two large texts would swamp the report.
   ASSERT_TRUE(readFile("tolva") == file.after) << "the purge did not rewrite the file";
-  const auto rewriteWindow = sawTemporary ? Clock::now() - rewriteSeen : total / 4;
 
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
+  const auto someTimeWithin = [&random](Clock::duration window) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(window) *
+           std::uniform_real_distribution<double>(0.0, 1.0)(random);
+  };
   int keptOld = 0;
   int gotNew = 0;
-  for (int kill = 0; kill < kAnywhereKills + kRewriteKills; ++kill) {
-    writeFile("tolva", file.before);
-    removeTemporaryFiles();
-    const bool duringRewrite = kill >= kAnywhereKills;
-    const auto window = duringRewrite ? rewriteWindow : total;
-    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(window) *
-                       std::uniform_real_distribution<double>(0.0, 1.0)(random);
-    testing::BackgroundProgram victim(purgeRun());
-    const Clock::time_point start = Clock::now();
-    if (duringRewrite) {
-      testing::pollUntil([] { return temporaryFileExists(); }, std::chrono::seconds(60));
-    }
-    std::this_thread::sleep_until(Clock::now() + delay);
-    victim.kill();
-    victim.wait();
+  const auto check = [&](const std::string& when) {
     const std::string left = readFile("tolva");
     const bool isOld = left == file.before;
     const bool isNew = left == file.after;
-    EXPECT_TRUE(isOld || isNew)
-        << "kill " << kill << " after "
-        << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() << " us left "
-        << left.size() << " bytes";
+    EXPECT_TRUE(isOld || isNew) << "killed " << when << ": " << left.size() << " bytes left";
     keptOld += isOld ? 1 : 0;
     gotNew += isNew ? 1 : 0;
+    return isOld;
+  };
+
+  for (int kill = 0; kill < kAnywhereKills; ++kill) {
+    writeFile("tolva", file.before);
+    removeTemporaryFiles();
+    testing::BackgroundProgram victim(purgeRun());
+    std::this_thread::sleep_for(someTimeWithin(total));
+    victim.kill();
+    victim.wait();
+    check("anywhere");
+  }
+  for (int kill = 0; kill < kPausedKills + kResumedKills; ++kill) {
+    writeFile("tolva", file.before);
+    removeTemporaryFiles();
+    testing::BackgroundProgram victim(pausedPurgeRun());
+    const pid_t program = pausedAtTheFlush(victim);
+    ASSERT_GT(program, 0) << "the purge never reached its flush";
+    ASSERT_TRUE(temporaryFileExists()) << "no temporary file while the new content is complete";
+    const bool paused = kill < kPausedKills;
+    if (!paused) {
+      ::kill(program, SIGCONT);
+      // A moment after it goes on: the flush and the rename take about a tenth of the run.
+      std::this_thread::sleep_for(someTimeWithin(total / 10));
+    }
+    victim.kill();
+    victim.wait();
+    // Killed before its flush, the program never renamed anything: the old file stands.
+    const bool isOld = check(paused ? "at the flush" : "after the flush");
+    if (paused) {
+      EXPECT_TRUE(isOld) << "the file changed before the new content was flushed";
+    }
   }
   std::cout << "kills survived: " << keptOld + gotNew << " (old content " << keptOld << ", new content "
             << gotNew << ")\n";
 }
 
-// A signal that ends the program during the rewrite takes the temporary file with it; the
-// file is the old content or the new one, wholly.
+// A signal that ends the program while the rewrite's temporary file exists takes that file
+// with it, and the reminder file keeps its old content.
 TEST(KillDuringRewrite, AnEndingSignalRemovesTheTemporaryFile) {
   const BigFile file = makeBigFile();
   for (const int signalNumber : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(signalNumber);
     TempDir dir;
     writeFile("tolva", file.before);
-    testing::BackgroundProgram victim(purgeRun());
-    const bool seen = testing::pollUntil([] { return temporaryFileExists(); }, std::chrono::seconds(60));
-    // To the program alone: its shell then reports how it ended.
-    const std::vector<pid_t> program = testing::childrenOf(victim.shellId());
-    ASSERT_EQ(program.size(), 1u);
-    ::kill(program.front(), signalNumber);
+    testing::BackgroundProgram victim(pausedPurgeRun());
+    const pid_t program = pausedAtTheFlush(victim);
+    ASSERT_GT(program, 0) << "the purge never reached its flush";
+    EXPECT_TRUE(temporaryFileExists());
+    // To the program alone, held until it goes on: its shell then reports how it ended.
+    ::kill(program, signalNumber);
+    ::kill(program, SIGCONT);
     const testing::PipedRun ended = victim.wait();
-    EXPECT_TRUE(seen);
     EXPECT_EQ(ended.status, 128 + signalNumber) << "the program did not end by the signal";
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       EXPECT_FALSE(isTemporary(entry.path())) << entry.path() << " is left";
     }
-    const std::string left = readFile("tolva");
-    EXPECT_TRUE(left == file.before || left == file.after) << left.size() << " bytes left";
+    EXPECT_TRUE(readFile("tolva") == file.before) << "the file changed";
   }
 }
 

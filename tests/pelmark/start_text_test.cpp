@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pel {
@@ -11,6 +12,11 @@ struct ClockCase {
   const char* systemDate;
   bool accepted;
 };
+
+// gtest names a failing case by its parameter: the clock's date, not a dump of its bytes.
+void PrintTo(const ClockCase& clock, std::ostream* out) {
+  *out << clock.systemDate << (clock.accepted ? " accepted" : " refused");
+}
 
 class SystemDateTest : public ::testing::TestWithParam<ClockCase> {};
 
@@ -26,7 +32,12 @@ TEST_P(SystemDateTest, OnlyDatesTheCalendarCoversAreAccepted) {
 INSTANTIATE_TEST_SUITE_P(Clocks, SystemDateTest,
                          ::testing::Values(ClockCase{"01-01-1753", true}, ClockCase{"12-31-2078", true},
                                            ClockCase{"03-15-2026", true}, ClockCase{"01-01-2079", false},
-                                           ClockCase{"06-30-2100", false}, ClockCase{"12-31-1752", false}));
+                                           ClockCase{"06-30-2100", false}, ClockCase{"12-31-1752", false}),
+                         [](const auto& info) {
+                           std::string name = std::string("on_") + info.param.systemDate;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
 
 TEST(SystemDate, TheRefusalNamesTheDateAndTheYearsCovered) {
   EXPECT_EQ(refusedSystemDateMessage("01-01-2080"),

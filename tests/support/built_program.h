@@ -10,15 +10,15 @@
 
 namespace pel::testing {
 
-// Runs one of the built programs ("pelmark", "tavrin") in the current directory on the real
-// clock, with `keys` as its whole standard input.
+// Runs one of the built programs ("pelmark", "tavrin") in the current directory on `today`
+// (kRealClock for the clock the tests run on), with `keys` as its whole standard input.
 inline PipedRun runBuiltProgram(const std::string& name, std::vector<std::string> arguments,
-                                std::string keys = "") {
+                                std::string keys = "", std::string today = kFixedToday) {
   PipedProgram run;
   run.program = programPath(name);
   run.arguments = std::move(arguments);
   run.keys = std::move(keys);
-  run.today = "";
+  run.today = std::move(today);
   return runPipedProgram(run);
 }
 

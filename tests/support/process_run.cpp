@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
 
 namespace pel::testing {
 
@@ -117,8 +118,22 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   // and the pid names what a killed program leaves (see forgetFakeTimeState).
   std::string start = "/bin/sh -c " + quoted("echo $$ > \"$0\"; exec \"$@\"") + " " +
                       quoted((control / "program.pid").string());
+  // One `env` sets everything for the program alone; no process before it has faketime.
+  std::vector<std::string> settings = run.environment;
+  std::string libraries;
+  for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
   if (!run.today.empty()) {
-    for (const std::string& word : onFixedDay(run.today)) start += " " + quoted(word);
+    std::vector<std::string> clock = onFixedDay(run.today);
+    if (!libraries.empty()) clock[1] += ":" + libraries;
+    settings.insert(settings.end(), clock.begin() + 1, clock.end());
+  } else if (!libraries.empty()) {
+    const char* inherited = std::getenv("LD_PRELOAD");
+    if (inherited != nullptr && *inherited != '\0') libraries += std::string(":") + inherited;
+    settings.push_back("LD_PRELOAD=" + libraries);
+  }
+  if (!settings.empty()) {
+    start += " env";
+    for (const std::string& setting : settings) start += " " + quoted(setting);
   }
   const std::string script = start + " " + quoted(program.string()) + " \"$@\" < " +
                              quoted((control / "keys").string()) + " > " + quoted((control / "out").string()) +
@@ -149,7 +164,25 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
 
 }  // namespace
 
+namespace {
+
+// Whether `words` start a built program without first fixing its day (see runTool).
+bool startsABuiltProgramOnTheRealClock(const std::vector<std::string>& words) {
+  const char* directory = std::getenv("PEL_BIN_DIR");
+  if (directory == nullptr) return false;
+  const std::string prefix = std::string(directory) + "/";
+  for (const std::string& word : words) {
+    if (word.starts_with("FAKETIME=")) return false;
+    if (word.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ToolRun runTool(const std::vector<std::string>& arguments) {
+  if (startsABuiltProgramOnTheRealClock(arguments))
+    throw std::logic_error("a built program started on the real clock: run it through builtProgramCommand");
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> words = arguments;
@@ -211,7 +244,53 @@ std::vector<std::string> onFixedDay(const std::string& date) {
   const std::string library = fakeTimeLibrary();
   if (library.empty()) throw std::runtime_error("faketime's library is not installed");
   // Only the calendar clock moves: steady clocks, which time the lock waits, stay true.
-  return {"env", "LD_PRELOAD=" + library, "FAKETIME=@" + date, "DONT_FAKE_MONOTONIC=1"};
+  return {"env", "LD_PRELOAD=" + library, "FAKETIME=@" + date, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+}
+
+std::vector<std::string> builtProgramCommand(const std::string& name, const std::vector<std::string>& arguments,
+                                             const std::string& today) {
+  std::vector<std::string> words;
+  if (!today.empty()) words = onFixedDay(today);
+  words.push_back(programPath(name));
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+std::filesystem::path fixedDayProgramFolder(const std::filesystem::path& folder, const std::string& today) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder);
+  const auto executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+  fs::copy_file(programPath("pelmark-sync"), folder / "pelmark-sync", fs::copy_options::overwrite_existing);
+  fs::permissions(folder / "pelmark-sync", executable);
+  for (const char* program : {"pelmark", "tavrin"}) {
+    // exec, so that the shell is gone and faketime is loaded into the program alone.
+    writeFile(folder / program, "#!/bin/sh\nexec " + builtProgramScript(program, {}, today) + " \"$@\"\n");
+    fs::permissions(folder / program, executable);
+  }
+  return folder;
+}
+
+std::string pauseBeforeSyncLibrary() { return programPath("libpel_pause_before_sync.so"); }
+
+bool waitUntilStopped(pid_t pid, std::chrono::milliseconds patience) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  return pollUntil(
+      [&stat] {
+        // pid (comm) state ...; comm may hold blanks and parentheses, so look after the last ')'.
+        const std::string text = readFile(stat);
+        const std::size_t close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+      },
+      patience);
+}
+
+std::string builtProgramScript(const std::string& name, const std::vector<std::string>& arguments,
+                               const std::string& today) {
+  std::string script;
+  for (const std::string& word : builtProgramCommand(name, arguments, today))
+    script += (script.empty() ? "" : " ") + quoted(word);
+  return script;
 }
 
 void forgetFakeTimeState(pid_t creator) {

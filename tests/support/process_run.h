@@ -19,6 +19,8 @@ struct ToolRun {
 // `word` in single quotes for /bin/sh, so that it stays one word whatever it holds.
 std::string quoted(const std::string& word);
 
+// A built program among the words must be run through builtProgramCommand: runTool refuses a
+// command that would start one on the real clock by accident.
 ToolRun runTool(const std::vector<std::string>& argv);
 // Whether `name` is found on PATH.
 bool toolAvailable(const std::string& name);
@@ -31,6 +33,32 @@ std::string missingTerminalTools();
 // leaves nothing behind when a test kills it (the wrapper keeps a shared memory segment and a
 // semaphore that outlive it when it is killed, and a later wrapper with the same pid fails).
 std::vector<std::string> onFixedDay(const std::string& date);
+
+// The "today" of every program a test runs unless the test names another day: a programs'
+// screens and agenda depend on the date, so a run on the real clock would pass on some days
+// and fail on others (a yearly reminder due today pages the listing on that day only).
+inline constexpr const char* kFixedToday = "2026-03-15 12:00:00";
+// Asks for the real clock instead, for a test about the clock itself.
+inline constexpr const char* kRealClock = "";
+
+// The words that run the built program `name` (see programPath) with `arguments` on `today`
+// (kRealClock: on the clock the tests themselves run on), for a command line or a script.
+std::vector<std::string> builtProgramCommand(const std::string& name, const std::vector<std::string>& arguments = {},
+                                             const std::string& today = kFixedToday);
+// A folder `folder` made to hold the built programs as a script that calls them expects to
+// find them (pelmark-sync runs the pelmark or tavrin beside it): pelmark-sync copied, and
+// pelmark and tavrin as small scripts that run the built ones on `today`. Returns `folder`.
+std::filesystem::path fixedDayProgramFolder(const std::filesystem::path& folder,
+                                            const std::string& today = kFixedToday);
+// The library to put in PipedProgram::preload so that the program stops itself (SIGSTOP)
+// when its temporary file for the file named in its PEL_PAUSE_BEFORE_SYNC_OF is complete and
+// about to be flushed (see tests/support/preload/pause_before_sync.cpp).
+std::string pauseBeforeSyncLibrary();
+// Waits (up to `patience`) until process `pid` is stopped; whether it is.
+bool waitUntilStopped(pid_t pid, std::chrono::milliseconds patience);
+// The same words, each quoted for /bin/sh and joined by blanks.
+std::string builtProgramScript(const std::string& name, const std::vector<std::string>& arguments = {},
+                               const std::string& today = kFixedToday);
 
 // libfaketime keeps a semaphore and a shared memory segment named by the pid of the first
 // process it is loaded into, and removes them when that process exits normally. A process
@@ -48,7 +76,11 @@ struct PipedProgram {
   std::string program;  // a path
   std::vector<std::string> arguments;
   std::string keys;
-  std::string today = "2026-03-15 12:00:00";  // see onFixedDay; "" runs on the real clock
+  std::string today = kFixedToday;  // see onFixedDay; kRealClock runs on the real clock
+  // Libraries preloaded into the program beside faketime's (test seams such as a writer that
+  // pauses with its new content written); paths.
+  std::vector<std::string> preload;
+  std::vector<std::string> environment;  // NAME=value, for the program alone
   std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
   // Run as an ordinary user even when the tests run as the superuser, whom permissions do not
   // stop; the current directory is then given to that user.

@@ -30,7 +30,8 @@ constexpr int kStepSeconds = 120;
 
 class Machine {
  public:
-  Machine(const fs::path& home, const std::string& serverUrl) : home_(home) {
+  Machine(const fs::path& home, const std::string& serverUrl)
+      : home_(home), programs_(testing::fixedDayProgramFolder(home / "bin")) {
     fs::create_directories(home_ / "calendars");
     writeFile(home_ / "tolva", "");
     testing::writeFile(home_ / "vdirsyncer.conf",
@@ -71,7 +72,7 @@ class Machine {
 
   void sync() const {
     const testing::ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " +
-                                         quoted(testing::programPath("pelmark-sync")) + " calendars/tolva");
+                                         quoted((programs_ / "pelmark-sync").string()) + " calendars/tolva");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
   }
 
@@ -86,20 +87,16 @@ class Machine {
   void runPelmark(const std::string& keys) const {
     testing::writeFile(home_ / "keys", keys);
     const testing::ToolRun outcome =
-        run("timeout " + std::to_string(kStepSeconds) + " " + quotedWords(testing::onFixedDay("2026-03-15 12:00:00")) +
-            " " + quoted(testing::programPath("pelmark")) + " < keys > /dev/null");
+        run("timeout " + std::to_string(kStepSeconds) + " " + testing::builtProgramScript("pelmark") +
+            " < keys > /dev/null");
     ASSERT_EQ(outcome.status, 0) << outcome.output;
   }
 
  private:
-  static std::string quotedWords(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : " ") + quoted(word);
-    return text;
-  }
   static void writeFile(const fs::path& path, const std::string& content) { testing::writeFile(path, content); }
 
   fs::path home_;
+  fs::path programs_;  // pelmark-sync beside a pelmark that runs on the tests' fixed day
 };
 
 class TwoMachines : public ::testing::Test {

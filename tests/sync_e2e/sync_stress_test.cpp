@@ -38,12 +38,12 @@ std::string eventText(const std::string& uid, const std::string& summary) {
          "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-// `rounds` runs of pelmark with `keys`, one after the other, each bounded in time. Every
-// one-time line here falls on 1 January, which is never before today, so a purge offers
-// nothing on any day and only rewrites the file.
+// `rounds` runs of pelmark with `keys`, one after the other, each bounded in time, on the
+// tests' fixed day: every one-time line here falls on 1 January 2027, after it, so a purge
+// offers nothing and only rewrites the file, and no line added on 25 December is due then.
 std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysWithN) {
   const std::string script = "i=0; while [ $i -lt " + std::to_string(rounds) + " ]; do i=$((i+1)); printf " +
-                             quoted(keysWithN) + " $i | timeout 60 " + quoted(testing::programPath("pelmark")) +
+                             quoted(keysWithN) + " $i | timeout 60 " + testing::builtProgramScript("pelmark") +
                              " > /dev/null 2> errors.$$ || { echo \"round $i: status $?\"; cat errors.$$; }; done; rm -f errors.$$";
   return std::async(std::launch::async, [script] { return testing::runTool({"/bin/sh", "-c", script}); });
 }
@@ -57,8 +57,13 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   std::string content;
   for (const std::string& line : start) content += line + "\r\n";
   writeFile("tolva", content);
-  const std::string pelmark = testing::programPath("pelmark");
-  ASSERT_EQ(testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"}).status, 0);
+  const std::vector<std::string> sync = testing::builtProgramCommand("pelmark", {"--sync", "calendar"});
+  const auto syncFolder = [&sync] {
+    std::vector<std::string> words = {"timeout", "60"};
+    words.insert(words.end(), sync.begin(), sync.end());
+    return testing::runTool(words);
+  };
+  ASSERT_EQ(syncFolder().status, 0);
   std::vector<std::string> synced;
   for (const auto& entry : fs::directory_iterator("calendar")) {
     if (entry.path().extension() == ".ics") synced.push_back(entry.path().string());
@@ -81,16 +86,16 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
     }
     writeFile("calendar/server-" + std::to_string(round) + ".ics",
               eventText("server-" + std::to_string(round), "from-server-" + std::to_string(round)));
-    const testing::ToolRun sync = testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"});
-    EXPECT_TRUE(sync.status == 0 || sync.status == 2) << sync.output;  // 2: the file stayed busy
-    busyRounds += sync.status == 2;
+    const testing::ToolRun roundSync = syncFolder();
+    EXPECT_TRUE(roundSync.status == 0 || roundSync.status == 2) << roundSync.output;  // 2: the file stayed busy
+    busyRounds += roundSync.status == 2;
   }
   const testing::ToolRun adds = adder.get();
   const testing::ToolRun purges = purger.get();
   EXPECT_EQ(adds.output, "");
   EXPECT_EQ(purges.output, "");
   // One more sync, with nobody else writing, finishes whatever a busy round left.
-  ASSERT_EQ(testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncFolder().status, 0);
 
   const std::vector<std::string> lines = readAllLines("tolva");
   const auto has = [&lines](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };

@@ -11,10 +11,11 @@ namespace {
 
 constexpr const char* kMenu = "Scan or End or Type things or Add or Date or Purge";
 
+// On the real clock: whatever the day, an empty file gives a summary and the menu.
 TEST(TavrinProgram, WithoutInputShowsTodaysAgendaAndEnds) {
   TempDir dir;
   writeFile("things", "");
-  const PipedRun outcome = runBuiltProgram("tavrin", {}, "");
+  const PipedRun outcome = runBuiltProgram("tavrin", {}, "", kRealClock);
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "This is day #")) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, "Today is ")) << outcome.output;
