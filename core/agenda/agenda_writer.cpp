@@ -4,7 +4,7 @@
 
 #include "core/agenda/agenda_writer.h"
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 
 namespace pel::agenda {
 namespace {

@@ -47,9 +47,57 @@ class MonthTable {
 
 inline constexpr int kNameFieldWidth = 9;
 
-bool isLeapYear(int year);
+// The Gregorian leap-year rule, the one place it is written.
+constexpr bool isLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+// Leap years from year 1 up to and including `year` (year >= 0), counted without a loop.
+constexpr long long leapYearsThrough(long long year) { return year / 4 - year / 100 + year / 400; }
+// A Gregorian date of any year, for arithmetic beyond the calendar's own years (an imported
+// event's dates); the calendar's screens use day serials.
+struct CivilDate {
+  long long year = 1970;
+  int month = 1;
+  int day = 1;
+  friend bool operator==(const CivilDate&, const CivilDate&) = default;
+};
+
+// Days from 1 January 1970 to `date`, and back: Howard Hinnant's civil-date algorithms, which
+// count 400-year eras of 146,097 days and the days within an era from 1 March, so that the
+// leap day falls at the end of the counted year.
+constexpr long long daysFromCivil(const CivilDate& date) {
+  const long long y = date.year - (date.month <= 2 ? 1 : 0);
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yearOfEra = y - era * 400;
+  const long long dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+constexpr CivilDate civilFromDays(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+// The weekday of `date`, 0 = Sunday (1 January 1970 was a Thursday).
+constexpr int weekdayOf(const CivilDate& date) {
+  const long long days = daysFromCivil(date);
+  return static_cast<int>(((days + 4) % 7 + 7) % 7);
+}
+
+static_assert(daysFromCivil({1970, 1, 1}) == 0 && civilFromDays(-1) == CivilDate{1969, 12, 31});
+static_assert(weekdayOf({1753, 1, 1}) == 1 && weekdayOf({2026, 12, 25}) == 5, "a Monday and a Friday");
+
 // The days of a month (1-12) of the Gregorian calendar in any year, February 29 in a leap year.
-int gregorianMonthLength(int year, int month);
+constexpr int gregorianMonthLength(long long year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
 
 // Both forms give the weekday of the first of the month and its length, February 29 days in
 // a leap year. Years before the form's origin year count no whole years, so they give the

@@ -12,25 +12,17 @@ namespace {
 // Days of the months of a common year before each month, January first.
 constexpr std::array<int, 13> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
-constexpr bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-constexpr int leapYearsThrough(int year) { return year / 4 - year / 100 + year / 400; }
-
 // Serial of 1 January of `year` (kFirstCalendarYear <= year <= kLastCalendarYear + 1).
 constexpr int serialOfNewYear(int year) {
-  return 365 * (year - kFirstCalendarYear) + leapYearsThrough(year - 1) -
-         leapYearsThrough(kFirstCalendarYear - 1);
+  return 365 * (year - kFirstCalendarYear) + static_cast<int>(leapYearsThrough(year - 1) -
+                                                               leapYearsThrough(kFirstCalendarYear - 1));
 }
 
 static_assert(serialOfNewYear(kLastCalendarYear + 1) - 1 == static_cast<int>(kLastDaySerial),
               "the last serial must be that of 31 December 2078");
 
-constexpr int monthLength(int year, int month) {
-  return kDaysBeforeMonth[month] - kDaysBeforeMonth[month - 1] + (month == 2 && leap(year) ? 1 : 0);
-}
-
 constexpr int daysBefore(int year, int month) {
-  return kDaysBeforeMonth[month - 1] + (month > 2 && leap(year) ? 1 : 0);
+  return kDaysBeforeMonth[month - 1] + (month > 2 && isLeapYear(year) ? 1 : 0);
 }
 
 std::string serialText(DaySerial serial) {
@@ -50,7 +42,7 @@ int wholeSerial(DaySerial serial) {
 
 DaySerial daySerialOfDate(int year, int month, int day) {
   if (year < kFirstCalendarYear || year > kLastCalendarYear || month < 1 || month > 12 || day < 1 ||
-      day > monthLength(year, month)) {
+      day > gregorianMonthLength(year, month)) {
     throwIllegalFunctionCall("no date " + slashDateText(year, month, day) +
                              " between 1/1/1753 and 12/31/2078");
   }

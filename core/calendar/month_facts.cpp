@@ -11,9 +11,6 @@ namespace {
 constexpr int kMondayOriginYear = 1753;  // 1 January 1753 was a Monday
 constexpr int kSundayOriginYear = 1899;  // 1 January 1899 was a Sunday
 
-// Leap years from year 1 up to `year` (year >= 0).
-std::int64_t leapYearsThrough(std::int64_t year) { return year / 4 - year / 100 + year / 400; }
-
 // Leap years among origin .. year-1; none when year <= origin. Stands in for a loop over
 // those years, which would be linear in the distance from the origin.
 std::int64_t leapYearsBefore(int origin, int year) {
@@ -49,12 +46,6 @@ Narrow narrowOrOverflow(std::int64_t value) {
 
 }  // namespace
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int gregorianMonthLength(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 MondayMonthFacts mondayMonthFacts(const MonthTable& table, int year, int month) {
   requireMonth(month);

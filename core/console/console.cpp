@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 #include "core/console/number_format.h"
 #include "core/errors/runtime_error.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/console/console.h"
 #include "core/console/field_split.h"
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 #include "core/console/keys.h"
 
 namespace pel {

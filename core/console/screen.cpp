@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 
 namespace pel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 
 namespace pel {
 

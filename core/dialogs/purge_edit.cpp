@@ -89,24 +89,9 @@ class PurgeEditRoutine {
   void purgeLine(LineList& lines, std::size_t index) {
     // A one-time reminder is past when its month and day come before today's, whatever its
     // year; a kind code reads as 0, so a periodic line never passes the first test.
-    const std::string_view line = lines[index];
-    if (!dueOnOrAfterToday(line)) {
-      const double key = reminder::keyValue(line);
-      if (key > 0 && key < todayKey_ && reminder::kindValue(line) > 0) offer(lines, index);
-    }
-    if (purgePeriodic_ && reminder::isKindCode(reminder::kindField(lines[index]))) offer(lines, index);
-  }
-
-  // Nearly every line starts with four digits, and most of them make a key on or after
-  // today's: such a line is no past reminder, told from its bytes without reading its fields.
-  bool dueOnOrAfterToday(std::string_view line) const {
-    if (line.size() < 4) return false;
-    int key = 0;
-    for (const char c : line.substr(0, 4)) {
-      if (c < '0' || c > '9') return false;
-      key = key * 10 + (c - '0');
-    }
-    return key >= todayKey_;
+    const reminder::Record record = reminder::parseRecord(lines[index]);
+    if (record.key > 0 && record.key < todayKey_ && record.year > 0) offer(lines, index);
+    if (purgePeriodic_ && record.kind != reminder::Kind::dated) offer(lines, index);
   }
 
   void offer(LineList& lines, std::size_t index) {

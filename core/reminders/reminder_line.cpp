@@ -1,5 +1,6 @@
 #include "core/reminders/reminder_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -46,6 +47,20 @@ double fieldValue(std::string_view field) {
 
 }  // namespace
 
+Record parseRecord(std::string_view line) {
+  Record record;
+  record.key = fieldValue(part(line, 1, kKeyWidth));
+  record.kindField = part(line, kKindPosition, kKindWidth);
+  record.kind = record.kindField == kDaily     ? Kind::daily
+                : record.kindField == kWeekly  ? Kind::weekly
+                : record.kindField == kMonthly ? Kind::monthly
+                : record.kindField == kYearly  ? Kind::yearly
+                                               : Kind::dated;
+  if (record.kind == Kind::dated) record.year = fieldValue(record.kindField);
+  record.textStart = std::min(line.size(), kShownPosition - 1);
+  return record;
+}
+
 std::string twoDigitForm(long long n) {
   const std::string decimal = text::decimalText(n);
   if (n < 10) return "0" + text::right(decimal, 1);
@@ -60,7 +75,7 @@ double keyValue(std::string_view line) { return fieldValue(part(line, 1, kKeyWid
 
 std::string_view kindField(std::string_view line) { return part(line, kKindPosition, kKindWidth); }
 
-double kindValue(std::string_view line) { return fieldValue(part(line, kKindPosition, kKindWidth)); }
+double kindValue(std::string_view line) { return fieldValue(kindField(line)); }
 
 bool isKindCode(std::string_view field) {
   for (const std::string_view code : kKindCodes) {

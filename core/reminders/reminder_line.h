@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,18 @@ inline constexpr std::string_view kYearly = "YEAR";
 inline constexpr std::string_view kDeletionMark = "zz";
 inline constexpr std::string_view kSetAsideMark = "xx";
 inline constexpr std::string_view kSeedLine = "0101 YEAR Happy New Year!!!";
+
+// What a reminder line says, read once: the one reading every scan, the agenda, the purge, the
+// export and the import share.
+enum class Kind { daily, weekly, monthly, yearly, dated };
+struct Record {
+  double key = 0;                // characters 1-4 as a number, unrounded (0 when not one)
+  std::string_view kindField;    // characters 6-9 as written; lies in the line
+  Kind kind = Kind::dated;       // a kind code, or dated for any other field
+  double year = 0;               // a dated line's year (characters 6-9 as a number), else 0
+  std::size_t textStart = 0;     // where the shown text starts (the blank before the text)
+};
+Record parseRecord(std::string_view line);
 
 // n < 10: "0" and the last character of n's decimal text; otherwise its last two characters
 // (7 "07", 12 "12", 0 "00", -3 "03", 123 "23").

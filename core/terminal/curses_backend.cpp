@@ -15,7 +15,7 @@
 #include <cwchar>
 #include <exception>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 #include "core/files/text_file.h"
 #include "core/platform/signal_death.h"
 #include "core/terminal/detail.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 #include "core/console/keys.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 #include "core/terminal/terminal.h"
 
 namespace pel::terminal {

@@ -69,7 +69,23 @@ TEST(ReminderFields, AreReadFromTheirPositions) {
     EXPECT_EQ(kindField(c.line), c.kind);
     EXPECT_EQ(kindValue(c.line), c.kindNumber);
     EXPECT_EQ(shownText(c.line), c.shown);
+    // The parsed record says the same of every line, at once.
+    const Record record = parseRecord(c.line);
+    EXPECT_EQ(record.key, c.key);
+    EXPECT_EQ(record.kindField, c.kind);
+    EXPECT_EQ(record.year, c.kindNumber);
+    EXPECT_EQ(record.kind == Kind::dated, !isKindCode(c.kind));
+    EXPECT_EQ(c.line.substr(record.textStart), c.shown);
   }
+}
+
+TEST(ParsedRecord, NamesEachKindCode) {
+  EXPECT_EQ(parseRecord("0000 DALY x").kind, Kind::daily);
+  EXPECT_EQ(parseRecord("0003 WEEK x").kind, Kind::weekly);
+  EXPECT_EQ(parseRecord("0015 MONT x").kind, Kind::monthly);
+  EXPECT_EQ(parseRecord("1225 YEAR x").kind, Kind::yearly);
+  EXPECT_EQ(parseRecord("1225 year x").kind, Kind::dated);
+  EXPECT_EQ(parseRecord("1225 2026 x").kind, Kind::dated);
 }
 
 TEST(KindCode, IsOneOfTheFourUpperCaseCodesExactly) {

@@ -1,4 +1,4 @@
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 
 #include <gtest/gtest.h>
 

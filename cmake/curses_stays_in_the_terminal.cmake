@@ -1,0 +1,17 @@
+# Fails when a source of the core outside core/terminal/ includes a header of ncurses (see
+# core/CMakeLists.txt). Run with -DCORE=<the core's folder>.
+file(GLOB_RECURSE sources ${CORE}/*.cpp ${CORE}/*.h)
+set(offenders "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "/core/terminal/")
+    continue()
+  endif()
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](n?curses|ncursesw/|term\\.h|curses|panel|menu|form)")
+  if(includes)
+    list(APPEND offenders "${source}: ${includes}")
+  endif()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " shown)
+  message(FATAL_ERROR "ncurses belongs to the terminal module alone; included by:\n  ${shown}")
+endif()
