@@ -28,6 +28,22 @@ std::string baseNameOf(const std::string& path) {
 
 ReadDescriptor::~ReadDescriptor() { ::close(fd_); }
 
+namespace {
+bool sameIdentity(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+}  // namespace
+
+bool sameFile(const std::string& one, const std::string& other) {
+  struct stat first {}, second {};
+  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && sameIdentity(first, second);
+}
+
+bool isOpenOn(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && sameIdentity(open, named);
+}
+
 void writeAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
     const ssize_t count = ::write(fd, data.data(), data.size());
