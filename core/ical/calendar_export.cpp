@@ -26,6 +26,7 @@
 #include "core/ical/line_rule.h"
 #include "core/ical/output_file.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::ical {
 
@@ -407,7 +408,8 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
   try {
     if (target != "-" && (files::sameFile(target, std::string(program.fileName)) ||
                           files::sameFile(target, std::string(program.backupFileName)))) {
-      err << name << ": " << target << " is the reminder file or its backup; the calendar goes to another file\n";
+      err << name << ": " << text::shownSafely(target)
+          << " is the reminder file or its backup; the calendar goes to another file\n";
       return kExchangeFailed;
     }
     LineReader reader{std::string(program.fileName)};
@@ -492,7 +494,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     err << '\n';
     return kExchangeDone;
   } catch (const RuntimeError& error) {
-    err << name << ": " << error.what() << '\n';
+    err << name << ": " << text::shownSafely(error.what()) << '\n';
     return kExchangeFailed;
   }
 }

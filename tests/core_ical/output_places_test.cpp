@@ -1,6 +1,7 @@
 // Where the outputs of the exchanges and the agenda may go: never onto the reminder file or its
 // backup, by whatever route; never wider than the reminder file; never a half-made file left
-// behind by a signal; and never a failed write passed over in silence.
+// behind by a signal; and never a failed write passed over in silence. What the reports show
+// of a text from outside never drives the terminal they are read on.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -292,6 +293,44 @@ TEST_F(OutputPlaces, BytesThatAreNoUtf8ReadAsTheScreensReadThem) {
   writeFile("tolva", "0315 2026 Caf\x82 cr\x8Ame\r\n");
   const PipedRun agenda = runProgram("pelmark", {"--agenda"});
   EXPECT_EQ(agenda.output, "2026-03-15 Sun Caf\xC3\xA9 cr\xC3\xA8me\n");
+}
+
+// What a report shows of a calendar, an event file's name or a summary never acts on the
+// terminal: ESC, BEL and the C1 controls (CSI among them) are written out, whatever brought
+// them in.
+TEST_F(OutputPlaces, ReportsShowControlCharactersEscaped) {
+  const std::string hostileName = "\x1B]0;owned\x07.ics";
+  const std::string event = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                            "UID:u\xC2\x85id@test\r\nDTSTART;VALUE=DATE:20260320\r\n"
+                            "SUMMARY:Red \xC2\x9B" "31m alert\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:b@test\r\nDTSTART;VALUE=DATE:20260321\r\n"
+                            "SUMMARY:Bell \xC2\x87 rings\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  struct Case {
+    const char* what;
+    Words arguments;
+    std::vector<std::string> shown;  // each somewhere in the report
+  };
+  const Case cases[] = {
+      {"the import report",
+       {"--import-ics", hostileName},
+       {"imported ^[]0;owned^G.ics into tolva", "UID u\\u0085id@test \"Red \\u009b31m alert\": the event is cancelled"}},
+      {"the sync report", {"--sync", "events"}, {"(^[]0;owned^G.ics)", "Bell \\u0087 rings"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile("tolva", "");
+    writeFile(hostileName, event);
+    std::filesystem::create_directory("events");
+    writeFile("events/" + hostileName, event);
+    const PipedRun outcome = runProgram("pelmark", c.arguments);
+    EXPECT_NE(outcome.status, 2) << outcome.errors;
+    const std::string report = outcome.output + outcome.errors;
+    for (const std::string& part : c.shown) EXPECT_TRUE(testing::holds(report, part)) << part << "\n" << report;
+    for (const char* raw : {"\x1B", "\x07", "\xC2\x85", "\xC2\x87", "\xC2\x9B"}) {
+      EXPECT_FALSE(testing::holds(report, raw)) << testing::quoted(raw) << "\n" << report;
+    }
+  }
 }
 
 }  // namespace
