@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
 #include "core/files/text_file.h"
 
@@ -31,6 +34,33 @@ mode_t lockModeFor(mode_t fileMode) {
   return mode;
 }
 
+// A lock file counts only when it is the user's own, the superuser's, or that of the reminder
+// file's owner: anyone who may create files in the folder (a shared or sticky one) could plant
+// one first and hold it, and so keep the user from every write for as long as they liked.
+bool trustedOwner(uid_t owner, const struct stat* file) {
+  return owner == ::geteuid() || owner == 0 || (file != nullptr && owner == file->st_uid);
+}
+
+std::string userName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return "user " + std::string(found->pw_name);
+  }
+  return "user id " + std::to_string(uid);
+}
+
+[[noreturn]] void throwForeignLock(const std::string& lockPath, const std::string& path, uid_t owner) {
+  const std::string who = userName(owner);
+  throw RuntimeError(error_number::kPathFileAccessError,
+                     "the lock file " + lockPath + " belongs to " + who + ", not to you, so it cannot guard " + path +
+                         "; nothing was written. Have " + who +
+                         " (or the system's administrator) remove it, or keep " + path +
+                         " in a folder that only you can write",
+                     EPERM);
+}
+
 }  // namespace
 
 std::string lockFileFor(const std::string& path) {
@@ -50,6 +80,13 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
     // Never through a link, and never blocking on something planted at the name.
     const int fd = openRetrying(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, lockMode);
     if (fd < 0) {
+      // One the user may not even open is someone else's too; none at all leaves the
+      // reminder file itself to lock.
+      struct stat planted {};
+      if (::lstat(lockPath.c_str(), &planted) == 0 && S_ISREG(planted.st_mode) &&
+          !trustedOwner(planted.st_uid, exists ? &file : nullptr)) {
+        throwForeignLock(lockPath, path, planted.st_uid);
+      }
       lockTheFileItself(target, wait);
       return;
     }
@@ -58,6 +95,10 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
       ::close(fd);
       lockTheFileItself(target, wait);
       return;
+    }
+    if (!trustedOwner(opened.st_uid, exists ? &file : nullptr)) {
+      ::close(fd);
+      throwForeignLock(lockPath, path, opened.st_uid);
     }
     // A lock file made while the reminder file was shared more widely is narrowed again.
     if (exists && opened.st_uid == ::geteuid() && (opened.st_mode & 0777) != lockMode) ::fchmod(fd, lockMode);

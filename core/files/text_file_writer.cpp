@@ -497,8 +497,15 @@ MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& li
   };
   // Held from the second look at the file until it has been replaced, so that no append can
   // fall between the two.
-  const FileLock lock(target);
-  if (lock.busy()) return setResultAside(MergedRewrite::Aside::busy);
+  // A lock file that is not the user's own guards nothing: the result goes aside, with why.
+  std::optional<FileLock> lock;
+  try {
+    lock.emplace(target);
+  } catch (const RuntimeError& refused) {
+    result.failure = refused.what();
+    return setResultAside(MergedRewrite::Aside::failed);
+  }
+  if (lock->busy()) return setResultAside(MergedRewrite::Aside::busy);
   std::optional<std::vector<std::string>> added;
   try {
     if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);
