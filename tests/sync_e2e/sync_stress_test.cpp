@@ -38,12 +38,25 @@ std::string eventText(const std::string& uid, const std::string& summary) {
          "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-// `rounds` runs of pelmark with `keys`, one after the other, each bounded in time. Every
-// one-time line here falls on 1 January, which is never before today, so a purge offers
-// nothing on any day and only rewrites the file.
+// Every run is on 15 March 2026, whatever the real clock says: no line here is due that day,
+// so no listing of the day's reminders grows as the adds come in and waits for a key, and
+// every one-time line here falls on 1 January 2027, after it, so a purge offers nothing and
+// only rewrites the file.
+const char* const kFixedDay = "2026-03-15 12:00:00";
+
+// pelmark with `arguments`, bounded in time, on the fixed day, as words for a shell.
+std::string pelmarkCommand(const std::string& arguments = "") {
+  std::string command = "timeout 60";
+  for (const std::string& word : testing::onFixedDay(kFixedDay)) command += " " + quoted(word);
+  return command + " " + quoted(testing::programPath("pelmark")) + arguments;
+}
+
+testing::ToolRun syncRun() { return testing::runTool({"/bin/sh", "-c", pelmarkCommand(" --sync calendar")}); }
+
+// `rounds` runs of pelmark with `keys`, one after the other.
 std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysWithN) {
   const std::string script = "i=0; while [ $i -lt " + std::to_string(rounds) + " ]; do i=$((i+1)); printf " +
-                             quoted(keysWithN) + " $i | timeout 60 " + quoted(testing::programPath("pelmark")) +
+                             quoted(keysWithN) + " $i | " + pelmarkCommand() +
                              " > /dev/null 2> errors.$$ || { echo \"round $i: status $?\"; cat errors.$$; }; done; rm -f errors.$$";
   return std::async(std::launch::async, [script] { return testing::runTool({"/bin/sh", "-c", script}); });
 }
@@ -57,8 +70,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   std::string content;
   for (const std::string& line : start) content += line + "\r\n";
   writeFile("tolva", content);
-  const std::string pelmark = testing::programPath("pelmark");
-  ASSERT_EQ(testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun().status, 0);
   std::vector<std::string> synced;
   for (const auto& entry : fs::directory_iterator("calendar")) {
     if (entry.path().extension() == ".ics") synced.push_back(entry.path().string());
@@ -81,7 +93,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
     }
     writeFile("calendar/server-" + std::to_string(round) + ".ics",
               eventText("server-" + std::to_string(round), "from-server-" + std::to_string(round)));
-    const testing::ToolRun sync = testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"});
+    const testing::ToolRun sync = syncRun();
     EXPECT_TRUE(sync.status == 0 || sync.status == 2) << sync.output;  // 2: the file stayed busy
     busyRounds += sync.status == 2;
   }
@@ -90,7 +102,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   EXPECT_EQ(adds.output, "");
   EXPECT_EQ(purges.output, "");
   // One more sync, with nobody else writing, finishes whatever a busy round left.
-  ASSERT_EQ(testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun().status, 0);
 
   const std::vector<std::string> lines = readAllLines("tolva");
   const auto has = [&lines](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
