@@ -54,11 +54,8 @@ std::string userName(uid_t uid) {
 [[noreturn]] void throwForeignLock(const std::string& lockPath, const std::string& path, uid_t owner) {
   const std::string who = userName(owner);
   throw RuntimeError(error_number::kPathFileAccessError,
-                     "the lock file " + lockPath + " belongs to " + who + ", not to you, so it cannot guard " + path +
-                         "; nothing was written. Have " + who +
-                         " (or the system's administrator) remove it, or keep " + path +
-                         " in a folder that only you can write",
-                     EPERM);
+                     "the lock file " + lockPath + " belongs to " + who + ", not to you; nothing was written. Have " +
+                         who + " or the administrator remove it, or keep " + path + " in a folder only you can write");
 }
 
 }  // namespace
