@@ -8,7 +8,8 @@
 // A file written whole or not at all: the text goes to a new file beside the target (created
 // exclusively, never through a link) and is renamed over the target at commit(). Without
 // commit() the new file is removed and the target stays as it was; so it is when a signal
-// that ends the program (INT, TERM, HUP, ... left at their default action) comes meanwhile.
+// that ends the program (INT, TERM, HUP, ... left at their default action) comes meanwhile,
+// and a file size limit (ulimit -f) fails the write instead of ending the program.
 namespace pel::ical::detail {
 
 class OutputFile {
@@ -27,8 +28,9 @@ class OutputFile {
  private:
   void removeTemporary();
 
-  // First of the members, so that it is there before the file and goes after it.
+  // First of the members, so that they are there before the file and go after it.
   pel::detail::TemporaryFileGuard removedOnSignal_;
+  pel::detail::FileSizeSignalIgnored sizeLimitReported_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;

@@ -188,6 +188,25 @@ TEST_F(OutputPlaces, AFailedWriteOfStandardOutputIsReported) {
   }
 }
 
+// A calendar file that cannot be written whole (a file size limit, as a full disk) is
+// reported with the system's reason; the old calendar stays and no part of the new is left.
+TEST_F(OutputPlaces, AnExportThatCannotBeWrittenWholeLeavesTheOldCalendar) {
+  TempDir dir;
+  std::string reminders;
+  for (int i = 0; i < 2000; ++i) reminders += "0315 2026 Dentist number " + std::to_string(i) + "\r\n";
+  writeFile("tolva", reminders);
+  writeFile("cal.ics", "the old calendar");
+  PipedProgram run;
+  run.program = testing::programPath("pelmark");
+  run.arguments = {"--export-ics", "cal.ics"};
+  run.fileSizeLimit = 64 * 1024;
+  const PipedRun outcome = runPipedProgram(run);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.errors, "pelmark: Disk full: cal.ics (File too large)\n");
+  EXPECT_EQ(readFile("cal.ics"), "the old calendar");
+  EXPECT_EQ(namesHere(), (std::vector<std::string>{"cal.ics", "tolva"}));
+}
+
 // The calendar is a copy of the reminder file: it gets no permission bit the file lacks, nor
 // one that the file it replaces lacked, nor one the umask takes away.
 TEST_F(OutputPlaces, TheCalendarIsNeverWiderThanTheReminderFile) {
