@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -34,20 +36,44 @@ mode_t lockModeFor(mode_t fileMode) {
   return mode;
 }
 
-// A lock file counts only when it is the user's own, the superuser's, or that of the reminder
-// file's owner: anyone who may create files in the folder (a shared or sticky one) could plant
-// one first and hold it, and so keep the user from every write for as long as they liked.
+// The account of `uid`, when it has one: its name and its own group.
+bool accountOf(uid_t uid, std::vector<char>& buffer, struct passwd& entry) {
+  buffer.resize(16384);
+  struct passwd* found = nullptr;
+  return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+}
+
+bool memberOf(uid_t uid, gid_t group) {
+  std::vector<char> buffer;
+  struct passwd entry {};
+  if (!accountOf(uid, buffer, entry)) return false;
+  if (entry.pw_gid == group) return true;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// A lock file counts only when it is the user's own, the superuser's, or that of someone who
+// may write the reminder file anyway (its owner, a member of its group when the group may
+// write it, anyone when everyone may): anyone else who may create files in the folder (a
+// shared or sticky one) could plant one first and hold it, and so keep the user from every
+// write for as long as they liked.
 bool trustedOwner(uid_t owner, const struct stat* file) {
-  return owner == ::geteuid() || owner == 0 || (file != nullptr && owner == file->st_uid);
+  if (owner == ::geteuid() || owner == 0) return true;
+  if (file == nullptr) return false;
+  return owner == file->st_uid || (file->st_mode & S_IWOTH) != 0 ||
+         ((file->st_mode & S_IWGRP) != 0 && memberOf(owner, file->st_gid));
 }
 
 std::string userName(uid_t uid) {
-  std::vector<char> buffer(16384);
+  std::vector<char> buffer;
   struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return "user " + std::string(found->pw_name);
-  }
+  if (accountOf(uid, buffer, entry)) return "user " + std::string(entry.pw_name);
   return "user id " + std::to_string(uid);
 }
 

@@ -175,15 +175,32 @@ TEST_F(FileWrites, ALockFileOfAnotherUserIsNeitherWaitedOnNorTrusted) {
   EXPECT_EQ(readFile("tolva"), kBook);
 }
 
-// The lock file of the reminder file's owner is theirs to share: whoever else may write the
-// file takes it as it is.
-TEST_F(FileWrites, TheLockFileOfTheReminderFilesOwnerIsTaken) {
+// The lock file of someone who may write the reminder file anyway (its owner, a member of its
+// group when the group may write it) is theirs to share: the others take it as it is.
+TEST_F(FileWrites, TheLockFileOfAnotherWriterOfTheFileIsTaken) {
   if (!runningAsRoot()) GTEST_SKIP() << "only the superuser can give files to another user";
-  writeFile("tolva", kBook);
-  writeFile(".tolva.lock", "");
-  for (const char* name : {"tolva", ".tolva.lock"}) ASSERT_EQ(::chown(name, 65534, 65534), 0);
-  appendLine("tolva", "0704 YEAR Fireworks");
-  EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Fireworks\r\n");
+  const uid_t other = 65534;  // nobody, whose own group is 65534 as well
+  struct Case {
+    const char* what;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+  };
+  const Case cases[] = {
+      {"the file's owner", other, other, 0644},
+      {"a member of the file's group, which may write it", 0, other, 0664},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir fresh;
+    writeFile("tolva", kBook);
+    ASSERT_EQ(::chown("tolva", c.fileOwner, c.fileGroup), 0);
+    ASSERT_EQ(::chmod("tolva", c.fileMode), 0);
+    writeFile(".tolva.lock", "");
+    ASSERT_EQ(::chown(".tolva.lock", other, other), 0);
+    appendLine("tolva", "0704 YEAR Fireworks");
+    EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Fireworks\r\n");
+  }
 }
 
 TEST_F(FileWrites, CreateWritesTheSeedOnlyIntoAMissingFile) {
