@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -36,7 +37,16 @@ bool sameIdentity(const struct stat& one, const struct stat& other) {
 
 bool sameFile(const std::string& one, const std::string& other) {
   struct stat first {}, second {};
-  return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && sameIdentity(first, second);
+  if (::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0) return sameIdentity(first, second);
+  // Where each would be: the folders through their links, then the names.
+  const auto placeOf = [](const std::string& path, std::error_code& failed) {
+    const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+    return failed ? whole : std::filesystem::weakly_canonical(whole, failed);
+  };
+  std::error_code oneFailed, otherFailed;
+  const std::filesystem::path onePlace = placeOf(one, oneFailed);
+  const std::filesystem::path otherPlace = placeOf(other, otherFailed);
+  return !oneFailed && !otherFailed && onePlace == otherPlace;
 }
 
 bool isOpenOn(int fd, const std::string& path) {

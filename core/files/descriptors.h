@@ -27,7 +27,8 @@ class ReadDescriptor {
   int fd_;
 };
 
-// Whether two paths name one existing file (through links, or as hard links of each other).
+// Whether two paths name one file: one existing file (through links, or as hard links of each
+// other), or one name in one folder while nothing has that name yet.
 bool sameFile(const std::string& one, const std::string& other);
 // Whether the open descriptor `fd` is the existing file `path` names.
 bool isOpenOn(int fd, const std::string& path);

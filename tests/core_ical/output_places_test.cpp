@@ -77,6 +77,7 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
     std::string outputTo;  // standard output appended to this file
     std::string errorsTo;  // standard error appended to this file
     std::string said;      // on standard error, "" when it is the file itself
+    bool backups = true;   // whether the backups are there yet
   };
   const std::string standardOutput = ": standard output is the reminder file ";
   const std::string tail = "; input file is output file, nothing was written\n";
@@ -101,14 +102,19 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
        "pelmark: hard-link is the reminder file or its backup; the calendar goes to another file\n"},
       {"a named target that links to the backup", "tavrin", {"--export-ics", "backup-link"}, "", "",
        "tavrin: backup-link is the reminder file or its backup; the calendar goes to another file\n"},
+      {"the backup's name before there is a backup", "pelmark", {"--export-ics", "events/../tolva.bak"}, "", "",
+       "pelmark: events/../tolva.bak is the reminder file or its backup; the calendar goes to another file\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeFile("tolva", kReminders);
-    writeFile("tolva.bak", kReminders);
     writeFile("things", kReminders);
-    writeFile("things.bak", kReminders);
+    if (c.backups) {
+      writeFile("tolva.bak", kReminders);
+      writeFile("things.bak", kReminders);
+    }
     writeFile("cal.ics", kCalendar);
     std::filesystem::create_directory("events");
     std::filesystem::create_hard_link("tolva", "hard-link");
@@ -123,7 +129,9 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
     }
     EXPECT_EQ(outcome.output, "");
     for (const char* file : {"tolva", "tolva.bak", "things", "things.bak"}) {
-      EXPECT_EQ(readFile(file), kReminders) << file;
+      if (c.backups || !std::string_view(file).ends_with(".bak")) {
+        EXPECT_EQ(readFile(file), kReminders) << file;
+      }
     }
     EXPECT_EQ(namesHere(), before) << "nothing made";
   }
