@@ -5,6 +5,7 @@
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/date_text_prompt.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -50,10 +51,11 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
                                  : readDateText(environment.commandLineText, today, today).selected;
   if (!agenda::isAgendaDate(first)) {
     if (first == today) {
-      err << "tavrin: the system date " << environment.systemDateText << " is no day the agenda can list\n";
+      err << "tavrin: the system date " << text::shownSafely(environment.systemDateText)
+          << " is no day the agenda can list\n";
       return kUnusableClock;
     }
-    err << "tavrin: \"" << environment.commandLineText << "\" names ";
+    err << "tavrin: \"" << text::shownSafely(environment.commandLineText) << "\" names ";
     if (first.month >= 1 && first.month <= 12) {
       err << dateWords(first) << ", no day of the calendar";
     } else {

@@ -12,6 +12,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
+#include "core/text/text.h"
 
 namespace pel::agenda {
 
@@ -27,12 +28,12 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     const int reason = errno;
-    err << name << ": cannot read the reminder file " << path << ": "
+    err << name << ": cannot read the reminder file " << text::shownSafely(path) << ": "
         << (reason == ENOENT ? "it does not exist in this folder" : std::strerror(reason)) << '\n';
     return kUnreadableFile;
   }
   if (!S_ISREG(status.st_mode)) {
-    err << name << ": the reminder file " << path << " is not a regular file\n";
+    err << name << ": the reminder file " << text::shownSafely(path) << " is not a regular file\n";
     return kUnreadableFile;
   }
   try {
@@ -75,7 +76,7 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     writeChunkedDays(index.lists(), writer, chunkingForThisMachine());
     writer.finish();
   } catch (const RuntimeError& error) {
-    err << name << ": " << error.what() << '\n';
+    err << name << ": " << text::shownSafely(error.what()) << '\n';
     return kUnreadableFile;
   }
   return 0;

@@ -20,6 +20,9 @@ constexpr std::string_view kMonthString = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC"
 // A month number n gives the position 3 (n - 1) + 1, which must stay a 16-bit position.
 constexpr long long kLargestMonthNumber = (INT16_MAX - 1) / 3 + 1;
 
+// Weekdays count from 0 (Sunday) to 6 (Saturday).
+constexpr long long kLastWeekday = 6;
+
 // Nearest integer to (p - 1) / 3, which for positions is (2p + 1) div 6 (no exact halves).
 long long weekdayOfPosition(long long position) { return (2 * position + 1) / 6; }
 
@@ -117,10 +120,14 @@ class AddReminderDialog {
     const std::string weekday = text::left(text::upperCase(console_.askText("", AskForm::question)), 3);
     const std::size_t position = text::find(kWeekdayString, weekday);
     if (weekday == "NON" || position == 0) return closing();
+    // "A" and "AT" are found inside SAT, past its start, and round to 7: a weekly line with
+    // that digit is due on no day, so such an answer names no weekday and leaves as one found
+    // nowhere does.
+    const long long weekdayNumber = weekdayOfPosition(static_cast<long long>(position));
+    if (weekdayNumber > kLastWeekday) return closing();
     const std::string reminderText = console_.readLine("What do you want to say? ");
     summaryStart(reminderText);
     console_.printLine("on every " + text::mid(kWeekdayString, static_cast<long long>(position), 3));
-    const long long weekdayNumber = weekdayOfPosition(static_cast<long long>(position));
     confirm("000" + text::right(text::decimalText(weekdayNumber), 1) + " " + std::string(reminder::kWeekly) +
             " " + reminderText);
   }

@@ -1,11 +1,62 @@
 #include "core/exchange/requested_exchange.h"
 
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/files/descriptors.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
 #include "core/sync/sync_command.h"
 
 namespace pel {
+namespace {
+
+// A run whose standard output could not be written (a full disk, a closed pipe) failed, even
+// when everything else went well.
+constexpr int kOutputFailed = 1;
+
+// Where standard output or error is the reminder file or its backup (`--agenda >> tolva`), what
+// the run would write would land in the very file it reads, as through a named target; so the
+// run is refused before anything is read or written, as cat refuses an input that is its
+// output. Which output it is and what to say, or nothing when the outputs go elsewhere.
+struct MisplacedOutput {
+  int fd;
+  std::string what;
+};
+std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program) {
+  const std::string file(program.fileName);
+  const std::string backup(program.backupFileName);
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    const std::string output = fd == STDOUT_FILENO ? "standard output" : "standard error";
+    if (files::isOpenOn(fd, file)) return MisplacedOutput{fd, output + " is the reminder file " + file};
+    if (files::isOpenOn(fd, backup)) {
+      return MisplacedOutput{fd, output + " is the reminder file's backup " + backup};
+    }
+  }
+  return std::nullopt;
+}
+
+int runExchange(const CommandOptions& options, const ReminderProgram& program, AgendaCommand agenda,
+                StandardStreams& streams) {
+  using Request = CommandOptions::Request;
+  switch (options.request()) {
+    case Request::exportIcs:
+      return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
+    case Request::importIcs:
+      return ical::importIcsCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()),
+                                    streams.in(), streams.out(), streams.err());
+    case Request::sync:
+      return syncCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()), streams.out(),
+                         streams.err());
+    default:
+      return agenda(options, streams.out(), streams.err());
+  }
+}
+
+}  // namespace
 
 std::optional<int> runRequestedExchange(const CommandOptions& options, const ReminderProgram& program,
                                         AgendaCommand agenda) {
@@ -23,18 +74,19 @@ std::optional<int> runRequestedExchange(const CommandOptions& options, const Rem
       break;
   }
   StandardStreams streams;
-  switch (options.request()) {
-    case Request::exportIcs:
-      return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
-    case Request::importIcs:
-      return ical::importIcsCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()),
-                                    streams.in(), streams.out(), streams.err());
-    case Request::sync:
-      return syncCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()), streams.out(),
-                         streams.err());
-    default:
-      return agenda(options, streams.out(), streams.err());
+  if (const std::optional<MisplacedOutput> refusal = outputOntoTheFile(program)) {
+    // Said on standard error only when that is not the file too.
+    if (refusal->fd != STDERR_FILENO) {
+      streams.err() << program.name << ": " << refusal->what << "; input file is output file, nothing was written\n";
+    }
+    return ical::kExchangeFailed;
   }
+  const int status = runExchange(options, program, agenda, streams);
+  if (const int failure = streams.outputFailure()) {
+    streams.err() << program.name << ": write error: " << std::strerror(failure) << '\n';
+    return status != 0 ? status : kOutputFailed;
+  }
+  return status;
 }
 
 }  // namespace pel

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,31 @@ std::string baseNameOf(const std::string& path) {
 }
 
 ReadDescriptor::~ReadDescriptor() { ::close(fd_); }
+
+namespace {
+bool sameIdentity(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+}  // namespace
+
+bool sameFile(const std::string& one, const std::string& other) {
+  struct stat first {}, second {};
+  if (::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0) return sameIdentity(first, second);
+  // Where each would be: the folders through their links, then the names.
+  const auto placeOf = [](const std::string& path, std::error_code& failed) {
+    const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+    return failed ? whole : std::filesystem::weakly_canonical(whole, failed);
+  };
+  std::error_code oneFailed, otherFailed;
+  const std::filesystem::path onePlace = placeOf(one, oneFailed);
+  const std::filesystem::path otherPlace = placeOf(other, otherFailed);
+  return !oneFailed && !otherFailed && onePlace == otherPlace;
+}
+
+bool isOpenOn(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && sameIdentity(open, named);
+}
 
 void writeAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {

@@ -27,6 +27,12 @@ class ReadDescriptor {
   int fd_;
 };
 
+// Whether two paths name one file: one existing file (through links, or as hard links of each
+// other), or one name in one folder while nothing has that name yet.
+bool sameFile(const std::string& one, const std::string& other);
+// Whether the open descriptor `fd` is the existing file `path` names.
+bool isOpenOn(int fd, const std::string& path);
+
 // Writes all of `data` or raises the system's reason, naming `path`; a short write is
 // followed by another write, which then reports why the first one stopped.
 void writeAll(int fd, std::string_view data, const std::string& path);

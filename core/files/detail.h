@@ -70,4 +70,19 @@ class TemporaryFileGuard {
   unsigned replaced_ = 0;
 };
 
+// For the life of a write: a file size limit (ulimit -f) then fails the write with EFBIG, which
+// is reported, instead of sending SIGXFSZ, whose default action ends the program with a
+// temporary file or half a line left behind. A disposition the program chose itself stays.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored();
+  ~FileSizeSignalIgnored();
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
+
 }  // namespace pel::detail

@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
 #include "core/files/text_file.h"
 
@@ -31,6 +36,54 @@ mode_t lockModeFor(mode_t fileMode) {
   return mode;
 }
 
+// The account of `uid`, when it has one: its name and its own group.
+bool accountOf(uid_t uid, std::vector<char>& buffer, struct passwd& entry) {
+  buffer.resize(16384);
+  struct passwd* found = nullptr;
+  return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+}
+
+bool memberOf(uid_t uid, gid_t group) {
+  std::vector<char> buffer;
+  struct passwd entry {};
+  if (!accountOf(uid, buffer, entry)) return false;
+  if (entry.pw_gid == group) return true;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// A lock file counts only when it is the user's own, the superuser's, or that of someone who
+// may write the reminder file anyway (its owner, a member of its group when the group may
+// write it, anyone when everyone may): anyone else who may create files in the folder (a
+// shared or sticky one) could plant one first and hold it, and so keep the user from every
+// write for as long as they liked.
+bool trustedOwner(uid_t owner, const struct stat* file) {
+  if (owner == ::geteuid() || owner == 0) return true;
+  if (file == nullptr) return false;
+  return owner == file->st_uid || (file->st_mode & S_IWOTH) != 0 ||
+         ((file->st_mode & S_IWGRP) != 0 && memberOf(owner, file->st_gid));
+}
+
+std::string userName(uid_t uid) {
+  std::vector<char> buffer;
+  struct passwd entry {};
+  if (accountOf(uid, buffer, entry)) return "user " + std::string(entry.pw_name);
+  return "user id " + std::to_string(uid);
+}
+
+[[noreturn]] void throwForeignLock(const std::string& lockPath, const std::string& path, uid_t owner) {
+  const std::string who = userName(owner);
+  throw RuntimeError(error_number::kPathFileAccessError,
+                     "the lock file " + lockPath + " belongs to " + who + ", not to you; nothing was written. Have " +
+                         who + " or the administrator remove it, or keep " + path + " in a folder only you can write");
+}
+
 }  // namespace
 
 std::string lockFileFor(const std::string& path) {
@@ -50,6 +103,13 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
     // Never through a link, and never blocking on something planted at the name.
     const int fd = openRetrying(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, lockMode);
     if (fd < 0) {
+      // One the user may not even open is someone else's too; none at all leaves the
+      // reminder file itself to lock.
+      struct stat planted {};
+      if (::lstat(lockPath.c_str(), &planted) == 0 && S_ISREG(planted.st_mode) &&
+          !trustedOwner(planted.st_uid, exists ? &file : nullptr)) {
+        throwForeignLock(lockPath, path, planted.st_uid);
+      }
       lockTheFileItself(target, wait);
       return;
     }
@@ -58,6 +118,10 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
       ::close(fd);
       lockTheFileItself(target, wait);
       return;
+    }
+    if (!trustedOwner(opened.st_uid, exists ? &file : nullptr)) {
+      ::close(fd);
+      throwForeignLock(lockPath, path, opened.st_uid);
     }
     // A lock file made while the reminder file was shared more widely is narrowed again.
     if (exists && opened.st_uid == ::geteuid() && (opened.st_mode & 0777) != lockMode) ::fchmod(fd, lockMode);

@@ -80,6 +80,21 @@ detail::EndingSignalsHeld::EndingSignalsHeld() {
 
 detail::EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
+detail::FileSizeSignalIgnored::FileSizeSignalIgnored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+  if (restore_ && previous_.sa_handler != SIG_DFL) {
+    ::sigaction(SIGXFSZ, &previous_, nullptr);
+    restore_ = false;
+  }
+}
+
+detail::FileSizeSignalIgnored::~FileSizeSignalIgnored() {
+  if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+}
+
 detail::TemporaryFileGuard::TemporaryFileGuard() {
   struct sigaction handler {};
   handler.sa_handler = removeTemporariesAndDie;

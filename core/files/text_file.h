@@ -63,7 +63,11 @@ void closeAllFiles();
 // file can be made (a folder the user may not write), the reminder file itself is locked, and
 // only while it is still the file at its name. The wait is short: a lock still held after it is
 // given up on, held() says so and busy() tells that another program holds it; a file system
-// without locks gives an unheld lock that is not busy.
+// without locks gives an unheld lock that is not busy. A lock file that belongs to someone who
+// may not write the reminder file (planted in a folder others may write) is no lock of the
+// user's and is neither waited on nor trusted: the constructor raises error 75 naming its owner
+// and what to do. The user's own, the superuser's, and those of the file's owner and of the
+// members of its group (when the group may write it) count.
 class FileLock {
  public:
   static constexpr std::chrono::milliseconds kDefaultWait{2000};

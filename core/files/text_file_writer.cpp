@@ -31,6 +31,7 @@ constexpr std::size_t kCompareChunk = std::size_t{64} << 10;
 constexpr int kMaxSetAsideNames = 1000;
 
 using detail::baseNameOf;
+using detail::FileSizeSignalIgnored;
 using detail::directoryOf;
 using detail::openRetrying;
 using detail::resolveLinks;
@@ -40,32 +41,6 @@ using files::writeAll;
   throw RuntimeError(error_number::kPathFileAccessError,
                      path + " is being rewritten by another program; try again in a moment", EWOULDBLOCK);
 }
-
-// For the life of a write: a file size limit (ulimit -f) then fails the write with EFBIG, which
-// is reported, instead of sending SIGXFSZ, whose default action ends the program with a
-// temporary file or half a line left behind. A disposition the program chose itself stays.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-    if (restore_ && previous_.sa_handler != SIG_DFL) {
-      ::sigaction(SIGXFSZ, &previous_, nullptr);
-      restore_ = false;
-    }
-  }
-  ~FileSizeSignalIgnored() {
-    if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
 
 void closeChecked(int fd, const std::string& path) {
   // After a failed close the descriptor is gone on Linux, so it is never closed twice.
@@ -497,8 +472,15 @@ MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& li
   };
   // Held from the second look at the file until it has been replaced, so that no append can
   // fall between the two.
-  const FileLock lock(target);
-  if (lock.busy()) return setResultAside(MergedRewrite::Aside::busy);
+  // A lock file that is not the user's own guards nothing: the result goes aside, with why.
+  std::optional<FileLock> lock;
+  try {
+    lock.emplace(target);
+  } catch (const RuntimeError& refused) {
+    result.failure = refused.what();
+    return setResultAside(MergedRewrite::Aside::failed);
+  }
+  if (lock->busy()) return setResultAside(MergedRewrite::Aside::busy);
   std::optional<std::vector<std::string>> added;
   try {
     if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);

@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/descriptors.h"
+#include "core/files/detail.h"
 #include "core/files/text_file.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
 #include "core/ical/output_file.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::ical {
 
@@ -85,8 +88,9 @@ class CopyCounter {
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
  public:
-  CalendarSink(const std::string& target, std::ostream& out) : out_(out) {
-    if (target != "-") file_.emplace(target);
+  // A file gets at most the permission bits `widestMode`.
+  CalendarSink(const std::string& target, unsigned widestMode, std::ostream& out) : out_(out) {
+    if (target != "-") file_.emplace(target, widestMode);
   }
   void write(std::string_view text) {
     if (file_) {
@@ -124,20 +128,22 @@ struct LineBlock {
 class LineReader {
  public:
   explicit LineReader(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
-      throwSystemError(errno, path);
-    }
+    // Never waits in the open: a named pipe without a writer would hold it for good.
+    fd_ = pel::detail::openForReading(path);
     struct stat status {};
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd_, &status) != 0) {
+      const int reason = errno;
       ::close(fd_);
-      throw RuntimeError(error_number::kPathFileAccessError, path + " is not a regular file");
+      throwSystemError(reason, path);
     }
+    mode_ = status.st_mode & 07777;
   }
   ~LineReader() { ::close(fd_); }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
+
+  // The file's permission bits.
+  unsigned mode() const { return mode_; }
 
   // The next lines into `block`: every whole line of the next stretch of the file (and the
   // last line, which may have no end), held in the block's own text; false at the end.
@@ -182,16 +188,10 @@ class LineReader {
 
   std::string path_;
   int fd_ = -1;
+  unsigned mode_ = 0;
   std::string carry_;
   bool atEnd_ = false;
 };
-
-// Whether two paths name one existing file.
-bool sameFile(const std::string& one, std::string_view other) {
-  struct stat first {}, second {};
-  return ::stat(one.c_str(), &first) == 0 && ::stat(std::string(other).c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 struct LeftOut {
   std::size_t setAside = 0;
@@ -406,12 +406,14 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     return kExchangeFailed;
   }
   try {
-    if (target != "-" && (sameFile(target, program.fileName) || sameFile(target, program.backupFileName))) {
-      err << name << ": " << target << " is the reminder file or its backup; the calendar goes to another file\n";
+    if (target != "-" && (files::sameFile(target, std::string(program.fileName)) ||
+                          files::sameFile(target, std::string(program.backupFileName)))) {
+      err << name << ": " << text::shownSafely(target)
+          << " is the reminder file or its backup; the calendar goes to another file\n";
       return kExchangeFailed;
     }
     LineReader reader{std::string(program.fileName)};
-    CalendarSink sink(target, out);
+    CalendarSink sink(target, reader.mode(), out);
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 
@@ -422,6 +424,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     // is the same whatever the number of threads, and memory stays that of two blocks
     // whatever the file's size.
     sink.write(detail::calendarHead());
+    detail::holdWhenAsked();
     CopyCounter copyCounter;
     const auto prepare = [&copyCounter](LineBlock& block) {
       const std::size_t n = block.lines.size();
@@ -481,10 +484,8 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     }
     writer.wait();
     sink.write(detail::calendarTail());
-    if (!sink.finish()) {
-      err << name << ": could not write the calendar to standard output\n";
-      return kExchangeFailed;
-    }
+    // Whoever gave the stream says why it failed (it knows the system's reason).
+    if (!sink.finish()) return kExchangeFailed;
     err << name << ": exported " << exported << (exported == 1 ? " reminder" : " reminders");
     if (leftOut.total() > 0) {
       err << "; left out " << leftOut.total() << (leftOut.total() == 1 ? " line: " : " lines: ")
@@ -493,7 +494,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     err << '\n';
     return kExchangeDone;
   } catch (const RuntimeError& error) {
-    err << name << ": " << error.what() << '\n';
+    err << name << ": " << text::shownSafely(error.what()) << '\n';
     return kExchangeFailed;
   }
 }

@@ -130,7 +130,10 @@ inline constexpr int kEventsLeftOut = 1;  // an import named events it did not i
 inline constexpr int kExchangeFailed = 2;  // usage, unreadable input, no calendar, no support
 
 // --export-ics: the program's reminder file (in the current directory) as one VCALENDAR to
-// `target` ("-": `out`); how many lines were left out, and why, goes to `err`.
+// `target` ("-": `out`); how many lines were left out, and why, goes to `err`. A target that
+// is the reminder file or its backup by any of its names is refused; a file made gets no more
+// permission bits than the reminder file (nor than the file it replaces). When `out` fails,
+// the status says so and the caller, who knows why, reports it.
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
                      std::ostream& err);
 // --import-ics: the events of `source` ("-": `in`) appended to the program's reminder file in

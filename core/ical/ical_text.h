@@ -8,7 +8,8 @@
 namespace pel::ical::detail {
 
 // A TEXT value: backslash, semicolon and comma escaped, a line break as "\n", other control
-// characters as blanks, bytes that are not UTF-8 read as Latin-1. Appended to `out`.
+// characters as blanks, bytes that are not UTF-8 (and the C1 controls) read as the screens
+// read them, as code page 437. Appended to `out`.
 void appendEscapedText(std::string& out, std::string_view text);
 
 // Folds the content line that starts at `lineStart` of `out` and runs to its end, so that no

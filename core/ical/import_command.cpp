@@ -10,6 +10,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
+#include "core/text/text.h"
 
 namespace pel::ical {
 
@@ -62,13 +63,13 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
   std::string problem;
   const std::optional<std::string> text = readSource(source, in, problem);
   if (!text) {
-    err << name << ": " << problem << '\n';
+    err << name << ": " << text::shownSafely(problem) << '\n';
     return kExchangeFailed;
   }
   const ImportResult result = importCalendar(*text, program, today);
-  const std::string shownSource = source == "-" ? "standard input" : source;
+  const std::string shownSource = source == "-" ? "standard input" : text::shownSafely(source);
   if (!result.isCalendar) {
-    err << name << ": " << shownSource << " is not an iCalendar file (" << result.problem
+    err << name << ": " << shownSource << " is not an iCalendar file (" << text::shownSafely(result.problem)
         << "); nothing was imported\n";
     return kExchangeFailed;
   }
@@ -82,9 +83,10 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
     }
     const std::vector<std::string> fresh = linesNotIn(result.lines, existing);
     if (!fresh.empty()) appendLines(path, fresh);
-    out << name << ": imported " << shownSource << " into " << path << "\n" << importReport(result, fresh.size());
+    out << name << ": imported " << shownSource << " into " << text::shownSafely(path) << "\n"
+        << importReport(result, fresh.size());
   } catch (const RuntimeError& error) {
-    err << name << ": " << error.what() << "; nothing was imported\n";
+    err << name << ": " << text::shownSafely(error.what()) << "; nothing was imported\n";
     return kExchangeFailed;
   }
   return result.count(EventOutcome::notImported) > 0 ? kEventsLeftOut : kExchangeDone;

@@ -1,6 +1,7 @@
 #include <unordered_set>
 
 #include "core/ical/ical_exchange.h"
+#include "core/text/text.h"
 
 namespace pel::ical {
 
@@ -27,6 +28,12 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// "UID uid "summary": reason", every part as a message shows a text from outside.
+std::string shownEvent(const EventReport& event) {
+  return "UID " + text::shownSafely(event.uid) + " \"" + text::shownSafely(event.summary) +
+         "\": " + text::shownSafely(event.reason);
+}
+
 }  // namespace
 
 std::string importReport(const ImportResult& result, std::size_t added) {
@@ -39,15 +46,15 @@ std::string importReport(const ImportResult& result, std::size_t added) {
             std::to_string(left) + " not imported\n";
   for (const EventReport& event : result.events) {
     if (event.outcome == EventOutcome::expanded && !event.reason.empty()) {
-      report += "expanded: UID " + event.uid + " \"" + event.summary + "\": " + event.reason + "\n";
+      report += "expanded: " + shownEvent(event) + "\n";
     }
   }
   for (const EventReport& event : result.events) {
     if (event.outcome == EventOutcome::notImported) {
-      report += "not imported: UID " + event.uid + " \"" + event.summary + "\": " + event.reason + "\n";
+      report += "not imported: " + shownEvent(event) + "\n";
     }
   }
-  for (const std::string& note : result.leniencyNotes) report += "note: " + note + "\n";
+  for (const std::string& note : result.leniencyNotes) report += "note: " + text::shownSafely(note) + "\n";
   const std::size_t already = result.lines.size() - std::min(added, result.lines.size());
   report += plural(added, "line", "lines") + " added";
   if (already > 0) report += ", " + plural(already, "line was", "lines were") + " already in the file";

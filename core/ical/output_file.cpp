@@ -6,31 +6,45 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 
 namespace pel::ical::detail {
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+OutputFile::OutputFile(std::string target, unsigned widestMode) : target_(std::move(target)) {
   struct stat status {};
-  if (::lstat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    throw RuntimeError(error_number::kPathFileAccessError, target_ + " is not a regular file");
+  mode_t mode = static_cast<mode_t>(widestMode) & 0666;
+  if (::lstat(target_.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      throw RuntimeError(error_number::kPathFileAccessError, target_ + " is not a regular file");
+    }
+    mode &= status.st_mode;
   }
+  // The file and its registration for removal on a signal come into being together.
+  const pel::detail::EndingSignalsHeld held;
   // The new file lies beside the target, so that the rename stays within one file system.
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temporary_ = target_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ < 0 && errno != EEXIST) throwSystemError(errno, target_);
   }
   if (fd_ < 0) throwSystemError(EEXIST, temporary_);
+  pel::detail::registerTemporaryFile(temporary_);
 }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(temporary_.c_str());
+    removeTemporary();
   }
+}
+
+void OutputFile::removeTemporary() {
+  const pel::detail::EndingSignalsHeld held;
+  ::unlink(temporary_.c_str());
+  pel::detail::forgetTemporaryFile(temporary_);
 }
 
 void OutputFile::write(std::string_view data) { files::writeAll(fd_, data, target_); }
@@ -42,14 +56,25 @@ void OutputFile::commit() {
   fd_ = -1;
   if (::close(fd) != 0) {
     const int reason = errno;
-    ::unlink(temporary_.c_str());
+    removeTemporary();
     throwSystemError(reason, target_);
   }
+  const pel::detail::EndingSignalsHeld held;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int reason = errno;
     ::unlink(temporary_.c_str());
+    pel::detail::forgetTemporaryFile(temporary_);
     throwSystemError(reason, target_);
   }
+  pel::detail::forgetTemporaryFile(temporary_);
+}
+
+void holdWhenAsked() {
+  const char* const marker = std::getenv(kHoldExportVariable);
+  if (marker == nullptr || *marker == '\0') return;
+  const int fd = ::open(marker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  for (;;) ::pause();
 }
 
 }  // namespace pel::ical::detail

@@ -3,14 +3,21 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/detail.h"
+
 // A file written whole or not at all: the text goes to a new file beside the target (created
-// exclusively, never through a link) and is renamed over the target at commit(). Without commit() the new file is removed and the target stays as it was.
+// exclusively, never through a link) and is renamed over the target at commit(). Without
+// commit() the new file is removed and the target stays as it was; so it is when a signal
+// that ends the program (INT, TERM, HUP, ... left at their default action) comes meanwhile,
+// and a file size limit (ulimit -f) fails the write instead of ending the program.
 namespace pel::ical::detail {
 
 class OutputFile {
  public:
-  // Refuses (RuntimeError) a target that exists and is not a regular file.
-  explicit OutputFile(std::string target);
+  // Refuses (RuntimeError) a target that exists and is not a regular file. The new file gets
+  // at most the permission bits `widestMode` (a copy of a private file stays private), fewer
+  // when an existing target has fewer, and never more than the umask allows.
+  OutputFile(std::string target, unsigned widestMode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -19,9 +26,22 @@ class OutputFile {
   void commit();
 
  private:
+  void removeTemporary();
+
+  // First of the members, so that they are there before the file and go after it.
+  pel::detail::TemporaryFileGuard removedOnSignal_;
+  pel::detail::FileSizeSignalIgnored sizeLimitReported_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
 };
+
+// The environment variable that makes a test's export wait, once its new file holds the
+// calendar's first lines, until a signal ends it: the export creates the file it names, so
+// that the test knows the moment has come.
+inline constexpr const char* kHoldExportVariable = "PEL_HOLD_EXPORT_AT";
+// Waits for good when that variable is set (and creates the file it names); returns at once
+// otherwise.
+void holdWhenAsked();
 
 }  // namespace pel::ical::detail

@@ -47,6 +47,12 @@ class DescriptorBuffer : public std::streambuf {
 
   int sync() override { return drain() ? 0 : -1; }
 
+ public:
+  // The system's reason for the first write that failed; 0 while none has.
+  int failure() const { return failure_; }
+
+ private:
+
  private:
   bool drain() {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
@@ -56,18 +62,22 @@ class DescriptorBuffer : public std::streambuf {
     return written;
   }
 
-  bool writeAll(const char* bytes, std::size_t count) const {
+  bool writeAll(const char* bytes, std::size_t count) {
     std::size_t written = 0;
     while (written < count) {
       const ssize_t done = ::write(fd_, bytes + written, count - written);
       if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
+      if (done <= 0) {
+        if (failure_ == 0) failure_ = done < 0 ? errno : ENOSPC;
+        return false;
+      }
       written += static_cast<std::size_t>(done);
     }
     return true;
   }
 
   int fd_;
+  int failure_ = 0;
 };
 
 // A read buffer over a file descriptor; a failed read ends the input.
@@ -112,6 +122,11 @@ StandardStreams::~StandardStreams() { out_->flush(); }
 std::istream& StandardStreams::in() { return *in_; }
 std::ostream& StandardStreams::out() { return *out_; }
 std::ostream& StandardStreams::err() { return *err_; }
+
+int StandardStreams::outputFailure() {
+  out_->flush();
+  return buffers_->out.failure();
+}
 
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
                                                          const CommandDescription& command) {

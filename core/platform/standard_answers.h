@@ -24,6 +24,9 @@ class StandardStreams {
   std::istream& in();
   std::ostream& out();
   std::ostream& err();
+  // Flushes the standard output and gives the system's reason (errno) for the first of its
+  // writes that failed, 0 when every write went out.
+  int outputFailure();
 
  private:
   struct Buffers;

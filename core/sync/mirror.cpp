@@ -14,6 +14,7 @@
 #include "core/sync/line_counts.h"
 #include "core/sync/sync_plan.h"
 #include "core/sync/sync_state.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -80,22 +81,6 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Control characters of a line from elsewhere shown as ^X, so that the report cannot drive
-// the terminal.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      out += '^';
-      out += static_cast<char>(byte == 0x7f ? '?' : byte + 0x40);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string syncStateName(std::string_view reminderFileName) {
@@ -150,21 +135,21 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
     for (const SyncReport::Change& change : changes) {
       text += heading;
       if (nameFirst || change.line.empty()) {
-        text += change.fileName;
-        if (!change.line.empty()) text += "  " + shown(change.line);
+        text += pel::text::shownSafely(change.fileName);
+        if (!change.line.empty()) text += "  " + pel::text::shownSafely(change.line);
       } else {
-        text += shown(change.line) + "  (" + change.fileName + ")";
+        text += pel::text::shownSafely(change.line) + "  (" + pel::text::shownSafely(change.fileName) + ")";
       }
       text += '\n';
     }
   };
-  const std::string folder = place.folder;
-  const std::string file = place.reminderPath;
+  const std::string folder = pel::text::shownSafely(place.folder);
+  const std::string file = pel::text::shownSafely(place.reminderPath);
   list("Added to " + folder + ": ", report.eventsWritten, true);
   list("Removed from " + folder + ": ", report.eventsRemoved, true);
   list("Added to " + file + ": ", report.linesAdded, false);
   list("Removed from " + file + ": ", report.linesRemoved, false);
-  for (const std::string& problem : report.notTaken) text += "Not taken: " + shown(problem) + '\n';
+  for (const std::string& problem : report.notTaken) text += "Not taken: " + pel::text::shownSafely(problem) + '\n';
   text += std::string(programName) + " --sync " + folder + ": " +
           plural(report.eventsWritten.size(), "event", "events") + " added to and " +
           std::to_string(report.eventsRemoved.size()) + " removed from " + folder + "; " +

@@ -5,6 +5,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/ical/ical_exchange.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -52,7 +53,8 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, Calen
     out << syncReportText(report, place, program.name);
     return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
   } catch (const RuntimeError& error) {
-    err << program.name << ": --sync " << folder << ": " << error.what() << '\n';
+    err << program.name << ": --sync " << text::shownSafely(folder) << ": " << text::shownSafely(error.what())
+        << '\n';
     return ical::kExchangeFailed;
   }
 }

@@ -1,5 +1,7 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,92 @@ TEST_F(FileWrites, ALockHeldElsewhereIsNotHeldAgain) {
   // A file about to be created is locked too: its lock file is there before it.
   const FileLock missing("nothing-here");
   EXPECT_TRUE(missing.held());
+}
+
+// A lock file planted by someone else (in a folder others may write) is not the user's lock:
+// every writer refuses at once, naming its owner, instead of waiting on it or trusting it, and
+// a purge's result goes aside rather than being lost.
+TEST_F(FileWrites, ALockFileOfAnotherUserIsNeitherWaitedOnNorTrusted) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only the superuser can give the lock file to another user";
+  const uid_t other = 65534;  // nobody
+  struct Case {
+    const char* what;
+    bool fileExists;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"an append", true, [] { appendLine("tolva", "0704 YEAR Fireworks"); }},
+      {"a rewrite", true, [] { rewriteLines("tolva", {"0704 YEAR Fireworks"}); }},
+      {"the creation of a missing file", false, [] { createWithLine("tolva", "0101 YEAR seed"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir fresh;
+    if (c.fileExists) writeFile("tolva", kBook);
+    writeFile(".tolva.lock", "");
+    ASSERT_EQ(::chown(".tolva.lock", other, other), 0);
+    ASSERT_EQ(::chmod(".tolva.lock", 0666), 0);
+    // Held by its owner meanwhile, as the one who planted it would.
+    const int planted = ::open(".tolva.lock", O_RDWR);
+    ASSERT_GE(planted, 0);
+    ASSERT_EQ(::flock(planted, LOCK_EX), 0);
+    try {
+      c.write();
+      ADD_FAILURE() << "the write went ahead";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
+      EXPECT_NE(std::string(error.what()).find("the lock file .tolva.lock belongs to user nobody, not to you"),
+                std::string::npos)
+          << error.what();
+    }
+    ::close(planted);
+    if (c.fileExists) {
+      EXPECT_EQ(readFile("tolva"), kBook);
+    } else {
+      EXPECT_FALSE(fs::exists("tolva"));
+    }
+  }
+
+  // A purge's rewrite keeps its result aside.
+  TempDir fresh;
+  writeFile("tolva", kBook);
+  const LineList lines = LineList::load("tolva");
+  writeFile(".tolva.lock", "");
+  ASSERT_EQ(::chown(".tolva.lock", other, other), 0);
+  const MergedRewrite merged = rewriteLineListMerging("tolva", lines, "tolva.new");
+  EXPECT_TRUE(merged.setAside);
+  EXPECT_EQ(merged.why, MergedRewrite::Aside::failed);
+  EXPECT_NE(merged.failure.find("belongs to user nobody"), std::string::npos) << merged.failure;
+  EXPECT_EQ(readFile(merged.asidePath), kBook);
+  EXPECT_EQ(readFile("tolva"), kBook);
+}
+
+// The lock file of someone who may write the reminder file anyway (its owner, a member of its
+// group when the group may write it) is theirs to share: the others take it as it is.
+TEST_F(FileWrites, TheLockFileOfAnotherWriterOfTheFileIsTaken) {
+  if (!runningAsRoot()) GTEST_SKIP() << "only the superuser can give files to another user";
+  const uid_t other = 65534;  // nobody, whose own group is 65534 as well
+  struct Case {
+    const char* what;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+  };
+  const Case cases[] = {
+      {"the file's owner", other, other, 0644},
+      {"a member of the file's group, which may write it", 0, other, 0664},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir fresh;
+    writeFile("tolva", kBook);
+    ASSERT_EQ(::chown("tolva", c.fileOwner, c.fileGroup), 0);
+    ASSERT_EQ(::chmod("tolva", c.fileMode), 0);
+    writeFile(".tolva.lock", "");
+    ASSERT_EQ(::chown(".tolva.lock", other, other), 0);
+    appendLine("tolva", "0704 YEAR Fireworks");
+    EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Fireworks\r\n");
+  }
 }
 
 TEST_F(FileWrites, CreateWritesTheSeedOnlyIntoAMissingFile) {

@@ -161,5 +161,24 @@ TEST(Blanks, MakesATextOfBlanks) {
   EXPECT_EQ(blanks(29).size(), 29u);
 }
 
+// What a message shows of a text from outside: nothing of it may act on the terminal, and
+// every letter stays readable.
+TEST(ShownSafely, WritesOutEveryControlCharacterAndKeepsTheLetters) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain text", "plain text"},
+      {"\x1B]0;owned\x07title", "^[]0;owned^Gtitle"},
+      {std::string_view("nul\0tab\tdel\x7F", 12), "nul^@tab^Idel^?"},
+      {"C1 \xC2\x9B" "31m red \xC2\x85", "C1 \\u009b31m red \\u0085"},
+      {"8-bit CSI \x9B" "2J", "8-bit CSI \\x9b2J"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x84", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x84"},
+      {"Caf\x82 \xA0\xFF", "Caf\\x82 \xA0\xFF"},  // stray bytes beyond the C1 range stay
+      {"cut \xC2", "cut \xC2"},
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(shownSafely(text), shown) << ::testing::PrintToString(std::string(text));
+  }
+}
+
 }  // namespace
 }  // namespace pel::text

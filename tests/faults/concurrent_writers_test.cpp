@@ -119,13 +119,13 @@ TEST(ConcurrentWriters, EveryAddedLineIsKeptOrItsAdderTold) {
       instances.emplace_back([&, a] {
         for (int r = 0; r < rounds && Clock::now() < deadline; ++r) {
           const std::string text = "added-" + std::to_string(a) + "-" + std::to_string(r);
-          // A weekly reminder for Saturday: never listed on a Thursday, so no listing pauses
-          // for a key as the file grows.
-          testing::PipedRun run = testing::runPipedProgram(runOf(shape.program, "AW\rA\r" + text + "\r\r"));
+          // A weekly reminder for Monday: never listed on a Thursday (nor by tavrin on the two
+          // days after), so no listing pauses for a key as the file grows.
+          testing::PipedRun run = testing::runPipedProgram(runOf(shape.program, "AW\rMON\r" + text + "\r\r"));
           // The clock library preloaded into the program refuses to start it when a process of
           // the same id left its shared memory behind; the program never ran, so it runs again.
           for (int retry = 0; retry < 5 && run.status != 0 && holds(run.errors, "libfaketime:"); ++retry) {
-            run = testing::runPipedProgram(runOf(shape.program, "AW\rA\r" + text + "\r\r"));
+            run = testing::runPipedProgram(runOf(shape.program, "AW\rMON\r" + text + "\r\r"));
           }
           // The notice may wrap across screen rows: read it without its blanks and row ends.
           std::string shown = run.output + run.errors;
@@ -144,7 +144,7 @@ TEST(ConcurrentWriters, EveryAddedLineIsKeptOrItsAdderTold) {
     // Every line of the file is whole: the seed or one of the adds.
     std::set<std::string> inFile;
     for (const std::string& line : linesOf(readFile(shape.file))) {
-      const bool whole = line == seed || (line.starts_with("0007 WEEK added-") &&
+      const bool whole = line == seed || (line.starts_with("0001 WEEK added-") &&
                                           line.find_first_not_of("0123456789-", 16) == std::string::npos);
       EXPECT_TRUE(whole) << "a broken line: " << testing::quoted(line);
       inFile.insert(line.substr(line.find(' ', 5) + 1));

@@ -135,9 +135,12 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     start += " env";
     for (const std::string& setting : settings) start += " " + quoted(setting);
   }
+  const std::string output = run.outputTo.empty() ? " > " + quoted((control / "out").string())
+                                                  : " >> " + quoted(run.outputTo);
+  const std::string errors = run.errorsTo.empty() ? " 2> " + quoted((control / "err").string())
+                                                  : " 2>> " + quoted(run.errorsTo);
   const std::string script = start + " " + quoted(program.string()) + " \"$@\" < " +
-                             quoted((control / "keys").string()) + " > " + quoted((control / "out").string()) +
-                             " 2> " + quoted((control / "err").string()) + "; echo $? > " +
+                             quoted((control / "keys").string()) + output + errors + "; echo $? > " +
                              quoted((control / "status").string());
   std::vector<std::string> words = {"/bin/sh", "-c", script, "sh"};
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());

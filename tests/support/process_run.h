@@ -86,6 +86,10 @@ struct PipedProgram {
   // stop; the current directory is then given to that user.
   bool unprivileged = false;
   std::chrono::milliseconds patience{60000};
+  // Files standard output and error are appended to (as `>>` does) instead of being
+  // collected; "" collects them.
+  std::string outputTo;
+  std::string errorsTo;
 };
 
 struct PipedRun {
