@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 
 namespace pel::ical::detail {
 

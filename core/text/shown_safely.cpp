@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/console/glyphs.h"
+#include "core/text/glyphs.h"
 #include "core/text/text.h"
 
 namespace pel::text {
