@@ -424,7 +424,6 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     // is the same whatever the number of threads, and memory stays that of two blocks
     // whatever the file's size.
     sink.write(detail::calendarHead());
-    detail::holdWhenAsked();
     CopyCounter copyCounter;
     const auto prepare = [&copyCounter](LineBlock& block) {
       const std::size_t n = block.lines.size();

@@ -69,12 +69,4 @@ void OutputFile::commit() {
   pel::detail::forgetTemporaryFile(temporary_);
 }
 
-void holdWhenAsked() {
-  const char* const marker = std::getenv(kHoldExportVariable);
-  if (marker == nullptr || *marker == '\0') return;
-  const int fd = ::open(marker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-  for (;;) ::pause();
-}
-
 }  // namespace pel::ical::detail

@@ -36,12 +36,5 @@ class OutputFile {
   int fd_ = -1;
 };
 
-// The environment variable that makes a test's export wait, once its new file holds the
-// calendar's first lines, until a signal ends it: the export creates the file it names, so
-// that the test knows the moment has come.
-inline constexpr const char* kHoldExportVariable = "PEL_HOLD_EXPORT_AT";
-// Waits for good when that variable is set (and creates the file it names); returns at once
-// otherwise.
-void holdWhenAsked();
 
 }  // namespace pel::ical::detail

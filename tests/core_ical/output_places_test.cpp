@@ -252,41 +252,41 @@ TEST_F(OutputPlaces, TheCalendarIsNeverWiderThanTheReminderFile) {
   }
 }
 
-// An export ended by a signal while its new file is half written leaves nothing behind: the
-// export is held at that point until the test's signal comes, so the moment cannot be missed.
+// An export ended by a signal while its new file exists leaves nothing behind: the export is
+// held with its new file complete and not yet renamed until the test's signal comes, so the
+// moment cannot be missed.
 TEST_F(OutputPlaces, AnInterruptedExportLeavesNoTemporaryFile) {
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
     TempDir dir;
     writeFile("tolva", kReminders);
     writeFile("cal.ics", "the old calendar");
-    const std::string marker = (dir.path() / "held").string();
-    ::setenv(detail::kHoldExportVariable, marker.c_str(), 1);
     PipedProgram run;
     run.program = testing::programPath("pelmark");
     run.arguments = {"--export-ics", "cal.ics"};
+    run.preload = {testing::pauseAtTemporaryCloseLibrary()};
+    run.environment = {"PEL_PAUSE_AT_TEMPORARY_OF=cal.ics"};
     run.patience = std::chrono::milliseconds(20000);
     testing::BackgroundProgram program(run);
-    ::unsetenv(detail::kHoldExportVariable);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(std::filesystem::exists(marker)) << "the export never reached its hold";
+    std::vector<pid_t> children;
+    ASSERT_TRUE(testing::pollUntil([&] { return (children = testing::childrenOf(program.shellId())).size() == 1; },
+                                   std::chrono::seconds(20)));
+    ASSERT_TRUE(testing::waitUntilStopped(children.front(), std::chrono::seconds(20)))
+        << "the export never reached the close of its new file";
     const std::vector<std::string> held = namesHere();
     ASSERT_EQ(std::count_if(held.begin(), held.end(),
                             [](const std::string& name) { return name.starts_with("cal.ics.new-"); }),
               1)
         << "the new file is there while the export is held";
-    const std::vector<pid_t> children = testing::childrenOf(program.shellId());
-    ASSERT_EQ(children.size(), 1u);
+    // Held until it goes on; then the signal ends it.
     ASSERT_EQ(::kill(children.front(), signalNumber), 0);
+    ASSERT_EQ(::kill(children.front(), SIGCONT), 0);
 
     const PipedRun outcome = program.wait();
     EXPECT_FALSE(outcome.hung);
     EXPECT_EQ(outcome.status, 128 + signalNumber);
-    EXPECT_EQ(namesHere(), (std::vector<std::string>{"cal.ics", "held", "tolva"}));
+    EXPECT_EQ(namesHere(), (std::vector<std::string>{"cal.ics", "tolva"}));
     EXPECT_EQ(readFile("cal.ics"), "the old calendar");
   }
 }

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 200000;
 // Kill points: some anywhere in the run, some with the rewrite's new content complete beside
-// the file, and some a moment after the program goes on from there (through the flush and the
+// the file, and some a moment after the program goes on from there (through the close and the
 // rename).
 constexpr int kAnywhereKills = 3;
 constexpr int kPausedKills = 2;
@@ -56,12 +56,12 @@ testing::PipedProgram purgeRun() {
 }
 
 // The same purge, stopped once the rewrite's temporary file holds all the new content (see
-// testing::pauseBeforeSyncLibrary): the moment that lasts microseconds lasts until the test
+// testing::pauseAtTemporaryCloseLibrary): the moment that lasts microseconds lasts until the test
 // lets it go on.
 testing::PipedProgram pausedPurgeRun() {
   testing::PipedProgram run = purgeRun();
-  run.preload = {testing::pauseBeforeSyncLibrary()};
-  run.environment = {"PEL_PAUSE_BEFORE_SYNC_OF=tolva"};
+  run.preload = {testing::pauseAtTemporaryCloseLibrary()};
+  run.environment = {"PEL_PAUSE_AT_TEMPORARY_OF=tolva"};
   return run;
 }
 
@@ -91,8 +91,8 @@ pid_t programOf(const testing::BackgroundProgram& run) {
   return program.size() == 1 ? program.front() : -1;
 }
 
-// A paused purge, started and waited for until it has stopped at its flush; its program.
-pid_t pausedAtTheFlush(const testing::BackgroundProgram& run) {
+// A paused purge, started and waited for until it has stopped at its close; its program.
+pid_t pausedAtTheClose(const testing::BackgroundProgram& run) {
   const pid_t program = programOf(run);
   if (program <= 0 || !testing::waitUntilStopped(program, kPatience)) return -1;
   return program;
@@ -143,21 +143,21 @@ TEST(KillDuringRewrite, TheFileIsAlwaysTheOldOrTheNewContentWholly) {
     writeFile("tolva", file.before);
     removeTemporaryFiles();
     testing::BackgroundProgram victim(pausedPurgeRun());
-    const pid_t program = pausedAtTheFlush(victim);
-    ASSERT_GT(program, 0) << "the purge never reached its flush";
+    const pid_t program = pausedAtTheClose(victim);
+    ASSERT_GT(program, 0) << "the purge never reached its close";
     ASSERT_TRUE(temporaryFileExists()) << "no temporary file while the new content is complete";
     const bool paused = kill < kPausedKills;
     if (!paused) {
       ::kill(program, SIGCONT);
-      // A moment after it goes on: the flush and the rename take about a tenth of the run.
+      // A moment after it goes on: the close and the rename take about a tenth of the run.
       std::this_thread::sleep_for(someTimeWithin(total / 10));
     }
     victim.kill();
     victim.wait();
-    // Killed before its flush, the program never renamed anything: the old file stands.
-    const bool isOld = check(paused ? "at the flush" : "after the flush");
+    // Killed before its close, the program never renamed anything: the old file stands.
+    const bool isOld = check(paused ? "at the close" : "after the close");
     if (paused) {
-      EXPECT_TRUE(isOld) << "the file changed before the new content was flushed";
+      EXPECT_TRUE(isOld) << "the file changed before the new content was complete";
     }
   }
   std::cout << "kills survived: " << keptOld + gotNew << " (old content " << keptOld << ", new content "
@@ -173,8 +173,8 @@ TEST(KillDuringRewrite, AnEndingSignalRemovesTheTemporaryFile) {
     TempDir dir;
     writeFile("tolva", file.before);
     testing::BackgroundProgram victim(pausedPurgeRun());
-    const pid_t program = pausedAtTheFlush(victim);
-    ASSERT_GT(program, 0) << "the purge never reached its flush";
+    const pid_t program = pausedAtTheClose(victim);
+    ASSERT_GT(program, 0) << "the purge never reached its close";
     EXPECT_TRUE(temporaryFileExists());
     // To the program alone, held until it goes on: its shell then reports how it ended.
     ::kill(program, signalNumber);

@@ -274,7 +274,7 @@ std::filesystem::path fixedDayProgramFolder(const std::filesystem::path& folder,
   return folder;
 }
 
-std::string pauseBeforeSyncLibrary() { return programPath("libpel_pause_before_sync.so"); }
+std::string pauseAtTemporaryCloseLibrary() { return programPath("libpel_pause_at_temporary_close.so"); }
 
 bool waitUntilStopped(pid_t pid, std::chrono::milliseconds patience) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";

@@ -51,9 +51,10 @@ std::vector<std::string> builtProgramCommand(const std::string& name, const std:
 std::filesystem::path fixedDayProgramFolder(const std::filesystem::path& folder,
                                             const std::string& today = kFixedToday);
 // The library to put in PipedProgram::preload so that the program stops itself (SIGSTOP)
-// when its temporary file for the file named in its PEL_PAUSE_BEFORE_SYNC_OF is complete and
-// about to be flushed (see tests/support/preload/pause_before_sync.cpp).
-std::string pauseBeforeSyncLibrary();
+// when it closes its complete temporary file for the file named in its
+// PEL_PAUSE_AT_TEMPORARY_OF, before renaming it (see
+// tests/support/preload/pause_at_temporary_close.cpp).
+std::string pauseAtTemporaryCloseLibrary();
 // Waits (up to `patience`) until process `pid` is stopped; whether it is.
 bool waitUntilStopped(pid_t pid, std::chrono::milliseconds patience);
 // The same words, each quoted for /bin/sh and joined by blanks.

@@ -1,0 +1,48 @@
+// Preloaded into a program under test: the writer stops itself (SIGSTOP) when it closes the
+// temporary file that is to replace the file named by PEL_PAUSE_AT_TEMPORARY_OF, that is when
+// all of the new content is written beside the old file and nothing is renamed yet. A test
+// can then act while that short-lived state lasts, for as long as it likes (send a signal,
+// kill, look), and let the program go on with SIGCONT, instead of hoping that a poll catches
+// the moment.
+//
+// The temporary files are the reminder files' (".tolva.XXXXXX", six characters mkostemp
+// chose; not the backup's ".tolva.bak.XXXXXX") and the exported calendars'
+// ("cal.ics.new-PID-N"), in any folder.
+#include <dlfcn.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+using CloseFunction = int (*)(int);
+
+bool isTemporaryName(const char* name, const char* target) {
+  const size_t length = strlen(target);
+  const bool rewrite = name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
+                       strlen(name + 2 + length) == 6;
+  const bool export_ = strncmp(name, target, length) == 0 && strncmp(name + length, ".new-", 5) == 0;
+  return rewrite || export_;
+}
+
+bool isTemporaryFor(int fd, const char* target) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[4096];
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  const char* slash = strrchr(path, '/');
+  return isTemporaryName(slash == nullptr ? path : slash + 1, target);
+}
+
+}  // namespace
+
+extern "C" int close(int fd) {
+  static const CloseFunction next = reinterpret_cast<CloseFunction>(dlsym(RTLD_NEXT, "close"));
+  const char* target = getenv("PEL_PAUSE_AT_TEMPORARY_OF");
+  if (target != nullptr && *target != '\0' && isTemporaryFor(fd, target)) raise(SIGSTOP);
+  return next(fd);
+}
