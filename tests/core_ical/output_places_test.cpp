@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "core/ical/ical_exchange.h"
-#include "core/ical/output_file.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
