@@ -125,7 +125,7 @@ void drawMainScreen(Console& console, PelmarkState& state) {
   console.printLine();
 
   // Opened before the window narrows, so that a missing file leaves the default window.
-  RecordScan file(kReminderFileName);
+  RecordScan file(state.reminderFile);
   console.setWindow(kReminderTop, kScreenBottom);
   listReminders(console, file, state);
   console.resetWindow();

@@ -5,7 +5,6 @@
 
 namespace pel {
 
-inline constexpr const char* kReminderFileName = "tolva";
 
 // Draws the main screen for the selected date: the three month grids, the legend and the
 // reminders of the selected date from the reminder file, pausing at "more - Hit ENTER" after

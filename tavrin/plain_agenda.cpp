@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/reminders/reminder_file.h"
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/date_text_prompt.h"
@@ -62,11 +63,14 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     err << "; give a day within its month, such as \"March 15, 1991\"\n";
     return kBadCommandLine;
   }
-  return agenda::printAgenda(kTavrinProgram, agenda::Request{first, days, json}, tavrinListingsOn, out, err);
+  return agenda::printAgenda(ProgramOnFile(kTavrinProgram, environment.reminderFile).program(), agenda::Request{first, days, json}, tavrinListingsOn, out, err);
 }
 
-int runTavrinAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  return printTavrinAgenda(processEnvironment(options.argc(), options.argv()), options.agendaDays(),
+int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
+                     std::ostream& err) {
+  Environment environment = processEnvironment(options.argc(), options.argv());
+  environment.reminderFile = program.fileName;
+  return printTavrinAgenda(environment, options.agendaDays(),
                            options.json(), out, err);
 }
 

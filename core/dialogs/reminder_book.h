@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pel {
 
@@ -30,7 +31,9 @@ struct ReminderBook {
   std::string lineEditQuestion;      // "Hit an E to edit, D to delete this line or ..."
 };
 
-const ReminderBook& pelmarkBook();
-const ReminderBook& tavrinBook();
+// The books for the reminder file `fileName`; "" for the program's own file in the current
+// folder.
+ReminderBook pelmarkBook(std::string_view fileName = "");
+ReminderBook tavrinBook(std::string_view fileName = "");
 
 }  // namespace pel

@@ -33,7 +33,7 @@ std::optional<int> runRequestedExchange(const CommandOptions& options, const Rem
       return syncCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()), streams.out(),
                          streams.err());
     default:
-      return agenda(options, streams.out(), streams.err());
+      return agenda(options, program, streams.out(), streams.err());
   }
 }
 

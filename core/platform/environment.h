@@ -13,6 +13,8 @@ struct Environment {
   // Reads the clock again, for routines that want the date of the moment they run (a program
   // left open past midnight); when empty, the date stays systemDateText.
   std::function<std::string()> clock = {};
+  // The reminder file the user chose; "" for the program's own file in the current folder.
+  std::string reminderFile = {};
 
   std::string dateTextNow() const { return clock ? clock() : systemDateText; }
 };

@@ -8,6 +8,7 @@ constexpr CommandDescription kPelmark{
     "pelmark",
     "[DATE]",
     "tolva",
+    "PELMARK_FILE",
     "Calendar tool for the text console: three months side by side and the reminders\n"
     "of the selected date, kept in the file tolva of the current directory.",
     "DATE is the date to start on, month first: 11/5/1990, 11-5-90, 11/5 (this year),\n"
@@ -26,6 +27,7 @@ constexpr CommandDescription kTavrin{
     "tavrin",
     "[DATE]",
     "things",
+    "TAVRIN_FILE",
     "Daily agenda for the text console: the month, the day of the year, the weekday\n"
     "and the reminders due today, tomorrow and the day after, kept in the file\n"
     "things of the current directory.",

@@ -117,6 +117,8 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   // and the pid names what a killed program leaves (see forgetFakeTimeState).
   std::string start = "/bin/sh -c " + quoted("echo $$ > \"$0\"; exec \"$@\"") + " " +
                       quoted((control / "program.pid").string());
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE";
+  for (const std::string& setting : run.environment) start += " " + quoted(setting);
   if (!run.today.empty()) {
     for (const std::string& word : onFixedDay(run.today)) start += " " + quoted(word);
   }

@@ -54,6 +54,9 @@ struct PipedProgram {
   // stop; the current directory is then given to that user.
   bool unprivileged = false;
   std::chrono::milliseconds patience{60000};
+  // NAME=VALUE settings for the program alone. The variables that choose another reminder
+  // file are always unset first, so that a user's own settings never reach a test.
+  std::vector<std::string> environment;
 };
 
 struct PipedRun {
