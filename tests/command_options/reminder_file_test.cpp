@@ -80,7 +80,8 @@ TEST(ChosenReminderFile, EveryModeWorksOnTheChosenFileAndLeavesTheCurrentFolderA
         {"screen", {}, program.name == "pelmark" ? "" : "E", "Dentist at 3", ""},
         {"screen add", {}, program.name == "pelmark" ? "AY\rdec\r25\rChristmas\r\rQ\r" : "AChristmas\r\rE", "",
          program.name == "pelmark" ? "1225 YEAR Christmas" : "0315 2026 Christmas"},
-        {"export", {"--export-ics"}, "", "SUMMARY:Dentist at 3", ""},
+        // The events are named after the file, not the way to it.
+        {"export", {"--export-ics"}, "", "\r\nUID:my cal-", ""},
     };
     for (const Choice& choice : choicesOf(program, kFile)) {
       for (const Mode& mode : modes) {
