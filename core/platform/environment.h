@@ -21,7 +21,8 @@ struct Environment {
 
 // Today's local date from the system clock as "mm-dd-yyyy".
 std::string systemDateText();
-// The words after the program name joined by blanks, leading blanks removed, a-z upper-cased.
+// The words after the program name joined by blanks, leading blanks removed, a-z upper-cased;
+// an ISO date ("2027-01-20") becomes "20 JANUARY 2027", which both programs read as that date.
 std::string commandLineText(int argc, const char* const* argv);
 Environment processEnvironment(int argc, const char* const* argv);
 

@@ -84,6 +84,31 @@ TEST(AgendaProgram, JsonIsOneArrayARealParserReads) {
   }
 }
 
+// The dates scripts write: ISO, as the agenda prints them, and month first with numbers.
+TEST(AgendaProgram, StartsOnTheDateAScriptWrites) {
+  const std::string lines = "1225 2026 Christmas\r\n1226 2026 Boxing day\r\n0120 2027 Meeting\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"--agenda=2", "2026-12-25"}, "2026-12-25 Fri Christmas\n2026-12-26 Sat Boxing day\n"},
+      {{"--agenda=3", "12/25/2026"}, "2026-12-25 Fri Christmas\n2026-12-26 Sat Boxing day\n"},
+      {{"--agenda", "2027-01-20"}, "2027-01-20 Wed Meeting\n"},
+      {{"--agenda", "--", "2027-01-20"}, "2027-01-20 Wed Meeting\n"},
+  };
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(program.name + " " + c.arguments.back());
+      TempDir dir;
+      writeFile(program.file, lines);
+      const PipedRun outcome = runAgenda(program.name, c.arguments);
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.output, c.expected);
+    }
+  }
+}
+
 TEST(AgendaProgram, AMissingFileIsNamedAndNotCreated) {
   for (const Program& program : kPrograms) {
     TempDir dir;
@@ -126,6 +151,11 @@ TEST(AgendaProgram, UsageErrorsEndWithStatusTwoAndNoOutput) {
       {"pelmark", {"--agenda", "2/30/2026"}, "\"2/30/2026\" is not a date"},
       {"pelmark", {"--agenda", "next", "week"}, "\"next week\" is not a date"},
       {"tavrin", {"--agenda", "april", "31"}, "no day of the calendar"},
+      {"tavrin", {"--agenda", "2/30/2026"}, "\"2/30/2026\" is no date"},
+      {"tavrin", {"--agenda", "2026-02-30"}, "is no date"},
+      // A bare number could be days or a day: the option's own form for days is named.
+      {"pelmark", {"--agenda", "7"}, "'--agenda=7'"},
+      {"tavrin", {"--agenda", "7"}, "'--agenda=7'"},
   };
   for (const Case& c : cases) {
     TempDir dir;
