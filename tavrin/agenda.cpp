@@ -51,7 +51,7 @@ std::string tavrinAdvice(const std::exception& error, const std::string& fileNam
   const auto* runtimeError = dynamic_cast<const RuntimeError*>(&error);
   if (runtimeError == nullptr || runtimeError->number() != error_number::kFileNotFound) return {};
   if (std::string_view(error.what()).find(": " + fileName) == std::string_view::npos) return {};
-  return "create it with `: > " + shellWord(fileName) + "`";
+  return missingReminderFileAdvice(fileName);
 }
 
 }  // namespace pel

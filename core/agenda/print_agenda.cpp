@@ -12,6 +12,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
+#include "core/reminders/reminder_file.h"
 
 namespace pel::agenda {
 
@@ -27,8 +28,11 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     const int reason = errno;
-    err << name << ": cannot read the reminder file " << path << ": "
-        << (reason == ENOENT ? "it does not exist in this folder" : std::strerror(reason)) << '\n';
+    if (reason == ENOENT) {
+      err << missingReminderFileMessage(name, path);
+    } else {
+      err << name << ": cannot read the reminder file " << path << ": " << std::strerror(reason) << '\n';
+    }
     return kUnreadableFile;
   }
   if (!S_ISREG(status.st_mode)) {

@@ -1,8 +1,14 @@
 #include "core/exchange/requested_exchange.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
+#include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"
 
 namespace pel {
@@ -23,6 +29,14 @@ std::optional<int> runRequestedExchange(const CommandOptions& options, const Rem
       break;
   }
   StandardStreams streams;
+  // Every exchange needs the file, and none makes it: a name typed wrong would otherwise
+  // become a new calendar, or a sync would start against a file that is not there.
+  const std::string path(program.fileName);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) {
+    streams.err() << missingReminderFileMessage(program.name, path) << std::flush;
+    return kMissingReminderFileStatus;
+  }
   switch (options.request()) {
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());

@@ -19,6 +19,15 @@ ProgramOnFile::ProgramOnFile(const ReminderProgram& program, std::string path)
   program_.backupFileName = backup_;
 }
 
+std::string missingReminderFileAdvice(std::string_view path) {
+  return "create it with `: > " + shellWord(path) + "`";
+}
+
+std::string missingReminderFileMessage(std::string_view programName, std::string_view path) {
+  const std::string name(programName);
+  return name + ": File not found: " + std::string(path) + "\n" + name + ": " + missingReminderFileAdvice(path) + "\n";
+}
+
 std::string shellWord(std::string_view word) {
   constexpr std::string_view kPlain =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%";
