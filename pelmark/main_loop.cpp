@@ -122,8 +122,9 @@ void runPelmark(Console& console, const Environment& environment) {
   // reported instead of created again and again.
   bool justCreated = false;
   for (;;) {
+    int freeRow = kMessageTop;
     try {
-      drawMainScreen(console, state);
+      freeRow = drawMainScreen(console, state);
       justCreated = false;
     } catch (const RuntimeError& error) {
       restoreAfterError(console);
@@ -137,7 +138,7 @@ void runPelmark(Console& console, const Environment& environment) {
       notice = text::shownSafely(error.what());
     }
     if (notice) {
-      showNotice(console, *notice);
+      showNotice(console, *notice, freeRow);
       notice.reset();
     }
 
