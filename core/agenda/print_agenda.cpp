@@ -42,8 +42,9 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   try {
     AgendaWriter writer(out, request.json);
     const std::vector<Day> days = agendaDays(request.first, request.days);
-    const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string& text) {
-      writer.appendTail(kind, shown, text);
+    const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string_view whole,
+                                          std::string& text) {
+      writer.appendTail(kind, shown, whole, text);
     };
     RecordScan file{path};
     // A large file is read in parts at once, each into an index of its own, taken in order.
@@ -58,7 +59,9 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
       try {
         DayIndex& index = indexes[i];
         file.forEachIn(parts[i], [&index](std::string_view start) { return index.wants(start); },
-                       [&index](std::string_view record) { index.add(record); });
+                       [&index](std::string_view record, std::string_view restOfLine) {
+                         index.add(record, restOfLine);
+                       });
         index.settle();
       } catch (...) {
         failures[i] = std::current_exception();

@@ -109,6 +109,32 @@ TEST(AgendaProgram, StartsOnTheDateAScriptWrites) {
   }
 }
 
+// The screens show a line up to its first comma; a script gets the whole line besides.
+TEST(AgendaProgram, JsonGivesTheWholeLineBesideTheShownText) {
+  const std::string lines =
+      "0315 2026 Call mum at 10, then lunch\r\n"
+      "0315 2026 \"Quoted, with comma\", and more\r\n"
+      "0315 2026 Plain\r\n";
+  for (const Program& program : kPrograms) {
+    TempDir dir;
+    writeFile(program.file, lines);
+    const PipedRun outcome = runAgenda(program.name, {"--agenda", "--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    writeFile("agenda.json", outcome.output);
+    const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
+                                    "import json, sys\n"
+                                    "for e in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                                    "    print(repr(e['text']), repr(e['line_text']))\n",
+                                    "agenda.json"});
+    ASSERT_EQ(parsed.status, 0) << outcome.output;
+    EXPECT_EQ(parsed.output,
+              "'Call mum at 10' 'Call mum at 10, then lunch'\n"
+              "'\"Quoted' '\"Quoted, with comma\", and more'\n"
+              "'Plain' 'Plain'\n")
+        << program.name << "\n" << outcome.output;
+  }
+}
+
 TEST(AgendaProgram, AMissingFileIsNamedAndNotCreated) {
   for (const Program& program : kPrograms) {
     TempDir dir;
