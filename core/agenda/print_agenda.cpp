@@ -36,7 +36,7 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     return kUnreadableFile;
   }
   if (!S_ISREG(status.st_mode)) {
-    err << name << ": the reminder file " << path << " is not a regular file\n";
+    err << notRegularReminderFileMessage(name, path);
     return kUnreadableFile;
   }
   try {

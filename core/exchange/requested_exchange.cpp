@@ -33,9 +33,15 @@ std::optional<int> runRequestedExchange(const CommandOptions& options, const Rem
   // become a new calendar, or a sync would start against a file that is not there.
   const std::string path(program.fileName);
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) {
+  const bool found = ::stat(path.c_str(), &status) == 0;
+  if (!found && errno == ENOENT) {
     streams.err() << missingReminderFileMessage(program.name, path) << std::flush;
-    return kMissingReminderFileStatus;
+    return kRefusedReminderFileStatus;
+  }
+  // A pipe or a device would block a reader or never end: only a regular file is read.
+  if (found && !S_ISREG(status.st_mode)) {
+    streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
+    return kRefusedReminderFileStatus;
   }
   switch (options.request()) {
     case Request::exportIcs:

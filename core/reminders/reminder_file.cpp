@@ -28,6 +28,10 @@ std::string missingReminderFileMessage(std::string_view programName, std::string
   return name + ": File not found: " + std::string(path) + "\n" + name + ": " + missingReminderFileAdvice(path) + "\n";
 }
 
+std::string notRegularReminderFileMessage(std::string_view programName, std::string_view path) {
+  return std::string(programName) + ": the reminder file " + std::string(path) + " is not a regular file\n";
+}
+
 std::string shellWord(std::string_view word) {
   constexpr std::string_view kPlain =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%";
