@@ -17,6 +17,9 @@ ReminderBook makeBook(Program program, std::string_view fileName) {
   book.shownName = text::upperCase(ownFile);
   book.fileName = fileName.empty() ? ownFile : fileName;
   book.backupFileName = book.fileName + ".bak";
+  // A file the user chose is named as it is spelt, so that it can be found by that name.
+  book.shownBackupName =
+      book.fileName == ownFile ? text::upperCase(book.backupFileName) : book.backupFileName;
 
   book.offersDaily = calendar;
   book.periodicLegend = calendar ? "D W M " : "W M ";

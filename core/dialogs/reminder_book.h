@@ -12,6 +12,7 @@ struct ReminderBook {
   std::string fileName;        // "tolva"
   std::string backupFileName;  // "tolva.bak"
   std::string shownName;       // "TOLVA", as messages name the file
+  std::string shownBackupName;  // "TOLVA.BAK"; a chosen file's backup as it is spelt
 
   // Add-reminder dialog.
   bool offersDaily = true;             // whether the first answer "D" asks for a daily reminder
