@@ -61,7 +61,9 @@ TEST(MissingReminderFile, EveryModeAnswersAlikeAndMakesNothing) {
       EXPECT_EQ(outcome.status, 1);
       EXPECT_EQ(outcome.errors, c.program + ": File not found: " + shown + "\n" + c.program +
                                     ": create it with `: > " + shown + "`\n");
-      if (!c.screen) EXPECT_EQ(outcome.output, "");
+      if (!c.screen) {
+        EXPECT_EQ(outcome.output, "");
+      }
       EXPECT_EQ(namesHere(), before);
     }
   }
