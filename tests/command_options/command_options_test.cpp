@@ -287,8 +287,9 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
       EXPECT_LE(line.size(), 80u) << line;
       EXPECT_TRUE(line.empty() || line.back() != ' ') << '"' << line << '"';
     }
+    const std::string variable(command->fileVariable);
     for (const char* part : {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
-                             "  --import-ics ", "  --sync ", "  -f, --file FILE ", std::string(command->fileVariable).c_str(),
+                             "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(),
                              "Exit status: 0 ", "(1)"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
