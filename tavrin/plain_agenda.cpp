@@ -38,7 +38,9 @@ std::string dateWords(const CalendarDate& date) {
 
 // Digits with "/" or "-" between them, as scripts write dates: 12/25/2026, 12-25.
 bool isNumericDate(std::string_view text) {
-  return text.find_first_of("/-") != std::string_view::npos &&
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return !text.empty() && digit(text.front()) && digit(text.back()) &&
+         text.find_first_of("/-") != std::string_view::npos &&
          text.find_first_not_of("0123456789/-") == std::string_view::npos;
 }
 
