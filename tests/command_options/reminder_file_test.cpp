@@ -161,6 +161,19 @@ TEST(ChosenReminderFile, ImportAndSyncWorkOnTheChosenFile) {
   }
 }
 
+// tavrin's T lists the file through the shell: a name with blanks and quotes stays one word.
+TEST(ChosenReminderFile, TavrinListsAChosenFileWhateverItsName) {
+  for (const Choice& choice : choicesOf(kPrograms[1], "elsewhere/it's mine")) {
+    SCOPED_TRACE(choice.label);
+    TempDir dir;
+    fs::create_directory("elsewhere");
+    writeFile("elsewhere/it's mine", kLines);
+    const PipedRun outcome = runOn(kPrograms[1], choice, {}, "TE");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_TRUE(holds(outcome.output, "0315 2026 Dentist at 3\n0316 2026 Pay rent\n")) << outcome.output;
+  }
+}
+
 TEST(ChosenReminderFile, AnEmptyVariableLeavesTheProgramsOwnFile) {
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.name);
