@@ -63,17 +63,22 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # pelmark-sync runs vdirsyncer; the programs themselves do without it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS vdirsyncer)
-# The shared libraries the programs link (libncursesw6, libtinfo6, libc6, libical3 when it
-# is used) are found by dpkg-shlibdeps where it is installed; the list below stands in where
-# it is not.
+# The shared libraries the programs link (libncursesw6, libtinfo6, libc6) are found by
+# dpkg-shlibdeps where it is installed; the list below stands in where it is not. libical is
+# loaded at run time (dlopen), so no tool sees it in the programs: the package names it
+# itself, and dpkg-shlibdeps adds what it finds to that.
 find_program(PEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+if(PEL_HAVE_LIBICAL)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libical${PEL_LIBICAL_MAJOR}")
+endif()
 if(PEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
   if(PEL_HAVE_LIBICAL)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libical3 (>= 3)")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ")
   endif()
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
 endif()
 
 include(CPack)

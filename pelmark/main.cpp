@@ -6,6 +6,7 @@
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
 #include "core/platform/standard_descriptors.h"
+#include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
@@ -34,8 +35,11 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  if (const auto status = pel::runRequestedExchange(options, pel::kPelmarkProgram, pel::runPelmarkAgenda)) return *status;
-  const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
+  const pel::ProgramOnFile onFile(pel::kPelmarkProgram,
+                                  pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
+  if (const auto status = pel::runRequestedExchange(options, onFile.program(), pel::runPelmarkAgenda)) return *status;
+  pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
+  environment.reminderFile = onFile.program().fileName;
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
     std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());

@@ -45,11 +45,11 @@ bool isArrow(const std::string& key, int scanCode) {
 
 After actOnKey(Console& console, PelmarkState& state, const std::string& key) {
   if (key == "P") {
-    purgeAndEdit(console, pelmarkBook(), state.dateTextNow());
+    purgeAndEdit(console, pelmarkBook(state.reminderFile), state.dateTextNow());
     return After::redraw;
   }
   if (key == "A") {
-    addReminder(console, state.table, pelmarkBook(), state.selected.day, state.selected.month,
+    addReminder(console, state.table, pelmarkBook(state.reminderFile), state.selected.day, state.selected.month,
                 state.selected.year);
     return After::wait;
   }
@@ -101,15 +101,15 @@ void restoreAfterError(Console& console) {
 
 // The reminder file is created only when it is missing: an existing file, even one that
 // failed for another reason, is never emptied.
-void createMissingReminderFile() {
+void createMissingReminderFile(const std::string& path) {
   try {
-    createWithLine(kReminderFileName, reminder::kSeedLine);
+    createWithLine(path, reminder::kSeedLine);
   } catch (const RuntimeError& error) {
     // Read as "pelmark: tolva: cannot create ...: Permission denied" once the program's name
     // stands before it.
     const std::string reason =
         error.systemError() != 0 ? std::strerror(error.systemError()) : error.message();
-    throw std::runtime_error(std::string(kReminderFileName) + ": cannot create the reminder file: " + reason);
+    throw std::runtime_error(path + ": cannot create the reminder file: " + reason);
   }
 }
 
@@ -122,13 +122,14 @@ void runPelmark(Console& console, const Environment& environment) {
   // reported instead of created again and again.
   bool justCreated = false;
   for (;;) {
+    int freeRow = kMessageTop;
     try {
-      drawMainScreen(console, state);
+      freeRow = drawMainScreen(console, state);
       justCreated = false;
     } catch (const RuntimeError& error) {
       restoreAfterError(console);
       if (error.number() == error_number::kFileNotFound && !justCreated) {
-        createMissingReminderFile();
+        createMissingReminderFile(state.reminderFile);
         justCreated = true;
         continue;
       }
@@ -137,7 +138,7 @@ void runPelmark(Console& console, const Environment& environment) {
       notice = text::shownSafely(error.what());
     }
     if (notice) {
-      showNotice(console, *notice);
+      showNotice(console, *notice, freeRow);
       notice.reset();
     }
 
@@ -147,7 +148,7 @@ void runPelmark(Console& console, const Environment& environment) {
     } catch (const RuntimeError& error) {
       restoreAfterError(console);
       if (error.number() == error_number::kFileNotFound) {
-        createMissingReminderFile();
+        createMissingReminderFile(state.reminderFile);
         justCreated = true;
       } else if (key != "N") {
         // A refused date at the prompt is silent; anything else failed that the user asked

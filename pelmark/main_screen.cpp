@@ -80,7 +80,8 @@ void printLegend(Console& console) {
   printLegendRow(console, {{" F,S and A are used AFTER selecting a date", false}});
 }
 
-void listReminders(Console& console, RecordScan& file, const PelmarkState& state) {
+// Gives how many lines the last page lists.
+int listReminders(Console& console, RecordScan& file, const PelmarkState& state) {
   const MondayMonthFacts facts = mondayMonthFacts(state.table, state.selected.year, state.selected.month);
   const ReminderDay day{state.selected.year, state.selected.month, state.selected.day, facts.weekdayOfFirst};
   int shown = 0;
@@ -99,11 +100,12 @@ void listReminders(Console& console, RecordScan& file, const PelmarkState& state
                    console.clear();
                  }
                });
+  return shown;
 }
 
 }  // namespace
 
-void drawMainScreen(Console& console, PelmarkState& state) {
+int drawMainScreen(Console& console, PelmarkState& state) {
   console.clear();
   foldMonth(state.selected);
   const YearMonth preceding = precedingOf(state.selected);
@@ -125,19 +127,27 @@ void drawMainScreen(Console& console, PelmarkState& state) {
   console.printLine();
 
   // Opened before the window narrows, so that a missing file leaves the default window.
-  RecordScan file(kReminderFileName);
+  RecordScan file(state.reminderFile);
   console.setWindow(kReminderTop, kScreenBottom);
-  listReminders(console, file, state);
+  const int listed = listReminders(console, file, state);
   console.resetWindow();
+  return kReminderTop + listed;
 }
 
-void showNotice(Console& console, std::string_view message) {
+void showNotice(Console& console, std::string_view message, int freeRow) {
   // Kept within rows 16-24 so that printing it never scrolls the grids away.
-  constexpr std::size_t kNoticeRoom = 8 * 80;
+  constexpr int kWidth = 80;
+  constexpr int kLastNoticeRow = kScreenBottom - 1;
+  constexpr std::size_t kNoticeRoom = 8 * kWidth;
+  message = message.substr(0, kNoticeRoom);
+  const int rows = static_cast<int>((message.size() + kWidth - 1) / kWidth);
+  // One row fits the message row; a longer notice goes below the listed reminders rather than
+  // over them, where there is room for it.
+  const bool below = rows > 1 && freeRow > kReminderTop && freeRow + rows - 1 <= kLastNoticeRow;
   console.resetWindow();
-  console.place(kMessageRow, 1);
+  console.place(below ? freeRow : kMessageRow, 1);
   console.setColour(kNoticeColour, 0);
-  console.printLine(message.substr(0, kNoticeRoom));
+  console.printLine(message);
   console.setColour(kNormalColour, 0);
 }
 

@@ -30,6 +30,8 @@ struct PelmarkState {
   std::string hiddenMessage;
   // The clock as it reads when asked, for the purge's key of today.
   std::function<std::string()> dateTextNow;
+  // The reminder file: "tolva" in the current folder unless the user named another.
+  std::string reminderFile = "tolva";
 };
 
 // Settles the state from the command-line date, or the system date when there is none.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/reminders/reminder_file.h"
 #include "pelmark/pelmark_state.h"
 #include "pelmark/reminder_rules.h"
 #include "pelmark/start_text.h"
@@ -62,11 +63,14 @@ int printPelmarkAgenda(const Environment& environment, std::string_view typedWor
     return kBadCommandLine;
   }
   const agenda::Request request{startPelmark(environment).selected, days, json};
-  return agenda::printAgenda(kPelmarkProgram, request, pelmarkListingsOn, out, err);
+  return agenda::printAgenda(ProgramOnFile(kPelmarkProgram, environment.reminderFile).program(), request, pelmarkListingsOn, out, err);
 }
 
-int runPelmarkAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  return printPelmarkAgenda(processEnvironment(options.argc(), options.argv()), typedDateWords(options),
+int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
+                     std::ostream& err) {
+  Environment environment = processEnvironment(options.argc(), options.argv());
+  environment.reminderFile = program.fileName;
+  return printPelmarkAgenda(environment, typedDateWords(options),
                             options.agendaDays(), options.json(), out, err);
 }
 

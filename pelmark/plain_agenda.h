@@ -21,6 +21,7 @@ int printPelmarkAgenda(const Environment& environment, std::string_view typedWor
                        std::ostream& out, std::ostream& err);
 
 // The same for the command line as main receives it.
-int runPelmarkAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err);
+int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
+                     std::ostream& err);
 
 }  // namespace pel

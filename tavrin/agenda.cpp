@@ -5,6 +5,7 @@
 
 #include "core/dialogs/reminder_book.h"
 #include "core/errors/runtime_error.h"
+#include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/menu.h"
@@ -27,6 +28,7 @@ CalendarDate todayOfSystemDate(const std::string& systemDateText) {
 AgendaState startAgenda(Console& console, const Environment& environment) {
   AgendaState state;
   state.commandText = environment.commandLineText;
+  if (!environment.reminderFile.empty()) state.reminderFile = environment.reminderFile;
   console.clear();
   state.weekdayNames = loadWeekdayNames();
   state.today = todayOfSystemDate(environment.systemDateText);
@@ -45,12 +47,11 @@ void runTavrin(Console& console, const Environment& environment) {
   } while (runMenu(console, state, environment) == MenuOutcome::newSummary);
 }
 
-std::string tavrinAdvice(const std::exception& error) {
+std::string tavrinAdvice(const std::exception& error, const std::string& fileName) {
   const auto* runtimeError = dynamic_cast<const RuntimeError*>(&error);
   if (runtimeError == nullptr || runtimeError->number() != error_number::kFileNotFound) return {};
-  const std::string& fileName = tavrinBook().fileName;
   if (std::string_view(error.what()).find(": " + fileName) == std::string_view::npos) return {};
-  return "create it with `: > " + fileName + "`";
+  return missingReminderFileAdvice(fileName);
 }
 
 }  // namespace pel

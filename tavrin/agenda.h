@@ -24,6 +24,6 @@ void runTavrin(Console& console, const Environment& environment);
 
 // What to add to the message of an error that ended the agenda: how to make a missing
 // reminder file ("create it with `: > things`"), nothing for other errors.
-std::string tavrinAdvice(const std::exception& error);
+std::string tavrinAdvice(const std::exception& error, const std::string& fileName);
 
 }  // namespace pel

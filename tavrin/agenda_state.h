@@ -20,6 +20,8 @@ struct AgendaState {
   CalendarDate selected;
   // The command-line text, until the first date text prompt consumes it.
   std::string commandText;
+  // The reminder file: "things" in the current folder unless the user named another.
+  std::string reminderFile = "things";
 };
 
 }  // namespace pel

@@ -5,6 +5,7 @@
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
 #include "core/platform/standard_descriptors.h"
+#include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/plain_agenda.h"
 #include "tavrin/agenda.h"
@@ -15,9 +16,15 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;
   }
-  if (const auto status = pel::runRequestedExchange(options, pel::kTavrinProgram, pel::runTavrinAgenda)) return *status;
-  const pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  return pel::runConsoleProgram({"tavrin", pel::tavrinAdvice}, [&environment](pel::Console& console) {
+  const pel::ProgramOnFile onFile(pel::kTavrinProgram,
+                                  pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
+  if (const auto status = pel::runRequestedExchange(options, onFile.program(), pel::runTavrinAgenda)) return *status;
+  pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
+  environment.reminderFile = onFile.program().fileName;
+  const auto advice = [&environment](const std::exception& error) {
+    return pel::tavrinAdvice(error, environment.reminderFile);
+  };
+  return pel::runConsoleProgram({"tavrin", advice}, [&environment](pel::Console& console) {
     pel::runTavrin(console, environment);
   });
 }

@@ -7,6 +7,7 @@
 #include "core/dialogs/reminder_book.h"
 #include "core/files/text_file.h"
 #include "core/platform/shell.h"
+#include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/next_day.h"
@@ -31,7 +32,7 @@ char waitForCommand(Console& console) {
 }  // namespace
 
 MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& environment) {
-  const ReminderBook& book = tavrinBook();
+  const ReminderBook book = tavrinBook(state.reminderFile);
   while (true) {
     console.printLine(kMenuLine);
     switch (waitForCommand(console)) {
@@ -42,7 +43,7 @@ MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& env
       case 'T':
         // The listing runs past without pausing; the menu line follows it.
         console.clear();
-        runCommand(console, "cat " + book.fileName);
+        runCommand(console, "cat " + shellWord(book.fileName));
         break;
       case 'A':
         addReminder(console, state.table, book, state.selected.day, state.selected.month,

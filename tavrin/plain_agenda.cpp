@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "core/errors/runtime_error.h"
+
+#include "core/reminders/reminder_file.h"
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/date_text_prompt.h"
@@ -34,6 +37,14 @@ std::string dateWords(const CalendarDate& date) {
          std::to_string(date.year);
 }
 
+// Digits with "/" or "-" between them, as scripts write dates: 12/25/2026, 12-25.
+bool isNumericDate(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return !text.empty() && digit(text.front()) && digit(text.back()) &&
+         text.find_first_of("/-") != std::string_view::npos &&
+         text.find_first_not_of("0123456789/-") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const agenda::Day& day) {
@@ -46,9 +57,20 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 
 int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err) {
   const CalendarDate today = todayOfSystemDate(environment.systemDateText);
-  const CalendarDate first = environment.commandLineText.empty()
-                                 ? today
-                                 : readDateText(environment.commandLineText, today, today).selected;
+  CalendarDate first = today;
+  if (isNumericDate(environment.commandLineText)) {
+    // The screen's reader takes numbers as days; a script's 12/25/2026 means the month first,
+    // as pelmark reads it.
+    try {
+      first = dateOfSerial(daySerialOfText(environment.commandLineText, today.year));
+    } catch (const RuntimeError&) {
+      err << "tavrin: \"" << environment.commandLineText
+          << "\" is no date: write it month first (12/25/2026) or as 2026-12-25\n";
+      return kBadCommandLine;
+    }
+  } else if (!environment.commandLineText.empty()) {
+    first = readDateText(environment.commandLineText, today, today).selected;
+  }
   if (!agenda::isAgendaDate(first)) {
     if (first == today) {
       err << "tavrin: the system date " << text::shownSafely(environment.systemDateText)
@@ -64,11 +86,14 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     err << "; give a day within its month, such as \"March 15, 1991\"\n";
     return kBadCommandLine;
   }
-  return agenda::printAgenda(kTavrinProgram, agenda::Request{first, days, json}, tavrinListingsOn, out, err);
+  return agenda::printAgenda(ProgramOnFile(kTavrinProgram, environment.reminderFile).program(), agenda::Request{first, days, json}, tavrinListingsOn, out, err);
 }
 
-int runTavrinAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  return printTavrinAgenda(processEnvironment(options.argc(), options.argv()), options.agendaDays(),
+int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
+                     std::ostream& err) {
+  Environment environment = processEnvironment(options.argc(), options.argv());
+  environment.reminderFile = program.fileName;
+  return printTavrinAgenda(environment, options.agendaDays(),
                            options.json(), out, err);
 }
 

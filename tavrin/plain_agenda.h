@@ -21,6 +21,7 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err);
 
 // The same for the command line as main receives it.
-int runTavrinAgenda(const CommandOptions& options, std::ostream& out, std::ostream& err);
+int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
+                     std::ostream& err);
 
 }  // namespace pel

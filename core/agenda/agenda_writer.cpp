@@ -140,11 +140,13 @@ AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json
   if (json_) write("[");
 }
 
-void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string& out) const {
+void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string_view whole, std::string& out) const {
   if (json_) {
     out += kindName(kind);
     out += "\", \"text\": ";
     appendJsonString(out, textOf(shown));
+    out += ", \"line_text\": ";
+    appendJsonString(out, textOf(whole.empty() ? shown : whole));
     out += '}';
   } else {
     appendShownText(out, textOf(shown));
@@ -210,10 +212,10 @@ void AgendaWriter::append(std::string_view tail) {
   used_ += size;
 }
 
-void AgendaWriter::add(const Day& day, Kind kind, std::string_view shown) {
+void AgendaWriter::add(const Day& day, Kind kind, std::string_view shown, std::string_view whole) {
   startDay(day);
   std::string tail;
-  appendTail(kind, shown, tail);
+  appendTail(kind, shown, whole, tail);
   append(tail);
 }
 

@@ -13,7 +13,8 @@ namespace pel::agenda {
 std::string_view textOf(std::string_view shown);
 
 // Writes the listings as they come: one line each ("2026-12-23 Wed Dentist at 3"), or, with
-// `json`, one JSON array of {"date", "kind", "text"} objects whose texts are valid UTF-8
+// `json`, one JSON array of {"date", "kind", "text", "line_text"} objects ("text" as the
+// screens show it, "line_text" the whole line's text, commas and all) whose texts are valid UTF-8
 // (invalid bytes replaced by U+FFFD, control characters escaped). A line is the day's part,
 // the same for every line of the day, and the listing's tail. Output is buffered; finish()
 // writes what is left (and closes the array).
@@ -22,8 +23,9 @@ class AgendaWriter {
   AgendaWriter(std::ostream& out, bool json);
   // The rest of a line after the day's part: the text and the line end, or for JSON the kind
   // and the text to the object's end.
-  void appendTail(Kind kind, std::string_view shown, std::string& out) const;
-  void add(const Day& day, Kind kind, std::string_view shown);
+  // `whole` is the line's whole text; "" takes the shown text for it.
+  void appendTail(Kind kind, std::string_view shown, std::string_view whole, std::string& out) const;
+  void add(const Day& day, Kind kind, std::string_view shown, std::string_view whole = {});
   void addDay(const Day& day, const std::vector<std::string_view>& tails);
   // The same day's lines appended to `chunk` instead, for days assembled apart (on other
   // threads) and written in their order with addAssembled; safe to call from many threads.

@@ -56,6 +56,7 @@ struct DayIndex::Slots {
   // answers are filed once they are in; `done` keeps the batches whose tails the entries show.
   struct KeptRecord {
     std::size_t slot;
+    std::size_t recordEnd;  // the record, then the rest of its line up to `end`
     std::size_t end;
     std::size_t day;
   };
@@ -100,9 +101,22 @@ struct DayIndex::Slots::Batch {
 
   std::string_view record(std::size_t i) const {
     const std::size_t start = i == 0 ? 0 : kept[i - 1].end;
-    return std::string_view(text).substr(start, kept[i].end - start);
+    return std::string_view(text).substr(start, kept[i].recordEnd - start);
+  }
+  // The record's whole line from the record on.
+  std::string_view line(std::size_t i) const {
+    if (kept[i].end == kept[i].recordEnd) return record(i);
+    return std::string_view(text).substr(kept[i].recordEnd, kept[i].end - kept[i].recordEnd);
   }
 };
+
+DayIndex::DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily, std::size_t askers)
+    : DayIndex(
+          std::move(days), std::move(rules),
+          Tail([tail = std::move(tail)](Kind kind, std::string_view shown, std::string_view, std::string& out) {
+            tail(kind, shown, out);
+          }),
+          keepDaily, askers) {}
 
 DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers)
     : days_(std::move(days)),
@@ -217,14 +231,17 @@ constexpr std::size_t kBatch = std::size_t{1} << 16;
 // A batch smaller than this is answered on the reading thread alone.
 constexpr std::size_t kSharedBatch = 4096;
 
-void DayIndex::add(std::string_view record) {
+void DayIndex::add(std::string_view record, std::string_view restOfLine) {
   // wants() judged this record's first characters just before, as the scan does.
   const std::size_t slot = slots_->judged == record.data() && record.size() > 0 ? slots_->judgedSlot : slotOf(record);
   slots_->judged = nullptr;
   if (slot == Slots::kNoDay) return;
   Slots::Batch& batch = *slots_->filling;
   batch.text.append(record);
-  batch.kept.push_back(Slots::Batch::Kept{slot, batch.text.size(), slots_->entries[slot].firstDay});
+  const std::size_t recordEnd = batch.text.size();
+  // A line that is its one record is not kept twice.
+  if (restOfLine.size() > record.size()) batch.text.append(restOfLine);
+  batch.kept.push_back(Slots::Batch::Kept{slot, recordEnd, batch.text.size(), slots_->entries[slot].firstDay});
   if (batch.kept.size() >= kBatch) askAbout(false);
 }
 
@@ -246,7 +263,7 @@ void answer(DayIndex::Slots& slots, DayIndex::Slots::Batch& batch, const DayRule
       for (std::size_t i = from; i < to; ++i) {
         std::size_t count = 0;
         for (const Listing& listing : rules(batch.record(i), days[batch.kept[i].day])) {
-          tail(listing.kind, listing.shown, share.tails);
+          tail(listing.kind, listing.shown, reminder::shownText(batch.line(i)), share.tails);
           share.tailEnds.push_back(share.tails.size());
           ++count;
         }

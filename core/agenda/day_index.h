@@ -26,13 +26,17 @@ class DayIndex {
  public:
   // What the index holds for a listing: the bytes an agenda line has after the day's part
   // (AgendaWriter::appendTail), appended to `out`; made once per record rather than once per
-  // line.
-  using Tail = std::function<void(Kind kind, std::string_view shown, std::string& out)>;
+  // line. `whole` is the text of the record's whole line, where the screen shows only its
+  // first field.
+  using Tail = std::function<void(Kind kind, std::string_view shown, std::string_view whole, std::string& out)>;
+  // A tail made of the shown text alone.
+  using ShownTail = std::function<void(Kind kind, std::string_view shown, std::string& out)>;
 
   // `keepDaily`: whether daily lines are looked at at all (a program that never lists them
   // need not ask).
   // `askers`: how many threads share the questions of a batch of records.
   DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers = 0);
+  DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily, std::size_t askers = 0);
   ~DayIndex();
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
@@ -40,8 +44,9 @@ class DayIndex {
   // One record as the program's daily display reads it: one field of the file. The rules are
   // asked about the records in batches, on a few threads while the file is read on. When
   // wants() has just judged this record's first characters (the same bytes), its judgement
-  // is taken again.
-  void add(std::string_view record);
+  // is taken again. `restOfLine` is the record's line from the record on (RecordScan's), for
+  // the whole text; empty when the record is the whole line.
+  void add(std::string_view record, std::string_view restOfLine = {});
   // Whether add() would hold anything of a record that starts with these characters (its
   // first nine, where its date key and kind field lie): the others need not be made whole.
   bool wants(std::string_view firstCharacters) const;

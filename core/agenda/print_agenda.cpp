@@ -12,6 +12,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
+#include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
 
 namespace pel::agenda {
@@ -28,19 +29,23 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     const int reason = errno;
-    err << name << ": cannot read the reminder file " << text::shownSafely(path) << ": "
-        << (reason == ENOENT ? "it does not exist in this folder" : std::strerror(reason)) << '\n';
+    if (reason == ENOENT) {
+      err << missingReminderFileMessage(name, path);
+    } else {
+      err << name << ": cannot read the reminder file " << text::shownSafely(path) << ": " << std::strerror(reason) << '\n';
+    }
     return kUnreadableFile;
   }
   if (!S_ISREG(status.st_mode)) {
-    err << name << ": the reminder file " << text::shownSafely(path) << " is not a regular file\n";
+    err << notRegularReminderFileMessage(name, path);
     return kUnreadableFile;
   }
   try {
     AgendaWriter writer(out, request.json);
     const std::vector<Day> days = agendaDays(request.first, request.days);
-    const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string& text) {
-      writer.appendTail(kind, shown, text);
+    const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string_view whole,
+                                          std::string& text) {
+      writer.appendTail(kind, shown, whole, text);
     };
     RecordScan file{path};
     // A large file is read in parts at once, each into an index of its own, taken in order.
@@ -55,7 +60,9 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
       try {
         DayIndex& index = indexes[i];
         file.forEachIn(parts[i], [&index](std::string_view start) { return index.wants(start); },
-                       [&index](std::string_view record) { index.add(record); });
+                       [&index](std::string_view record, std::string_view restOfLine) {
+                         index.add(record, restOfLine);
+                       });
         index.settle();
       } catch (...) {
         failures[i] = std::current_exception();

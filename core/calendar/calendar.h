@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -145,6 +146,12 @@ inline constexpr DaySerial kLastDaySerial = 119068;  // 31 December 2078
 // Three numbers are always month, day, year. Anything else, the empty text included, and
 // any date that is not real or lies outside the serial range, raises RuntimeError 5.
 DaySerial daySerialOfText(std::string_view text, int currentYear);
+// The date an ISO 8601 text "2027-01-20" names (blanks around it allowed), when it is a real
+// date of the Gregorian calendar; nothing for any other text.
+std::optional<CalendarDate> isoDateOf(std::string_view text);
+// "20 JANUARY 2027": the one wording of a date that both programs' date readers take as it is.
+std::string dayMonthYearText(const CalendarDate& date);
+
 DaySerial daySerialOfDate(int year, int month, int day);  // fails unless a real date in range
 CalendarDate dateOfSerial(DaySerial serial);              // fails outside the range
 int yearOf(DaySerial serial);

@@ -141,6 +141,29 @@ std::optional<ParsedDate> parse(std::string_view text, int currentYear) {
 
 }  // namespace
 
+std::optional<CalendarDate> isoDateOf(std::string_view text) {
+  text = stripBlanks(text);
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!isDigit(text[i])) return std::nullopt;
+  }
+  const auto number = [text](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4);
+  const int month = number(5, 2);
+  const int day = number(8, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month)) return std::nullopt;
+  return CalendarDate{static_cast<std::int16_t>(year), static_cast<std::int16_t>(month), static_cast<std::int16_t>(day)};
+}
+
+std::string dayMonthYearText(const CalendarDate& date) {
+  return std::to_string(date.day) + " " + std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) + " " +
+         std::to_string(date.year);
+}
+
 DaySerial daySerialOfText(std::string_view text, int currentYear) {
   const std::optional<ParsedDate> date = parse(stripBlanks(text), currentYear);
   if (!date) {

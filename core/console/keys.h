@@ -13,6 +13,11 @@ inline constexpr char kBackspace = '\b';
 inline constexpr char kEscape = '\x1b';
 
 inline constexpr int kScanF1 = 59;  // F1..F10 are 59..68
+inline constexpr int kScanF11 = 133;
+inline constexpr int kScanF12 = 134;
+// A key that reached the program but is kept by no code of its own (Shift-Tab, Ctrl-Left,
+// Shift-F1, ...): like every key it empties pelmark's message area, and nothing acts on it.
+inline constexpr int kScanOtherKey = 0;
 inline constexpr int kScanHome = 71;
 inline constexpr int kScanUp = 72;
 inline constexpr int kScanPageUp = 73;

@@ -149,7 +149,7 @@ class PurgeEditRoutine {
   void tellBackupFailed(const std::string& failure) {
     console_.setColour(15);
     console_.printLine(text::shownSafely(failure));
-    console_.printLine("No new backup was made; an earlier " + text::upperCase(book_.backupFileName) +
+    console_.printLine("No new backup was made; an earlier " + book_.shownBackupName +
                        " is kept as it was.");
     console_.setColour(7);
     console_.askText("Hit ENTER", AskForm::plain);

@@ -9,12 +9,17 @@ enum class Program { pelmark, tavrin };
 
 // Both books from one description, so that a text the two programs share is written once and
 // every difference stands next to its counterpart.
-ReminderBook makeBook(Program program) {
+ReminderBook makeBook(Program program, std::string_view fileName) {
   const bool calendar = program == Program::pelmark;
   ReminderBook book;
-  book.fileName = calendar ? "tolva" : "things";
+  // The screens name the file as they always have, whichever file the user chose.
+  const std::string_view ownFile = calendar ? "tolva" : "things";
+  book.shownName = text::upperCase(ownFile);
+  book.fileName = fileName.empty() ? ownFile : fileName;
   book.backupFileName = book.fileName + ".bak";
-  book.shownName = text::upperCase(book.fileName);
+  // A file the user chose is named as it is spelt, so that it can be found by that name.
+  book.shownBackupName =
+      book.fileName == ownFile ? text::upperCase(book.backupFileName) : book.backupFileName;
 
   book.offersDaily = calendar;
   book.periodicLegend = calendar ? "D W M " : "W M ";
@@ -40,14 +45,8 @@ ReminderBook makeBook(Program program) {
 }  // namespace
 
 
-const ReminderBook& pelmarkBook() {
-  static const ReminderBook book = makeBook(Program::pelmark);
-  return book;
-}
+ReminderBook pelmarkBook(std::string_view fileName) { return makeBook(Program::pelmark, fileName); }
 
-const ReminderBook& tavrinBook() {
-  static const ReminderBook book = makeBook(Program::tavrin);
-  return book;
-}
+ReminderBook tavrinBook(std::string_view fileName) { return makeBook(Program::tavrin, fileName); }
 
 }  // namespace pel

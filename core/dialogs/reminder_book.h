@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pel {
 
@@ -11,6 +12,7 @@ struct ReminderBook {
   std::string fileName;        // "tolva"
   std::string backupFileName;  // "tolva.bak"
   std::string shownName;       // "TOLVA", as messages name the file
+  std::string shownBackupName;  // "TOLVA.BAK"; a chosen file's backup as it is spelt
 
   // Add-reminder dialog.
   bool offersDaily = true;             // whether the first answer "D" asks for a daily reminder
@@ -30,7 +32,9 @@ struct ReminderBook {
   std::string lineEditQuestion;      // "Hit an E to edit, D to delete this line or ..."
 };
 
-const ReminderBook& pelmarkBook();
-const ReminderBook& tavrinBook();
+// The books for the reminder file `fileName`; "" for the program's own file in the current
+// folder.
+ReminderBook pelmarkBook(std::string_view fileName = "");
+ReminderBook tavrinBook(std::string_view fileName = "");
 
 }  // namespace pel

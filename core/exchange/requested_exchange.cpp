@@ -1,7 +1,9 @@
 #include "core/exchange/requested_exchange.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -9,7 +11,10 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
+#include "core/reminders/reminder_file.h"
+#include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -31,9 +36,9 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
   const std::string backup(program.backupFileName);
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     const std::string output = fd == STDOUT_FILENO ? "standard output" : "standard error";
-    if (files::isOpenOn(fd, file)) return MisplacedOutput{fd, output + " is the reminder file " + file};
+    if (files::isOpenOn(fd, file)) return MisplacedOutput{fd, output + " is the reminder file " + text::shownSafely(file)};
     if (files::isOpenOn(fd, backup)) {
-      return MisplacedOutput{fd, output + " is the reminder file's backup " + backup};
+      return MisplacedOutput{fd, output + " is the reminder file's backup " + text::shownSafely(backup)};
     }
   }
   return std::nullopt;
@@ -52,7 +57,7 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
       return syncCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()), streams.out(),
                          streams.err());
     default:
-      return agenda(options, streams.out(), streams.err());
+      return agenda(options, program, streams.out(), streams.err());
   }
 }
 
@@ -80,6 +85,20 @@ std::optional<int> runRequestedExchange(const CommandOptions& options, const Rem
       streams.err() << program.name << ": " << refusal->what << "; input file is output file, nothing was written\n";
     }
     return ical::kExchangeFailed;
+  }
+  // Every exchange needs the file, and none makes it: a name typed wrong would otherwise
+  // become a new calendar, or a sync would start against a file that is not there.
+  const std::string path(program.fileName);
+  struct stat fileStatus {};
+  const bool found = ::stat(path.c_str(), &fileStatus) == 0;
+  if (!found && errno == ENOENT) {
+    streams.err() << missingReminderFileMessage(program.name, path) << std::flush;
+    return kRefusedReminderFileStatus;
+  }
+  // A pipe or a device would block a reader or never end: only a regular file is read.
+  if (found && !S_ISREG(fileStatus.st_mode)) {
+    streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
+    return kRefusedReminderFileStatus;
   }
   const int status = runExchange(options, program, agenda, streams);
   if (const int failure = streams.outputFailure()) {

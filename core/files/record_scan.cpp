@@ -44,10 +44,10 @@ struct SplitPosition {
 // record to the caller.
 class FieldSplit {
  public:
-  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::Take& take) : wanted_(wanted), take_(take) {}
+  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take) : wanted_(wanted), take_(take) {}
 
-  void offer(std::string_view record) const {
-    if (wanted_(record.substr(0, kJudgedLength))) take_(record);
+  void offer(std::string_view record, std::string_view restOfLine) const {
+    if (wanted_(record.substr(0, kJudgedLength))) take_(record, restOfLine);
   }
 
   // How the text given to run ends.
@@ -89,11 +89,11 @@ class FieldSplit {
           found == nullptr ? searchStop : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
       if (fieldStop - fieldStart > kMaxFieldLength) {
         // An overlong field is cut; the next read goes on from the first character left over.
-        offer(text.substr(fieldStart, kMaxFieldLength));
+        offer(text.substr(fieldStart, kMaxFieldLength), text.substr(fieldStart));
         begin = fieldStart + kMaxFieldLength;
         continue;
       }
-      offer(text.substr(fieldStart, fieldStop - fieldStart));
+      offer(text.substr(fieldStart, fieldStop - fieldStart), text.substr(fieldStart));
       // Here a delimiter was found, or the field runs to the end of a complete line.
       if (fieldStop == stop) return {stop, false};
       begin = fieldStop + 1;
@@ -103,7 +103,7 @@ class FieldSplit {
 
  private:
   const RecordScan::Wanted& wanted_;
-  const RecordScan::Take& take_;
+  const RecordScan::TakeWithLine& take_;
 };
 
 // Calls onLine(start, lineFeed, hasCommaOrQuote) for every line ended by a line feed in
@@ -151,9 +151,21 @@ RecordScan::RecordScan(const std::string& path) : path_(path), fd_(detail::openF
 
 RecordScan::~RecordScan() { ::close(fd_); }  // only read, so closing cannot lose anything
 
-void RecordScan::forEach(const Wanted& wanted, const Take& take) { scan(wanted, take, nullptr); }
+namespace {
+
+RecordScan::TakeWithLine recordOnly(const RecordScan::Take& take) {
+  return [&take](std::string_view record, std::string_view) { take(record); };
+}
+
+}  // namespace
+
+void RecordScan::forEach(const Wanted& wanted, const Take& take) { scan(wanted, recordOnly(take), nullptr); }
 
 void RecordScan::forEachIn(const Part& part, const Wanted& wanted, const Take& take) const {
+  scan(wanted, recordOnly(take), &part);
+}
+
+void RecordScan::forEachIn(const Part& part, const Wanted& wanted, const TakeWithLine& take) const {
   scan(wanted, take, &part);
 }
 
@@ -191,7 +203,7 @@ std::vector<RecordScan::Part> RecordScan::parts(std::size_t count) const {
   return parts;
 }
 
-void RecordScan::scan(const Wanted& wanted, const Take& take, const Part* part) const {
+void RecordScan::scan(const Wanted& wanted, const TakeWithLine& take, const Part* part) const {
   const FieldSplit split(wanted, take);
   // Not cleared first: only what the reads put there is ever looked at.
   const std::size_t bufferSize = bufferSizeFor(fd_);
@@ -213,7 +225,7 @@ void RecordScan::scan(const Wanted& wanted, const Take& take, const Part* part) 
       continuing = false;
       split.run(text, FieldSplit::Ending::lineFeed, carried);
     } else if (!hasCommaOrQuote && text.size() <= kMaxFieldLength && (text.empty() || text.front() != ' ')) {
-      split.offer(text);  // the line is its one record
+      split.offer(text, text);  // the line is its one record
     } else {
       split.run(text, FieldSplit::Ending::lineFeed, {});
     }

@@ -24,6 +24,10 @@ class RecordScan {
   using Wanted = std::function<bool(std::string_view firstCharacters)>;
   // Takes a wanted record; the view is valid during the call only.
   using Take = std::function<void(std::string_view record)>;
+  // The same with the rest of the record's line from the record's first character on (inside
+  // an opening quote), commas and all: what a reader of the whole line sees. Of a line longer
+  // than the read buffer only the part in the buffer is given.
+  using TakeWithLine = std::function<void(std::string_view record, std::string_view restOfLine)>;
 
   // Opens the file for reading; a missing file is RuntimeError 53.
   explicit RecordScan(const std::string& path);
@@ -47,9 +51,10 @@ class RecordScan {
   // The records of one part, as forEach gives them; parts may be read at the same time from
   // threads of their own.
   void forEachIn(const Part& part, const Wanted& wanted, const Take& take) const;
+  void forEachIn(const Part& part, const Wanted& wanted, const TakeWithLine& take) const;
 
  private:
-  void scan(const Wanted& wanted, const Take& take, const Part* part) const;
+  void scan(const Wanted& wanted, const TakeWithLine& take, const Part* part) const;
   std::string path_;
   int fd_ = -1;
 };

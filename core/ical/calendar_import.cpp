@@ -523,7 +523,10 @@ bool icalendarSupported() { return detail::libical() != nullptr; }
 
 std::string icalendarProblem() {
   if (icalendarSupported()) return {};
-  return "the iCalendar library " PEL_LIBICAL_SONAME " cannot be loaded: install libical" PEL_LIBICAL_MAJOR;
+  // A packaged build lacks the library at run time, not at build time: the loader's reason
+  // and the package that brings the library are what the user can act on.
+  return "the iCalendar library cannot be loaded (" + detail::libicalLoadFailure() +
+         "): install the package libical" PEL_LIBICAL_MAJOR;
 }
 
 ImportResult importCalendar(std::string_view calendarText, const ReminderProgram& program, CalendarDate today) {

@@ -98,7 +98,10 @@ std::uint64_t lineHash(std::string_view line) {
 
 void appendUid(std::string& out, std::uint64_t hash, const ReminderProgram& program, std::size_t copy) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += program.fileName;
+  // Named after the file, not the way to it: the same file reached from another folder keeps
+  // its events' identities.
+  const std::string_view file = program.fileName;
+  out += file.substr(file.rfind('/') + 1);
   char digits[17];
   digits[0] = '-';
   for (int i = 0; i < 16; ++i) digits[1 + i] = kHex[(hash >> (60 - 4 * i)) & 0xF];

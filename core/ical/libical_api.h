@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <libical/ical.h>
 
 // The libical functions the import calls, loaded from the shared library at the first import.
@@ -51,5 +53,8 @@ struct LibicalApi {
 // The loaded library, or nullptr when it cannot be loaded (not installed, a function missing).
 // Loaded once, on the first call.
 const LibicalApi* libical();
+// Why libical() gave nullptr, in the loader's words ("libical.so.3: cannot open shared object
+// file: No such file or directory"); empty when it loaded.
+const std::string& libicalLoadFailure();
 
 }  // namespace pel::ical::detail

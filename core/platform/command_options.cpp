@@ -50,6 +50,10 @@ const ExchangeOption* exchangeOption(std::string_view name) {
   return nullptr;
 }
 
+bool isDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // "1" to "3660" in plain decimal digits; anything else is no number of days.
 std::optional<int> agendaDayCount(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
@@ -77,6 +81,12 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   bool jsonAsked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    if (!optionsEnded && (argument == "-f" || argument == "--file")) {
+      // The file is the next word, whatever it looks like.
+      if (i + 1 < argc) reminderFile_ = argv[++i];
+      if (reminderFile_.empty()) refuse(joined({"option '", argument, "' needs a reminder FILE"}));
+      continue;
+    }
     if (optionsEnded || (!looksLikeLongOption(argument) && argument != "-h")) {
       arguments_.push_back(argv[i]);
       continue;
@@ -95,6 +105,9 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       request_ = Request::help;
     } else if (argument == "--version" && request_ == Request::run) {
       request_ = Request::version;
+    } else if (name == "--file" && hasValue) {
+      if (value.empty()) refuse("option '--file' needs a reminder FILE");
+      reminderFile_ = value;
     } else if (argument == "--json") {
       jsonAsked = true;
     } else if (const ExchangeOption* option = exchangeOption(name)) {
@@ -110,6 +123,12 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
             refuse(joined({"'", argument, "': the number of days is 1 to 3660"}));
           }
         }
+        // "--agenda 7" reads as seven days to some and as the 7th to others: neither is
+        // guessed, the words to write are named.
+        if (!hasValue && i + 1 < argc && isDigits(argv[i + 1])) {
+          refuse(joined({"'--agenda ", argv[i + 1], "': write '--agenda=", argv[i + 1], "' for ", argv[i + 1],
+                         " days, or put a date of digits alone after '--'"}));
+        }
       } else if (hasValue) {
         if (value.empty()) refuse(joined({"option '", option->name, "' needs a value after '='"}));
         exchangePath_ = value;
@@ -120,7 +139,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
         } else {
           refuse(joined({"option '", option->name, "' needs ", option->valueName}));
         }
-      } else if (i + 1 < argc && !looksLikeLongOption(argv[i + 1])) {
+      } else if (i + 1 < argc && !looksLikeLongOption(argv[i + 1]) && std::string_view(argv[i + 1]) != "-f") {
         exchangePath_ = argv[++i];  // the export's optional FILE
       }
     } else if (request_ == Request::run) {
@@ -146,9 +165,9 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
 std::string helpText(const CommandDescription& command) {
   const std::string_view file = command.fileName;
   std::string text;
-  text += joined({"Usage: ", command.name, " ", command.operands, "\n"});
-  text += joined({"       ", command.name, " --agenda[=N] [--json] [DATE]\n"});
-  text += joined({"       ", command.name, " --export-ics [FILE] | --import-ics FILE | --sync DIR\n"});
+  text += joined({"Usage: ", command.name, " [-f FILE] ", command.operands, "\n"});
+  text += joined({"       ", command.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
   text += "Options:\n";
@@ -161,6 +180,8 @@ std::string helpText(const CommandDescription& command) {
                   "                       input) to ", file, "\n"
                   "  --sync DIR           mirror ", file, " with the folder DIR of .ics files, one\n"
                   "                       event a file, as vdirsyncer keeps it\n"
+                  "  -f, --file FILE      use FILE as the reminder file instead of ", file, " in\n"
+                  "                       the current directory (also: the variable ", command.fileVariable, ")\n"
                   "  -h, --help           show this help and exit\n"
                   "  --version            show the version and exit\n"
                   "  --                   end of the options: what follows is the date\n"

@@ -14,6 +14,7 @@ struct CommandDescription {
   std::string_view name;      // "pelmark"
   std::string_view operands;  // "[DATE]"
   std::string_view fileName;  // "tolva", the reminder file
+  std::string_view fileVariable;  // "PELMARK_FILE", the environment variable naming another
   std::string_view summary;   // one line: what the program is
   std::string_view details;   // paragraphs after the summary, each line ended by '\n'
 };
@@ -29,6 +30,9 @@ const CommandDescription& tavrinCommand();
 // is no option below is refused. A "--" on its own ends the options and is dropped, so that
 // the words after it reach the program whatever they look like. Every other argument, one
 // that starts with a single "-" included, is a word for the program.
+//
+// -f FILE or --file FILE (also --file=FILE) names the reminder file every mode reads and
+// writes instead of the program's own file in the current folder.
 //
 // The exchanges, one at a time:
 //   --export-ics [FILE]   the reminder file as iCalendar to FILE (standard output for "-" or
@@ -57,6 +61,8 @@ class CommandOptions {
   // folder a sync mirrors.
   const std::string& exchangePath() const { return exchangePath_; }
   int agendaDays() const { return agendaDays_; }
+  // The reminder file named on the command line; "" when none was.
+  const std::string& reminderFile() const { return reminderFile_; }
   bool json() const { return json_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
@@ -71,6 +77,7 @@ class CommandOptions {
   std::string refusedOption_;
   std::string usageProblem_;
   std::string exchangePath_;
+  std::string reminderFile_;
   int agendaDays_ = 1;
   bool json_ = false;
   std::vector<const char*> arguments_;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/calendar/calendar.h"
 #include "core/errors/runtime_error.h"
 #include "core/text/text.h"
 
@@ -31,7 +32,11 @@ std::string commandLineText(int argc, const char* const* argv) {
     line += argv[i];
   }
   const std::size_t first = line.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text::upperCase(std::string_view(line).substr(first));
+  if (first == std::string::npos) return std::string();
+  // Scripts write dates the ISO way, as the agenda prints them: such a date is given to the
+  // program in words it reads as that very date.
+  if (const auto iso = isoDateOf(line)) return dayMonthYearText(*iso);
+  return text::upperCase(std::string_view(line).substr(first));
 }
 
 Environment processEnvironment(int argc, const char* const* argv) {

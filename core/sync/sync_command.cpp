@@ -44,7 +44,7 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
 int syncCommand(const ReminderProgram& program, const std::string& folder, CalendarDate today, std::ostream& out,
                 std::ostream& err) {
   if (!ical::icalendarSupported()) {
-    err << program.name << ": --sync: " << ical::kNoSupportMessage << '\n';
+    err << program.name << ": --sync: " << ical::icalendarProblem() << '\n';
     return ical::kExchangeFailed;
   }
   const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder};

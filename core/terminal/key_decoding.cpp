@@ -21,14 +21,15 @@ constexpr int kMaxKeyNumber = 99;
 
 // What the start of the buffer holds.
 struct Step {
-  enum Kind { complete, skipped, cutShort } kind;
+  enum Kind { complete, cutShort } kind;
   std::string key;
   std::size_t length = 0;
 };
 
 Step keyOf(std::string key, std::size_t length) { return {Step::complete, std::move(key), length}; }
 Step special(int scanCode, std::size_t length) { return keyOf(keys::special(scanCode), length); }
-Step dropped(std::size_t length) { return {Step::skipped, {}, length}; }
+// A sequence of a key we keep no code for: still a key press, which nothing acts on.
+Step otherKey(std::size_t length) { return special(keys::kScanOtherKey, length); }
 Step incomplete() { return {Step::cutShort, {}, 0}; }
 Step loneEscape() { return keyOf(std::string(1, kEscape), 1); }
 
@@ -103,6 +104,8 @@ std::optional<int> tildeKey(int number) {
   // F1-F5 are 11-15, F6-F10 17-21 (16 is skipped).
   if (number >= 11 && number <= 15) return keys::kScanF1 + number - 11;
   if (number >= 17 && number <= 21) return keys::kScanF1 + 5 + number - 17;
+  if (number == 23) return keys::kScanF11;
+  if (number == 24) return keys::kScanF12;
   return std::nullopt;
 }
 
@@ -121,6 +124,13 @@ Step decodeCsi(std::string_view bytes, bool inputEnded) {
   if (final < 0x40 || final > 0x7e) return altChord(bytes, inputEnded);
   const std::size_t length = end + 1;
   const std::string_view parameters = bytes.substr(2, end - 2);
+  // A key held with Shift, Alt or Ctrl (ESC [ 1 ; 5 D is Ctrl-Left) is another key than the
+  // key alone: the terminal's own decoding gives it no code of ours either, and both modes
+  // must read the same keys alike.
+  if (const std::size_t semicolon = parameters.find(';');
+      semicolon != std::string_view::npos && parameters.substr(semicolon + 1) != "1") {
+    return otherKey(length);
+  }
   if (final == '~') {
     int number = 0;
     for (const char c : parameters) {
@@ -131,10 +141,10 @@ Step decodeCsi(std::string_view bytes, bool inputEnded) {
       number = number * 10 + (c - '0');
     }
     if (const auto scanCode = tildeKey(number)) return special(*scanCode, length);
-    return dropped(length);
+    return otherKey(length);
   }
   if (const auto scanCode = letterKey(final)) return special(*scanCode, length);
-  return dropped(length);
+  return otherKey(length);
 }
 
 // What the numeric keypad types in application mode (ESC O p .. ESC O y for 0-9 and the
@@ -169,7 +179,7 @@ Step decodeSs3(std::string_view bytes, bool inputEnded) {
   if (final >= 'P' && final <= 'S') return special(keys::kScanF1 + final - 'P', 3);
   if (final == 'M') return keyOf(std::string(1, keys::kEnter), 3);  // keypad Enter
   if (const auto character = keypadCharacter(final)) return keyOf(std::string(1, *character), 3);
-  return dropped(3);  // a key of ours has no such sequence
+  return otherKey(3);
 }
 
 Step decodeEscape(std::string_view bytes, bool inputEnded) {
@@ -246,6 +256,8 @@ std::optional<std::string> keyFromCurses(bool functionKey, std::uint32_t code) {
   if (code >= static_cast<std::uint32_t>(KEY_F(1)) && code <= static_cast<std::uint32_t>(KEY_F(10))) {
     return keys::special(keys::kScanF1 + static_cast<int>(code - KEY_F(1)));
   }
+  if (code == static_cast<std::uint32_t>(KEY_F(11))) return keys::special(keys::kScanF11);
+  if (code == static_cast<std::uint32_t>(KEY_F(12))) return keys::special(keys::kScanF12);
   switch (code) {
     case KEY_ENTER:
       return std::string(1, keys::kEnter);
@@ -275,8 +287,11 @@ std::optional<std::string> keyFromCurses(bool functionKey, std::uint32_t code) {
       return keys::special(keys::kScanInsert);
     case KEY_DC:
       return keys::special(keys::kScanDelete);
+    case KEY_RESIZE:
+      return std::nullopt;  // the terminal's size, not a key
     default:
-      return std::nullopt;
+      // Shift-Tab, Shift-F1, Ctrl-Left and the rest: keys all the same.
+      return keys::special(keys::kScanOtherKey);
   }
 }
 

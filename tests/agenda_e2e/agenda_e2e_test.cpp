@@ -84,6 +84,57 @@ TEST(AgendaProgram, JsonIsOneArrayARealParserReads) {
   }
 }
 
+// The dates scripts write: ISO, as the agenda prints them, and month first with numbers.
+TEST(AgendaProgram, StartsOnTheDateAScriptWrites) {
+  const std::string lines = "1225 2026 Christmas\r\n1226 2026 Boxing day\r\n0120 2027 Meeting\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"--agenda=2", "2026-12-25"}, "2026-12-25 Fri Christmas\n2026-12-26 Sat Boxing day\n"},
+      {{"--agenda=3", "12/25/2026"}, "2026-12-25 Fri Christmas\n2026-12-26 Sat Boxing day\n"},
+      {{"--agenda", "2027-01-20"}, "2027-01-20 Wed Meeting\n"},
+      {{"--agenda", "--", "2027-01-20"}, "2027-01-20 Wed Meeting\n"},
+  };
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(program.name + " " + c.arguments.back());
+      TempDir dir;
+      writeFile(program.file, lines);
+      const PipedRun outcome = runAgenda(program.name, c.arguments);
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.output, c.expected);
+    }
+  }
+}
+
+// The screens show a line up to its first comma; a script gets the whole line besides.
+TEST(AgendaProgram, JsonGivesTheWholeLineBesideTheShownText) {
+  const std::string lines =
+      "0315 2026 Call mum at 10, then lunch\r\n"
+      "0315 2026 \"Quoted, with comma\", and more\r\n"
+      "0315 2026 Plain\r\n";
+  for (const Program& program : kPrograms) {
+    TempDir dir;
+    writeFile(program.file, lines);
+    const PipedRun outcome = runAgenda(program.name, {"--agenda", "--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    writeFile("agenda.json", outcome.output);
+    const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
+                                    "import json, sys\n"
+                                    "for e in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                                    "    print(repr(e['text']), repr(e['line_text']))\n",
+                                    "agenda.json"});
+    ASSERT_EQ(parsed.status, 0) << outcome.output;
+    EXPECT_EQ(parsed.output,
+              "'Call mum at 10' 'Call mum at 10, then lunch'\n"
+              "'\"Quoted' '\"Quoted, with comma\", and more'\n"
+              "'Plain' 'Plain'\n")
+        << program.name << "\n" << outcome.output;
+  }
+}
+
 TEST(AgendaProgram, AMissingFileIsNamedAndNotCreated) {
   for (const Program& program : kPrograms) {
     TempDir dir;
@@ -126,6 +177,11 @@ TEST(AgendaProgram, UsageErrorsEndWithStatusTwoAndNoOutput) {
       {"pelmark", {"--agenda", "2/30/2026"}, "\"2/30/2026\" is not a date"},
       {"pelmark", {"--agenda", "next", "week"}, "\"next week\" is not a date"},
       {"tavrin", {"--agenda", "april", "31"}, "no day of the calendar"},
+      {"tavrin", {"--agenda", "2/30/2026"}, "\"2/30/2026\" is no date"},
+      {"tavrin", {"--agenda", "2026-02-30"}, "is no date"},
+      // A bare number could be days or a day: the option's own form for days is named.
+      {"pelmark", {"--agenda", "7"}, "'--agenda=7'"},
+      {"tavrin", {"--agenda", "7"}, "'--agenda=7'"},
   };
   for (const Case& c : cases) {
     TempDir dir;

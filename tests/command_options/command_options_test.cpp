@@ -95,6 +95,10 @@ TEST(CommandOptions, ReadsTheExchangesAndTheirValues) {
       {{"tavrin", "--json", "--agenda", "--", "-5"}, Request::agenda, "", 1, true, {"-5"}},
       // Help still wins over an exchange.
       {{"pelmark", "--agenda", "--help"}, Request::help, "", 1, false, {}},
+      // The export's optional FILE is no option word.
+      {{"pelmark", "--export-ics", "-f", "mine"}, Request::exportIcs, "-", 1, false, {}},
+      // A date of digits alone after "--" is the agenda's date.
+      {{"tavrin", "--agenda", "--", "15"}, Request::agenda, "", 1, false, {"15"}},
   };
   for (const Case& c : cases) {
     const CommandOptions options = optionsOf(c.argv);
@@ -125,12 +129,50 @@ TEST(CommandOptions, RefusesExchangesThatMakeNoSense) {
       {{"pelmark", "--agenda=99999999999"}, "'--agenda=99999999999': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda="}, "'--agenda=': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda", "--bogus"}, "unrecognized option '--bogus'"},
+      // A bare number after --agenda could mean days or a day: the words for days are named.
+      {{"pelmark", "--agenda", "7"}, "'--agenda 7': write '--agenda=7' for 7 days, or put a date of digits alone after '--'"},
+      {{"tavrin", "--json", "--agenda", "15"},
+       "'--agenda 15': write '--agenda=15' for 15 days, or put a date of digits alone after '--'"},
+      {{"pelmark", "-f"}, "option '-f' needs a reminder FILE"},
+      {{"tavrin", "--file"}, "option '--file' needs a reminder FILE"},
+      {{"tavrin", "--file", ""}, "option '--file' needs a reminder FILE"},
+      {{"tavrin", "--file="}, "option '--file' needs a reminder FILE"},
   };
   for (const auto& [argv, problem] : cases) {
     const CommandOptions options = optionsOf(argv);
     SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(argv.begin(), argv.end())));
     EXPECT_EQ(options.request(), Request::usageError);
     EXPECT_EQ(options.usageProblem(), problem);
+  }
+}
+
+TEST(CommandOptions, TakesTheReminderFileInEveryMode) {
+  struct Case {
+    std::vector<const char*> argv;
+    Request request;
+    std::string file;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {{"pelmark"}, Request::run, "", {}},
+      {{"pelmark", "-f", "work/tolva", "11/5"}, Request::run, "work/tolva", {"11/5"}},
+      {{"tavrin", "march", "--file", "t x", "15"}, Request::run, "t x", {"march", "15"}},
+      {{"tavrin", "--file=/x/things", "--agenda=2"}, Request::agenda, "/x/things", {}},
+      // The file is the next word, whatever it looks like.
+      {{"pelmark", "-f", "--odd", "--export-ics", "o.ics"}, Request::exportIcs, "--odd", {}},
+      {{"pelmark", "--import-ics", "in.ics", "-f", "-"}, Request::importIcs, "-", {}},
+      {{"pelmark", "--sync", "cal", "--file", "a"}, Request::sync, "a", {}},
+      // The last one named counts, as with most tools.
+      {{"pelmark", "-f", "a", "-f", "b"}, Request::run, "b", {}},
+      // After "--" it is a date word.
+      {{"pelmark", "--", "-f", "x"}, Request::run, "", {"-f", "x"}},
+  };
+  for (const Case& c : cases) {
+    const CommandOptions options = optionsOf(c.argv);
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.argv.begin(), c.argv.end())));
+    EXPECT_EQ(options.request(), c.request) << options.usageProblem();
+    EXPECT_EQ(options.reminderFile(), c.file);
+    EXPECT_EQ(wordsOf(options), c.words);
   }
 }
 
@@ -236,7 +278,7 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     SCOPED_TRACE(name);
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "Usage: " + name + " [DATE]");
+    EXPECT_EQ(lines[0], "Usage: " + name + " [-f FILE] [DATE]");
     EXPECT_EQ(lines[3], "       " + name + " -h | --help | --version");
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(text.back(), '\n');
@@ -245,8 +287,10 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
       EXPECT_LE(line.size(), 80u) << line;
       EXPECT_TRUE(line.empty() || line.back() != ' ') << '"' << line << '"';
     }
+    const std::string variable(command->fileVariable);
     for (const char* part : {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
-                             "  --import-ics ", "  --sync ", "Exit status: 0 ", "(1)"}) {
+                             "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(),
+                             "Exit status: 0 ", "(1)"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

@@ -26,7 +26,10 @@ std::string written(bool json, const Chunking* chunking) {
   AgendaWriter writer(out, json);
   DayIndex index(
       agendaDays({2026, 3, 16}, 40), everyRecord,
-      [&writer](Kind kind, std::string_view shown, std::string& tail) { writer.appendTail(kind, shown, tail); }, true);
+      [&writer](Kind kind, std::string_view shown, std::string_view whole, std::string& tail) {
+        writer.appendTail(kind, shown, whole, tail);
+      },
+      true);
   for (const std::string& record : kRecords) index.add(record);
   if (chunking == nullptr) {
     index.forEachDay([&writer](const Day& day, const std::vector<std::string_view>& tails) { writer.addDay(day, tails); });

@@ -294,6 +294,7 @@ TEST_F(Exchange, TheBuiltProgramsExportAndImport) {
   const testing::PipedRun exported = testing::runBuiltProgram("pelmark", {"--export-ics", "cal.ics"});
   EXPECT_EQ(exported.status, 0) << exported.errors;
   EXPECT_EQ(exported.errors, "pelmark: exported 2 reminders\n");
+  writeFile("things", "");
   const testing::PipedRun imported = testing::runBuiltProgram("tavrin", {"--import-ics", "-"}, readFile("cal.ics"));
   EXPECT_EQ(imported.status, 0) << imported.errors;
   EXPECT_EQ(readFile("things"), fileOf({"0315 1991 Dentist, at 3", "0002 WEEK Choir"}));

@@ -159,8 +159,9 @@ TEST_F(OutputPlaces, AnExportOfSomethingElseThanARegularFileIsRefusedAtOnce) {
     }
     const PipedRun outcome = runProgram("pelmark", {"--export-ics", c.target});
     EXPECT_FALSE(outcome.hung);
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.errors, "pelmark: Path/File access error: tolva is " + c.kind + ", not a regular file\n");
+    // The answer every exchange gives a reminder file that is not a regular file.
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "pelmark: the reminder file tolva is not a regular file\n");
     EXPECT_EQ(outcome.output, "");
     EXPECT_FALSE(std::filesystem::exists("cal.ics"));
   }

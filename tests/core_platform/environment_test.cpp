@@ -31,6 +31,16 @@ TEST(CommandLineText, JoinsTheWordsAfterTheProgramNameUpperCased) {
       {{"tavrin", "a  b "}, "A  B "},
       {{"tavrin", "\xe4z\xff"}, "\xe4Z\xff"},
       {{"tavrin", "   "}, ""},
+      // An ISO date becomes the words both programs read as that date.
+      {{"tavrin", "2027-01-20"}, "20 JANUARY 2027"},
+      {{"pelmark", " 2024-02-29 "}, "29 FEBRUARY 2024"},
+      {{"pelmark", "1990-05-01"}, "1 MAY 1990"},
+      // Anything near it is left to the program's own reading.
+      {{"pelmark", "2023-02-29"}, "2023-02-29"},
+      {{"pelmark", "2027-1-20"}, "2027-1-20"},
+      {{"pelmark", "2027-13-01"}, "2027-13-01"},
+      {{"tavrin", "2027-01-20", "x"}, "2027-01-20 X"},
+      {{"tavrin", "20270120"}, "20270120"},
   };
   for (const Case& c : cases) EXPECT_EQ(commandLineOf(c.words), c.text) << c.text;
   EXPECT_EQ(commandLineText(0, nullptr), "");

@@ -305,6 +305,21 @@ TEST_F(PelmarkTerminal, DaysBetweenTwoDates) {
   EXPECT_EQ(screen.row(18), "Or  12.03 Months");
 }
 
+// Keys no command takes, as the terminal sends them: each empties the message area, as every
+// key does, and none steps the month.
+TEST_F(PelmarkTerminal, KeysNoCommandTakesStillEmptyTheMessageArea) {
+  startPelmark();
+  for (const char* key : {"F11", "F12", "S-F1", "S-F5", "C-F1", "BTab", "C-Left", "C-Right", "C-Up", "S-Right",
+                          "M-Left", "M-Right", "M-Up"}) {
+    SCOPED_TRACE(key);
+    terminal().press("F");
+    waitForRow(16, "day calculated for  15 - Mar - 2026");
+    terminal().press(key);
+    const CapturedScreen screen = waitForRow(16, "");
+    EXPECT_EQ(screen.row(2), kMarch2026Titles);
+  }
+}
+
 TEST_F(PelmarkTerminal, QuitShowsTheSignOffEndsWithStatusZeroAndLeavesTheScreen) {
   startPelmark();
   terminal().press("q");

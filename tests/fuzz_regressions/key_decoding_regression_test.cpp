@@ -30,10 +30,10 @@ INSTANTIATE_TEST_SUITE_P(Fuzzed, LongKeyNumbers,
                                        "aB\x7f\x1b[1\x7f\x1b[4777707777~",
                                        // ESC [ that starts no sequence is Alt held with "[".
                                        {"a", "B", std::string(1, keys::kBackspace), keys::special(0), "1",
-                                        std::string(1, keys::kBackspace)}},
+                                        std::string(1, keys::kBackspace), keys::special(0)}},
                              // 2^32 + 3: wrapped round, this was Delete.
-                             BytesCase{"WouldWrapToDelete", "\x1b[4294967299~", {}},
-                             BytesCase{"FollowedByTypedText", "\x1b[99999999999999~ok", {"o", "k"}},
+                             BytesCase{"WouldWrapToDelete", "\x1b[4294967299~", {keys::special(0)}},
+                             BytesCase{"FollowedByTypedText", "\x1b[99999999999999~ok", {keys::special(0), "o", "k"}},
                              // Zeros in front are no longer number: still Delete and F10.
                              BytesCase{"LeadingZerosStillNameTheKey",
                                        "\x1b[00000000003~\x1b[000021~",

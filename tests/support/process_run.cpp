@@ -118,7 +118,9 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   // and the pid names what a killed program leaves (see forgetFakeTimeState).
   std::string start = "/bin/sh -c " + quoted("echo $$ > \"$0\"; exec \"$@\"") + " " +
                       quoted((control / "program.pid").string());
-  // One `env` sets everything for the program alone; no process before it has faketime.
+  // One `env` sets everything for the program alone; no process before it has faketime. The
+  // variables that choose another reminder file are always unset first, so that a user's own
+  // settings never reach a test.
   std::vector<std::string> settings = run.environment;
   std::string libraries;
   for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
@@ -131,10 +133,8 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     if (inherited != nullptr && *inherited != '\0') libraries += std::string(":") + inherited;
     settings.push_back("LD_PRELOAD=" + libraries);
   }
-  if (!settings.empty()) {
-    start += " env";
-    for (const std::string& setting : settings) start += " " + quoted(setting);
-  }
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE";
+  for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output = run.outputTo.empty() ? " > " + quoted((control / "out").string())
                                                   : " >> " + quoted(run.outputTo);
   const std::string errors = run.errorsTo.empty() ? " 2> " + quoted((control / "err").string())

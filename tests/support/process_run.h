@@ -81,7 +81,9 @@ struct PipedProgram {
   // Libraries preloaded into the program beside faketime's (test seams such as a writer that
   // pauses with its new content written); paths.
   std::vector<std::string> preload;
-  std::vector<std::string> environment;  // NAME=value, for the program alone
+  // NAME=VALUE settings for the program alone. The variables that choose another reminder
+  // file are always unset first, so that a user's own settings never reach a test.
+  std::vector<std::string> environment;
   std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
   // Run as an ordinary user even when the tests run as the superuser, whom permissions do not
   // stop; the current directory is then given to that user.

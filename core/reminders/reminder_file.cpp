@@ -1,0 +1,54 @@
+#include "core/reminders/reminder_file.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "core/text/text.h"
+
+namespace pel {
+
+std::string chosenReminderFile(std::string_view named, const ReminderProgram& program) {
+  if (!named.empty()) return std::string(named);
+  // An empty value is what `VAR= command` leaves to unset a variable for one run.
+  const char* variable = std::getenv(std::string(program.fileVariable).c_str());
+  if (variable != nullptr && *variable != '\0') return variable;
+  return std::string(program.fileName);
+}
+
+ProgramOnFile::ProgramOnFile(const ReminderProgram& program, std::string path)
+    : path_(path.empty() ? std::string(program.fileName) : std::move(path)), backup_(path_ + ".bak"), program_(program) {
+  program_.fileName = path_;
+  program_.backupFileName = backup_;
+}
+
+std::string missingReminderFileAdvice(std::string_view path) {
+  // Shown safely: a name may hold control characters, which must not reach the terminal.
+  return "create it with `: > " + text::shownSafely(shellWord(path)) + "`";
+}
+
+std::string missingReminderFileMessage(std::string_view programName, std::string_view path) {
+  const std::string name(programName);
+  return name + ": File not found: " + text::shownSafely(path) + "\n" + name + ": " + missingReminderFileAdvice(path) +
+         "\n";
+}
+
+std::string notRegularReminderFileMessage(std::string_view programName, std::string_view path) {
+  return std::string(programName) + ": the reminder file " + text::shownSafely(path) + " is not a regular file\n";
+}
+
+std::string shellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace pel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/reminders/reminder_program.h"
+
+namespace pel {
+
+// The reminder file a run works on: the one the command line names (`named`), else the one the
+// program's environment variable names when it is set and not empty, else the program's own
+// file in the current folder.
+std::string chosenReminderFile(std::string_view named, const ReminderProgram& program);
+
+// A program's description with its reminder file moved to `path` and the backup beside it
+// (`path` + ".bak"); an empty `path` keeps the program's own file. The texts it points to are this object's own, so it stays where it was
+// made while the description is in use.
+class ProgramOnFile {
+ public:
+  ProgramOnFile(const ReminderProgram& program, std::string path);
+  ProgramOnFile(const ProgramOnFile&) = delete;
+  ProgramOnFile& operator=(const ProgramOnFile&) = delete;
+
+  const ReminderProgram& program() const { return program_; }
+
+ private:
+  std::string path_;
+  std::string backup_;
+  ReminderProgram program_;
+};
+
+// What every mode but pelmark's screen answers when the reminder file `path` does not exist,
+// on two lines, each begun with the program's name: "tavrin: File not found: things" and how
+// to make the file. Nothing is created for the user: a name typed wrong must not become an
+// empty calendar.
+std::string missingReminderFileMessage(std::string_view programName, std::string_view path);
+// How to make a missing reminder file: "create it with `: > things`".
+std::string missingReminderFileAdvice(std::string_view path);
+// "pelmark: the reminder file tolva is not a regular file", with its line end.
+std::string notRegularReminderFileMessage(std::string_view programName, std::string_view path);
+inline constexpr int kRefusedReminderFileStatus = 1;
+
+// `word` as one word for /bin/sh: as it is when it holds nothing the shell would read, else
+// in single quotes.
+std::string shellWord(std::string_view word);
+
+}  // namespace pel
