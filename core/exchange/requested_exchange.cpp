@@ -30,7 +30,8 @@ std::optional<int> runRequestedExchange(const CommandOptions& options, const Rem
       return ical::importIcsCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()),
                                     streams.in(), streams.out(), streams.err());
     case Request::sync:
-      return syncCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()), streams.out(),
+      return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
+                         ical::dateOfSystemText(systemDateText()), streams.out(),
                          streams.err());
     default:
       return agenda(options, streams.out(), streams.err());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -46,6 +47,14 @@ struct SyncPlace {
   std::string reminderPath;  // "tolva"
   std::string backupPath;    // "tolva.bak"
   std::string folder;        // the vdir
+  std::string program;       // whose reminder file it is: "pelmark"
+};
+
+struct SyncOptions {
+  // Carry out a sync that removes all or most of a side (which is otherwise refused).
+  bool forceDelete = false;
+  // How long a sync waits for another sync of the same file and folder to end.
+  std::chrono::milliseconds lockWait{30000};
 };
 
 // What a sync did, for its report.
@@ -68,11 +77,14 @@ struct SyncReport {
 // The state's name inside the folder, for the reminder file `fileName`: ".tolva.sync".
 std::string syncStateName(std::string_view reminderFileName);
 
-// Syncs once. A reminder file that is missing while the state says it had reminders is
-// refused (error 53) rather than taken as every reminder removed; a missing file at the first
-// sync is an empty one. Failures raise RuntimeError; the state is then left as it was, so the
-// next sync sees again what this one did not finish.
-SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec);
+// Syncs once, holding the sync's lock of the file and folder from the first read to the
+// state's write, so that two syncs never work from the same state. A reminder file that is
+// missing while the state says it had reminders is refused (error 53) rather than taken as
+// every reminder removed; a missing file at the first sync is an empty one. A sync that would
+// remove all or most of either side is refused (error 5) unless forced. Event files and the
+// state are no more readable than the reminder file. Failures raise RuntimeError; the state is
+// then left as it was, so the next sync sees again what this one did not finish.
+SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options = {});
 
 // The report for standard output: one line per change, then a summary line.
 std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName);

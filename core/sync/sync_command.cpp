@@ -1,6 +1,7 @@
 #include "core/sync/sync_command.h"
 
 #include <chrono>
+#include <csignal>
 #include <ostream>
 
 #include "core/errors/runtime_error.h"
@@ -40,15 +41,19 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   return codec;
 }
 
-int syncCommand(const ReminderProgram& program, const std::string& folder, CalendarDate today, std::ostream& out,
-                std::ostream& err) {
+int syncCommand(const ReminderProgram& program, const std::string& folder, const SyncOptions& options,
+                CalendarDate today, std::ostream& out, std::ostream& err) {
   if (!ical::icalendarSupported()) {
     err << program.name << ": --sync: " << ical::kNoSupportMessage << '\n';
     return ical::kExchangeFailed;
   }
-  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder};
+  // A file size limit then fails a write with EFBIG, reported as a full disk, instead of
+  // ending the sync halfway with a temporary file left in the folder.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder,
+                        std::string(program.name)};
   try {
-    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today));
+    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today), options);
     out << syncReportText(report, place, program.name);
     return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
   } catch (const RuntimeError& error) {

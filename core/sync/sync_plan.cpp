@@ -19,7 +19,9 @@ bool keptInFileName(char c) {
 struct IncomingEvent {
   std::string fileName;
   const std::string* content = nullptr;
-  std::vector<std::string> oldLines;  // of a changed event, the lines it gave that the file still has
+  // Of a changed event, the lines it gave that the file still has; of a new one, the lines of
+  // the file found to be its own.
+  std::vector<std::string> oldLines;
   bool changed = false;
   EventsRead read;
   bool adopted = false;  // the file already holds the line this event stands for
@@ -58,9 +60,15 @@ class Planner {
         present.push_back(line);
       } else {
         someGone = true;
+        ++plan_.fromFile.gone;
       }
     }
+    plan_.fromFile.held += event.lines.size();
     const auto found = folder_.find(event.fileName);
+    if (!event.lines.empty()) {
+      ++plan_.fromFolder.held;
+      if (found == folder_.end()) ++plan_.fromFolder.gone;
+    }
     if (found == folder_.end()) {
       // Removed from the folder (on the server): its lines go from the file.
       for (const std::string& line : present) planRemoval(event.fileName, line);
@@ -100,8 +108,28 @@ class Planner {
     }
     for (IncomingEvent& event : incoming_) {
       event.read = codec_.readEvents(*event.content);
-      if (!event.changed && event.read.uids.size() == 1) arrivedByUid_.emplace(event.read.uids.front(), &event);
+      if (event.changed || !event.read.isCalendar) continue;
+      if (event.read.uids.size() == 1) arrivedByUid_.emplace(event.read.uids.front(), &event);
+      for (const std::string& line : event.read.lines) arrivedByLine_[line].push_back(&event);
     }
+  }
+
+  // A line of the file that an event new to the state already gives is that event's, not a
+  // new reminder: without a state (lost, or a first sync with a full folder) every line that
+  // came from the server would otherwise go back to it as a copy.
+  bool matchToArrival(std::string_view line) {
+    const auto found = arrivedByLine_.find(line);
+    if (found == arrivedByLine_.end()) return false;
+    std::vector<IncomingEvent*>& candidates = found->second;
+    while (!candidates.empty()) {
+      IncomingEvent* event = candidates.back();
+      candidates.pop_back();
+      if (event->adopted) continue;
+      if (event->oldLines.empty()) ++report_.eventsInStep;
+      event->oldLines.emplace_back(line);
+      return true;
+    }
+    return false;
   }
 
   // New lines of the file, in file order, become event files; identical lines are told apart
@@ -113,6 +141,7 @@ class Planner {
     std::unordered_map<std::string_view, std::size_t> copiesSeen;
     for (const std::string_view line : fileLines_) {
       if (!takeOne(unclaimed_, line)) continue;
+      if (matchToArrival(line)) continue;
       for (std::size_t copy = ++copiesSeen[line];; copy = ++copiesSeen[line]) {
         std::optional<EventFileText> exported = codec_.exportLine(line, copy);
         if (!exported) {
@@ -122,7 +151,8 @@ class Planner {
         // The folder may hold this very event already (the same line added on another
         // machine and fetched from the server, under a name of the sync tool's choosing):
         // then the line and that file are one reminder.
-        if (const auto same = arrivedByUid_.find(exported->uid); same != arrivedByUid_.end()) {
+        if (const auto same = arrivedByUid_.find(exported->uid);
+            same != arrivedByUid_.end() && same->second->oldLines.empty()) {
           IncomingEvent& event = *same->second;
           arrivedByUid_.erase(same);
           event.adopted = true;
@@ -234,6 +264,8 @@ class Planner {
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted
+  // New events by each line they give, once per time they give it.
+  std::unordered_map<std::string_view, std::vector<IncomingEvent*>> arrivedByLine_;
   std::unordered_map<std::string, std::size_t> pendingRemovals_;
   std::unordered_map<std::string, std::size_t> cancelledRemovals_;
 };

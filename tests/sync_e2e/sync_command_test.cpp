@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
@@ -68,6 +71,59 @@ TEST_F(SyncCommand, WhatCannotRunEndsWithItsReasonAndStatusTwo) {
   EXPECT_TRUE(holds(gone.errors, "tolva")) << gone.errors;
   EXPECT_EQ(eventFiles("calendar"), 1u);
   EXPECT_FALSE(fs::exists("tolva"));
+}
+
+// The program on a fixed day, with a file size limit when one is given.
+PipedRun syncRun(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt) {
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = arguments;
+  run.fileSizeLimit = fileSizeLimit;
+  return runPipedProgram(run);
+}
+
+std::vector<std::string> dotFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with('.')) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
+  writeFile("tolva", "0315 2027 Dentist\r\n0420 2027 Haircut\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  writeFile("tolva", "");
+  const PipedRun refused = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
+  EXPECT_TRUE(holds(refused.errors, "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
+                                    "If their events are to go from calendar (and so from the server) too, run the "
+                                    "sync again with --force-delete"))
+      << refused.errors;
+  EXPECT_EQ(eventFiles("calendar"), 2u);
+
+  const PipedRun forced = syncRun({"--sync", "calendar", "--force-delete"});
+  EXPECT_EQ(forced.status, 0) << forced.errors;
+  EXPECT_EQ(eventFiles("calendar"), 0u);
+  EXPECT_EQ(syncRun({"--force-delete"}).status, 2);  // only a sync takes it
+}
+
+TEST_F(SyncCommand, AFileSizeLimitEndsTheSyncWithItsReasonAndLeavesNothingHalfDone) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  const PipedRun limited = syncRun({"--sync", "calendar"}, 200);  // bytes: less than an event file
+  EXPECT_EQ(limited.status, 2) << limited.errors;
+  EXPECT_TRUE(holds(limited.errors, "pelmark: --sync calendar: Disk full: calendar/")) << limited.errors;
+  EXPECT_TRUE(holds(limited.errors, "(File too large)")) << limited.errors;
+  // No temporary file and no state: the next sync finds the whole work again.
+  EXPECT_EQ(dotFiles("calendar"), (std::vector<std::string>{".tolva.sync.lock"}));
+  EXPECT_EQ(eventFiles("calendar"), 0u);
+  EXPECT_EQ(readFile("tolva"), "0315 2027 Dentist\r\n");
+  EXPECT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_EQ(eventFiles("calendar"), 1u);
 }
 
 }  // namespace

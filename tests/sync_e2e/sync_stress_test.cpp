@@ -42,10 +42,21 @@ std::string eventText(const std::string& uid, const std::string& summary) {
 // one-time line here falls on 1 January, which is never before today, so a purge offers
 // nothing on any day and only rewrites the file.
 std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysWithN) {
+  // Each run on the same fixed day, whatever day the tests run on.
+  std::string onFixedDay;
+  for (const std::string& word : testing::onFixedDay("2026-03-15 12:00:00")) onFixedDay += quoted(word) + " ";
   const std::string script = "i=0; while [ $i -lt " + std::to_string(rounds) + " ]; do i=$((i+1)); printf " +
-                             quoted(keysWithN) + " $i | timeout 60 " + quoted(testing::programPath("pelmark")) +
+                             quoted(keysWithN) + " $i | timeout 60 " + onFixedDay + quoted(testing::programPath("pelmark")) +
                              " > /dev/null 2> errors.$$ || { echo \"round $i: status $?\"; cat errors.$$; }; done; rm -f errors.$$";
   return std::async(std::launch::async, [script] { return testing::runTool({"/bin/sh", "-c", script}); });
+}
+
+// One sync of "tolva" with "calendar", on the same fixed day as the other runs.
+testing::ToolRun syncOnFixedDay() {
+  std::vector<std::string> words = {"timeout", "60"};
+  for (const std::string& word : testing::onFixedDay("2026-03-15 12:00:00")) words.push_back(word);
+  words.insert(words.end(), {testing::programPath("pelmark"), "--sync", "calendar"});
+  return testing::runTool(words);
 }
 
 TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
@@ -57,8 +68,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   std::string content;
   for (const std::string& line : start) content += line + "\r\n";
   writeFile("tolva", content);
-  const std::string pelmark = testing::programPath("pelmark");
-  ASSERT_EQ(testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncOnFixedDay().status, 0);
   std::vector<std::string> synced;
   for (const auto& entry : fs::directory_iterator("calendar")) {
     if (entry.path().extension() == ".ics") synced.push_back(entry.path().string());
@@ -81,7 +91,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
     }
     writeFile("calendar/server-" + std::to_string(round) + ".ics",
               eventText("server-" + std::to_string(round), "from-server-" + std::to_string(round)));
-    const testing::ToolRun sync = testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"});
+    const testing::ToolRun sync = syncOnFixedDay();
     EXPECT_TRUE(sync.status == 0 || sync.status == 2) << sync.output;  // 2: the file stayed busy
     busyRounds += sync.status == 2;
   }
@@ -90,7 +100,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   EXPECT_EQ(adds.output, "");
   EXPECT_EQ(purges.output, "");
   // One more sync, with nobody else writing, finishes whatever a busy round left.
-  ASSERT_EQ(testing::runTool({"timeout", "60", pelmark, "--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncOnFixedDay().status, 0);
 
   const std::vector<std::string> lines = readAllLines("tolva");
   const auto has = [&lines](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };

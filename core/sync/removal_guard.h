@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/sync/mirror.h"
+#include "core/sync/sync_plan.h"
+#include "core/sync/sync_state.h"
+
+// The sync's guard against a mass removal inferred from an absence. A side that lost all, or
+// most, of what the last sync left in it was far more likely wiped, replaced or mixed up with
+// another than cleared by hand: a server emptied by a fault, a folder whose contents were
+// deleted, a reminder file made afresh by a program start or one from another folder. Carried
+// out, such a sync would empty the other side too, and through the folder's sync tool the
+// server and every other machine. So it is refused with its reason until the user says, with
+// the force option, that the removal is meant.
+namespace pel::detail {
+
+inline constexpr const char* kForceDeleteOption = "--force-delete";
+// Above this many, losing more than half counts as most.
+inline constexpr std::size_t kFewRemovals = 10;
+
+// Whether losing `vanished.gone` of `vanished.held` is all or most.
+bool isMassRemoval(const Vanished& vanished);
+
+// Raises the reason (error 5) when the plan would remove all or most of either side, unless
+// forced. `fileNow` is the reminder file's fingerprint now, `prior` the state of the last sync;
+// a state made for another program's file is refused even when forced.
+void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior, const FileFingerprint& fileNow,
+                       const SyncPlace& place, bool forced);
+
+}  // namespace pel::detail
