@@ -189,6 +189,8 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   list("Removed from " + folder + ": ", report.eventsRemoved, true);
   list("Added to " + file + ": ", report.linesAdded, false);
   list("Removed from " + file + ": ", report.linesRemoved, false);
+  list("Changed in " + folder + ": ", report.eventsChanged, true);
+  for (const std::string& kept : report.kept) text += "Kept: " + shown(kept) + '\n';
   for (const std::string& problem : report.notTaken) text += "Not taken: " + shown(problem) + '\n';
   text += std::string(programName) + " --sync " + folder + ": " +
           plural(report.eventsWritten.size(), "event", "events") + " added to and " +
@@ -199,6 +201,9 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   if (report.linesLeftAlone > 0) {
     text += "; " + plural(report.linesLeftAlone, "line", "lines") + " iCalendar cannot carry left as " +
             (report.linesLeftAlone == 1 ? "it is" : "they are");
+  }
+  if (!report.eventsChanged.empty()) {
+    text += "; " + plural(report.eventsChanged.size(), "change", "changes") + " made in place in " + folder;
   }
   if (!report.notTaken.empty()) text += "; " + plural(report.notTaken.size(), "event", "events") + " not taken";
   text += '\n';

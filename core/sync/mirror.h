@@ -41,6 +41,10 @@ struct CalendarCodec {
   // iCalendar cannot carry.
   std::function<std::optional<EventFileText>(std::string_view line, std::size_t copy)> exportLine;
   std::function<EventsRead(std::string_view text)> readEvents;
+  // How the names of the event files the export writes end ("@pelmark.ics"). Every other
+  // event came from another calendar and holds what lines cannot say: it is changed only in
+  // place, and only as much as the user changed its lines. Empty: every event is the export's.
+  std::string ownFileSuffix;
 };
 
 struct SyncPlace {
@@ -67,6 +71,8 @@ struct SyncReport {
   std::vector<Change> eventsRemoved;
   std::vector<Change> linesAdded;
   std::vector<Change> linesRemoved;
+  std::vector<Change> eventsChanged;  // events from elsewhere changed in place
+  std::vector<std::string> kept;      // what a line could not say, kept where it was
   std::vector<std::string> notTaken;  // "x.ics: UID "SUMMARY": reason"
   std::size_t linesLeftAlone = 0;     // lines iCalendar cannot carry
   std::size_t eventsInStep = 0;       // events both sides still agree on

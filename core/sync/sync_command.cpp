@@ -6,6 +6,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/ical/ical_exchange.h"
+#include "core/sync/sync_plan.h"
 
 namespace pel {
 namespace {
@@ -26,6 +27,9 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
     if (!event) return std::nullopt;
     return EventFileText{std::move(event->uid), std::move(event->calendarText)};
   };
+  // The sync names the event files it writes after their UIDs, which the export ends with
+  // "@pelmark" for either program.
+  codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
   codec.readEvents = [program, today](std::string_view text) {
     const ical::ImportResult result = ical::importCalendar(text, program, today);
     EventsRead read;

@@ -1,8 +1,10 @@
 #include "core/sync/sync_plan.h"
 
+#include <deque>
 #include <set>
 #include <unordered_map>
 
+#include "core/sync/event_edit.h"
 #include "core/sync/line_counts.h"
 
 namespace pel::detail {
@@ -23,6 +25,11 @@ struct IncomingEvent {
   // the file found to be its own.
   std::vector<std::string> oldLines;
   bool changed = false;
+  // An event of the state from another calendar, read again because what it gives depends on
+  // the day (an endless rule's window): `read` holds what it gives now.
+  bool readAgain = false;
+  // Texts of periodic lines kept although the event now gives one-time lines for them.
+  std::set<std::string> keptPeriodic;
   EventsRead read;
   bool adopted = false;  // the file already holds the line this event stands for
 };
@@ -42,6 +49,7 @@ class Planner {
     if (prior) {
       for (const SyncedEvent& event : prior->events) settle(event);
     }
+    retypeOrRemove();
     collectArrivals();
     exportNewLines();
     giveUpChangedLines();
@@ -75,6 +83,10 @@ class Planner {
       return;
     }
     known_.insert(event.fileName);
+    if (eventContentHash(found->second) == event.contentHash && fromElsewhere(event.fileName)) {
+      settleFromElsewhere(event, found->second, std::move(present));
+      return;
+    }
     if (eventContentHash(found->second) == event.contentHash) {
       if (!someGone) {
         plan_.next.events.push_back(event);
@@ -98,6 +110,113 @@ class Planner {
     incoming_.push_back(std::move(changed));
   }
 
+  bool fromElsewhere(std::string_view fileName) const {
+    return !codec_.ownFileSuffix.empty() && !fileName.ends_with(codec_.ownFileSuffix);
+  }
+
+  // An event from another calendar that the folder holds as the last sync left it. It is never
+  // replaced or split: what it gives is read again (an endless rule's window moves on with the
+  // day), and what the user removed of its lines is taken out of it in place.
+  void settleFromElsewhere(const SyncedEvent& event, const std::string& content, std::vector<std::string> present) {
+    EventsRead now = codec_.readEvents(content);
+    if (!now.isCalendar) {
+      plan_.next.events.push_back(event);
+      ++report_.eventsInStep;
+      return;
+    }
+    LineCounts givenNow;
+    for (const std::string& line : now.lines) ++givenNow[line];
+    for (const std::string& line : present) takeOne(givenNow, line);
+    // Lines the user removed that the event still gives; the others lie behind its window.
+    std::vector<std::string> removed;
+    LineCounts kept;
+    for (const std::string& line : present) ++kept[line];
+    for (const std::string& line : event.lines) {
+      if (takeOne(kept, line)) continue;
+      if (takeOne(givenNow, line)) removed.push_back(line);
+    }
+    const std::string* text = &content;
+    if (!removed.empty()) {
+      if (present.empty()) {
+        // Every line it gave is gone: retyped, or deleted (decided once all events are settled).
+        whollyRemoved_.push_back({event, &content});
+        return;
+      }
+      std::vector<event_edit::LineDate> dates;
+      for (const std::string& line : removed) {
+        if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
+      }
+      std::optional<std::string> edited;
+      if (dates.size() == removed.size()) edited = event_edit::withExceptions(content, dates);
+      if (edited && givesNoneOf(*edited, removed)) {
+        editedTexts_.push_back(std::move(*edited));
+        text = &editedTexts_.back();
+        now = codec_.readEvents(*text);
+        plan_.filesToWrite.emplace_back(event.fileName, *text);
+        for (const std::string& line : removed) report_.eventsChanged.push_back({event.fileName, "without " + line});
+      } else {
+        // What the line cannot say stays in the event, and the line stays remembered, so that
+        // it is not brought back.
+        for (const std::string& line : removed) {
+          report_.kept.push_back(event.fileName + ": the event still says " + line +
+                                 ", which cannot be taken out of it alone; change it where it was made");
+          present.push_back(line);
+        }
+      }
+    }
+    IncomingEvent again;
+    again.fileName = event.fileName;
+    again.content = text;
+    again.oldLines = std::move(present);
+    again.readAgain = true;
+    again.read = std::move(now);
+    incoming_.push_back(std::move(again));
+  }
+
+  bool givesNoneOf(const std::string& text, const std::vector<std::string>& lines) const {
+    const EventsRead read = codec_.readEvents(text);
+    if (!read.isCalendar) return false;
+    LineCounts given;
+    for (const std::string& line : read.lines) ++given[line];
+    for (const std::string& line : lines) {
+      if (given.count(line) && given.at(line) > 0) return false;
+    }
+    return true;
+  }
+
+  // An event from elsewhere whose one line the user retyped keeps all it holds but the text
+  // (and the start time, when the typed time changed): a new line of the file with the same
+  // date fields is taken for the retyped one. An event whose every line was deleted goes.
+  void retypeOrRemove() {
+    for (const auto& [event, content] : whollyRemoved_) {
+      if (event.lines.size() == 1 && retype(event, *content)) continue;
+      plan_.filesToRemove.push_back(event.fileName);
+      report_.eventsRemoved.push_back({event.fileName, event.lines.size() == 1 ? event.lines.front() : ""});
+    }
+  }
+
+  bool retype(const SyncedEvent& event, const std::string& content) {
+    const std::string& before = event.lines.front();
+    constexpr std::size_t kDateFields = 10;  // "MMDD YYYY " or "000W WEEK "
+    if (before.size() < kDateFields) return false;
+    for (const std::string_view line : fileLines_) {
+      if (line == before || !line.starts_with(before.substr(0, kDateFields))) continue;
+      const auto unclaimed = unclaimed_.find(line);
+      if (unclaimed == unclaimed_.end() || unclaimed->second == 0) continue;
+      std::optional<std::string> edited =
+          event_edit::retyped(content, std::string_view(before).substr(kDateFields), line.substr(kDateFields));
+      if (!edited) return false;
+      const EventsRead read = codec_.readEvents(*edited);
+      if (!read.isCalendar || read.lines != std::vector<std::string>{std::string(line)}) return false;
+      --unclaimed->second;
+      plan_.next.events.push_back({event.fileName, eventContentHash(*edited), {std::string(line)}});
+      report_.eventsChanged.push_back({event.fileName, std::string(line)});
+      plan_.filesToWrite.emplace_back(event.fileName, std::move(*edited));
+      return true;
+    }
+    return false;
+  }
+
   void collectArrivals() {
     for (const auto& [name, content] : folder_) {
       if (known_.count(name)) continue;
@@ -107,6 +226,7 @@ class Planner {
       incoming_.push_back(std::move(arrived));
     }
     for (IncomingEvent& event : incoming_) {
+      if (event.readAgain) continue;
       event.read = codec_.readEvents(*event.content);
       if (event.changed || !event.read.isCalendar) continue;
       if (event.read.uids.size() == 1) arrivedByUid_.emplace(event.read.uids.front(), &event);
@@ -182,12 +302,32 @@ class Planner {
       for (const std::string& line : event.oldLines) {
         if (takeOne(sayNow, line)) {
           kept.push_back(line);
+        } else if (keepsRecurring(event, line)) {
+          kept.push_back(line);
         } else {
           planRemoval(event.fileName, line);
         }
       }
       event.oldLines = std::move(kept);
     }
+  }
+
+  // A periodic line whose event gained exceptions (an occurrence deleted on a phone) would
+  // otherwise become one-time lines for a window of days, and the reminder would end with the
+  // window: the line stays, and the exceptions are told.
+  bool keepsRecurring(IncomingEvent& event, const std::string& line) {
+    if (line.size() < 10 || event_edit::oneTimeDate(line)) return false;
+    const std::string_view text = std::string_view(line).substr(10);
+    bool asOneTimeLines = false;
+    for (const std::string& said : event.read.lines) {
+      if (!event_edit::oneTimeDate(said) || std::string_view(said).substr(10) != text) return false;
+      asOneTimeLines = true;
+    }
+    if (!asOneTimeLines) return false;
+    event.keptPeriodic.insert(std::string(text));
+    report_.kept.push_back(event.fileName + ": " + line +
+                           " keeps recurring; the event now leaves out some of its days, which the line cannot say");
+    return true;
   }
 
   void importArrivals() {
@@ -202,6 +342,7 @@ class Planner {
         for (const std::string& line : event.oldLines) ++alreadyThere[line];
         for (const std::string& line : event.read.lines) {
           if (takeOne(alreadyThere, line)) continue;
+          if (!event.keptPeriodic.empty() && event.keptPeriodic.count(std::string(line).substr(10))) continue;
           long& held = willHold_[line];
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
@@ -267,6 +408,9 @@ class Planner {
   // New events by each line they give, once per time they give it.
   std::unordered_map<std::string_view, std::vector<IncomingEvent*>> arrivedByLine_;
   std::unordered_map<std::string, std::size_t> pendingRemovals_;
+  // Events from elsewhere whose every line the user removed, with their content.
+  std::vector<std::pair<SyncedEvent, const std::string*>> whollyRemoved_;
+  std::deque<std::string> editedTexts_;  // event texts changed in place, kept for the plan
   std::unordered_map<std::string, std::size_t> cancelledRemovals_;
 };
 
