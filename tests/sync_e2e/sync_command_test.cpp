@@ -126,5 +126,58 @@ TEST_F(SyncCommand, AFileSizeLimitEndsTheSyncWithItsReasonAndLeavesNothingHalfDo
   EXPECT_EQ(eventFiles("calendar"), 1u);
 }
 
+// The one event file of the folder whose text holds `part`.
+fs::path eventHolding(const std::string& part) {
+  for (const auto& entry : fs::directory_iterator("calendar")) {
+    if (entry.path().extension() == ".ics" && holds(readFile(entry.path()), part)) return entry.path();
+  }
+  return {};
+}
+
+TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
+  writeFile("tolva", "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  // A phone deleted the occurrence of 17 March 2026, a Tuesday.
+  const fs::path choir = eventHolding("Choir");
+  ASSERT_FALSE(choir.empty());
+  std::string text = readFile(choir);
+  text.insert(text.find("END:VEVENT"), "EXDATE;VALUE=DATE:20260317\r\n");
+  writeFile(choir, text);
+
+  const PipedRun synced = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_TRUE(holds(synced.output, "Kept: " + choir.filename().string() +
+                                       ": 0002 WEEK Choir, at 8 keeps recurring; the event now leaves out some of "
+                                       "its days, which the line cannot say\n"))
+      << synced.output;
+  EXPECT_EQ(readFile("tolva"), "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
+  EXPECT_EQ(readFile(choir), text);
+  // In step from then on; deleting the line deletes the event.
+  EXPECT_TRUE(holds(syncRun({"--sync", "calendar"}).output, "0 lines added to and 0 removed from tolva"));
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_FALSE(fs::exists(choir));
+}
+
+TEST_F(SyncCommand, ALineThatCannotBeTakenOutOfItsEventAloneIsNotBroughtBack) {
+  writeFile("tolva", "");
+  fs::create_directory("calendar");
+  const std::string gym =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:gym-1\r\n"
+      "DTSTAMP:20260301T000000Z\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n"
+      "SUMMARY:Gym\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  writeFile("calendar/gym.ics", gym);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n0003 WEEK Gym\r\n");
+  writeFile("tolva", "0001 WEEK Gym\r\n");
+  const PipedRun synced = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_TRUE(holds(synced.output, "Kept: gym.ics: the event still says 0003 WEEK Gym")) << synced.output;
+  EXPECT_EQ(readFile("calendar/gym.ics"), gym);
+  syncRun({"--sync", "calendar"});
+  EXPECT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n");
+  EXPECT_EQ(eventFiles("calendar"), 1u);
+}
+
 }  // namespace
 }  // namespace pel::testing
