@@ -27,24 +27,7 @@ using testing::Machine;
 using testing::quoted;
 using testing::TempDir;
 
-class TwoMachines : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const std::string missing = testing::missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
-    server_.emplace(dir_.path() / "server");
-    ASSERT_TRUE(server_->running());
-    a_.emplace(dir_.path() / "A", server_->url());
-    b_.emplace(dir_.path() / "B", server_->url());
-    a_->discover();
-    b_->discover();
-  }
-
-  TempDir dir_;
-  std::optional<CalendarServer> server_;
-  std::optional<Machine> a_;
-  std::optional<Machine> b_;
-};
+class TwoMachines : public testing::TwoMachinesTest {};
 
 std::vector<std::string> sorted(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/files/text_file.h"
+#include "core/ical/ical_exchange.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -80,6 +81,17 @@ void Machine::runPelmark(const std::string& keys) const {
   const ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " + onToday() +
                               quoted(programPath("pelmark")) + " < keys > /dev/null");
   ASSERT_EQ(outcome.status, 0) << outcome.output;
+}
+
+void TwoMachinesTest::SetUp() {
+  if (const std::string missing = missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
+  if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+  server_.emplace(dir_.path() / "server");
+  ASSERT_TRUE(server_->running());
+  a_.emplace(dir_.path() / "A", server_->url());
+  b_.emplace(dir_.path() / "B", server_->url());
+  a_->discover();
+  b_->discover();
 }
 
 }  // namespace pel::testing

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/process_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/sync_e2e/calendar_server.h"
 
 // One machine of the sync tests: a folder with its reminder file, its vdirsyncer configuration
 // for one server and its folder of events, exactly as the README's recipe sets them up.
@@ -50,6 +55,18 @@ class Machine {
 
   std::filesystem::path home_;
   std::string today_ = "2026-03-15 12:00:00";
+};
+
+// Two machines A and B sharing one server, each discovered once; skipped where the sync's tools
+// or libical are missing.
+class TwoMachinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  TempDir dir_;
+  std::optional<CalendarServer> server_;
+  std::optional<Machine> a_;
+  std::optional<Machine> b_;
 };
 
 }  // namespace pel::testing
