@@ -149,7 +149,7 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
 
   SyncReport report;
   detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);
-  detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options.forceDelete);
+  detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
   // What is written is no more readable than the reminder file it comes from.
   const mode_t eventMode = sync_files::modeNoWiderThan(place.reminderPath);

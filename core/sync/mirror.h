@@ -59,6 +59,9 @@ struct SyncOptions {
   bool forceDelete = false;
   // How long a sync waits for another sync of the same file and folder to end.
   std::chrono::milliseconds lockWait{30000};
+  // Today as yyyymmdd: one-time lines of earlier days that the file lost are taken for a purge
+  // of the past, not for most of it lost. 0: every line counts.
+  int today = 0;
 };
 
 // What a sync did, for its report.

@@ -1,6 +1,7 @@
 #include "core/sync/removal_guard.h"
 
 #include "core/errors/runtime_error.h"
+#include "core/sync/event_edit.h"
 
 namespace pel::detail {
 namespace {
@@ -33,20 +34,28 @@ std::string whatBecameOfTheFile(const std::optional<SyncState>& prior, const Fil
 
 }  // namespace
 
-bool isMassRemoval(const Vanished& vanished) {
+bool isMassRemoval(const Vanished& vanished, int today) {
   if (vanished.held == 0 || vanished.gone == 0) return false;
-  return vanished.gone == vanished.held || (vanished.held > kFewRemovals && vanished.gone * 2 > vanished.held);
+  if (vanished.gone == vanished.held) return true;
+  std::size_t past = 0;
+  for (const std::string& line : vanished.goneLines) {
+    const auto date = event_edit::oneTimeDate(line);
+    if (date && date->year * 10000 + date->month * 100 + date->day < today) ++past;
+  }
+  const std::size_t gone = vanished.gone - past;
+  const std::size_t held = vanished.held - past;
+  return held > kFewRemovals && gone * 2 > held;
 }
 
 void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior, const FileFingerprint& fileNow,
-                       const SyncPlace& place, bool forced) {
+                       const SyncPlace& place, const SyncOptions& options) {
   if (prior && prior->file && prior->file->program != fileNow.program) {
     throw RuntimeError(error_number::kIllegalFunctionCall,
                        "the sync state in " + place.folder + " was made for " + prior->file->program +
                            "'s reminder file, not for " + fileNow.program + "'s; nothing was changed");
   }
-  if (forced) return;
-  if (isMassRemoval(plan.fromFile)) {
+  if (options.forceDelete) return;
+  if (isMassRemoval(plan.fromFile, options.today)) {
     refuse(whatBecameOfTheFile(prior, fileNow, place, plan.fromFile),
            "their events are to go from " + place.folder + " (and so from the server) too");
   }

@@ -57,7 +57,9 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, const
   const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder,
                         std::string(program.name)};
   try {
-    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today), options);
+    SyncOptions withToday = options;
+    withToday.today = today.year * 10000 + today.month * 100 + today.day;
+    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today), withToday);
     out << syncReportText(report, place, program.name);
     return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
   } catch (const RuntimeError& error) {

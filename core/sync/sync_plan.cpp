@@ -1,5 +1,6 @@
 #include "core/sync/sync_plan.h"
 
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <unordered_map>
@@ -69,6 +70,7 @@ class Planner {
       } else {
         someGone = true;
         ++plan_.fromFile.gone;
+        plan_.fromFile.goneLines.push_back(line);
       }
     }
     plan_.fromFile.held += event.lines.size();
@@ -133,7 +135,15 @@ class Planner {
     for (const std::string& line : present) ++kept[line];
     for (const std::string& line : event.lines) {
       if (takeOne(kept, line)) continue;
-      if (takeOne(givenNow, line)) removed.push_back(line);
+      if (takeOne(givenNow, line)) {
+        removed.push_back(line);
+      } else {
+        // Behind the event's window now: no reminder the sync would remove anywhere.
+        --plan_.fromFile.held;
+        --plan_.fromFile.gone;
+        const auto counted = std::find(plan_.fromFile.goneLines.begin(), plan_.fromFile.goneLines.end(), line);
+        if (counted != plan_.fromFile.goneLines.end()) plan_.fromFile.goneLines.erase(counted);
+      }
     }
     const std::string* text = &content;
     if (!removed.empty()) {

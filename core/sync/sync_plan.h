@@ -20,6 +20,7 @@ namespace pel::detail {
 struct Vanished {
   std::size_t held = 0;  // lines of the file, or events of the folder, at the last sync
   std::size_t gone = 0;  // of them, those gone now
+  std::vector<std::string> goneLines;  // of the file: the lines gone
 };
 
 struct SyncPlan {

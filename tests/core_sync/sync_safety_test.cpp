@@ -125,6 +125,25 @@ class SyncSafety : public ::testing::Test {
   TempDir dir;
 };
 
+TEST_F(SyncSafety, APurgeOfThePastIsNoMassRemovalButLosingEverythingStillIs) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 12; ++i) lines.push_back("03" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " 2026 Past " + std::to_string(i));
+  lines.push_back("0401 2026 Coming");
+  lines.push_back("0402 2026 Coming too");
+  writeFile("tolva", fileOf(lines));
+  syncNow();
+  writeFile("tolva", fileOf({"0401 2026 Coming", "0402 2026 Coming too"}));
+  const SyncOptions onTheFifteenth{.today = 20260315};
+  // Seen from before those days, it is most of the file gone.
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall,
+                          [] { syncReminderFile(kPlace, standInCodec(), {.today = 20260101}); }));
+  syncReminderFile(kPlace, standInCodec(), onTheFifteenth);
+  EXPECT_EQ(folderEvents().size(), 2u);
+  writeFile("tolva", "");
+  EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall,
+                          [&] { syncReminderFile(kPlace, standInCodec(), onTheFifteenth); }));
+}
+
 TEST_F(SyncSafety, AStateMadeForAnotherProgramsFileIsRefusedEvenWhenForced) {
   writeFile("tolva", fileOf(reminders(2)));
   syncNow();
