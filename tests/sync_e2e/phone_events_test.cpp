@@ -64,17 +64,14 @@ const std::string kChoir = calendarOf(
     "DTSTART;VALUE=DATE:20260303\r\nDTEND;VALUE=DATE:20260304\r\nRRULE:FREQ=WEEKLY;BYDAY=TU\r\n"
     "EXDATE;VALUE=DATE:20260407\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n");
 
-class PhoneEvents : public ::testing::Test {
+// A is the phone (vdirsyncer alone, as a phone's calendar does with the server), B the laptop.
+class PhoneEvents : public testing::TwoMachinesTest {
  protected:
   void SetUp() override {
-    if (const std::string missing = testing::missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
-    server_.emplace(dir_.path() / "server");
-    ASSERT_TRUE(server_->running());
-    phone_.emplace(dir_.path() / "phone", server_->url());
-    laptop_.emplace(dir_.path() / "laptop", server_->url());
-    phone_->discover();
-    laptop_->discover();
+    TwoMachinesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    phone_ = &*a_;
+    laptop_ = &*b_;
   }
 
   // The server's events as a new machine fetches them, by UID: the bytes the server holds
@@ -102,10 +99,8 @@ class PhoneEvents : public ::testing::Test {
     return "(gone)";
   }
 
-  TempDir dir_;
-  std::optional<CalendarServer> server_;
-  std::optional<Machine> phone_;
-  std::optional<Machine> laptop_;
+  Machine* phone_ = nullptr;
+  Machine* laptop_ = nullptr;
   int observers_ = 0;
 };
 
