@@ -42,7 +42,6 @@ class Planner {
       : fileLines_(fileLines), folder_(folder), codec_(codec), report_(report) {
     for (const std::string_view line : fileLines_) {
       ++unclaimed_[line];
-      ++willHold_[std::string(line)];
     }
   }
 
@@ -236,11 +235,18 @@ class Planner {
       incoming_.push_back(std::move(arrived));
     }
     for (IncomingEvent& event : incoming_) {
-      if (event.readAgain) continue;
-      event.read = codec_.readEvents(*event.content);
-      if (event.changed || !event.read.isCalendar) continue;
-      if (event.read.uids.size() == 1) arrivedByUid_.emplace(event.read.uids.front(), &event);
-      for (const std::string& line : event.read.lines) arrivedByLine_[line].push_back(&event);
+      if (!event.readAgain) event.read = codec_.readEvents(*event.content);
+      if (!event.read.isCalendar) continue;
+      if (!event.changed && !event.readAgain && event.read.uids.size() == 1) {
+        arrivedByUid_.emplace(event.read.uids.front(), &event);
+      }
+      // What an event says beyond the lines it has in the file already may be in the file
+      // too, not yet its own.
+      LineCounts owned;
+      for (const std::string& line : event.oldLines) ++owned[line];
+      for (const std::string& line : event.read.lines) {
+        if (!takeOne(owned, line)) arrivedByLine_[line].push_back(&event);
+      }
     }
   }
 
@@ -353,19 +359,17 @@ class Planner {
         for (const std::string& line : event.read.lines) {
           if (takeOne(alreadyThere, line)) continue;
           if (!event.keptPeriodic.empty() && event.keptPeriodic.count(std::string(line).substr(10))) continue;
-          long& held = willHold_[line];
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
           // event on another machine, say).
           if (const auto pending = pendingRemovals_.find(line); pending != pendingRemovals_.end() && pending->second > 0) {
             --pending->second;
             ++cancelledRemovals_[line];
-            ++held;
             remembered.lines.push_back(line);
             continue;
           }
-          if (held > 0) continue;  // the file has it already
-          ++held;
+          // Every event that says a line has a copy of its own in the file, so that the
+          // reminder stays while any of them says it, and identical reminders stay as many.
           plan_.linesToAppend.push_back(line);
           remembered.lines.push_back(line);
           report_.linesAdded.push_back({event.fileName, line});
@@ -381,7 +385,6 @@ class Planner {
   void planRemoval(const std::string& fileName, const std::string& line) {
     plan_.linesToRemove.push_back(line);
     report_.linesRemoved.push_back({fileName, line});
-    --willHold_[line];
     ++pendingRemovals_[line];
   }
 
@@ -410,8 +413,6 @@ class Planner {
   SyncReport& report_;
   SyncPlan plan_;
   LineCounts unclaimed_;  // lines of the file no event stands for (yet)
-  // What the file will hold of each line text once the plan is carried out.
-  std::unordered_map<std::string, long> willHold_;
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted

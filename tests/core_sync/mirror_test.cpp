@@ -107,8 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"WeekdayEventGivesSeveralLinesOnce", kSynced, {}, {{"gym.ics", {"0001 WEEK Gym", "0003 WEEK Gym"}}},
                    {kDentist, kSetAside, kRent, "0001 WEEK Gym", "0003 WEEK Gym"},
                    {kDentistEvent, kRentEvent, "gym.ics: 0001 WEEK Gym 0003 WEEK Gym"}, false},
-        ChangeCase{"ArrivingLineTheFileHoldsAlreadyIsNotAddedTwice", kSynced, {}, {{"copy.ics", {kRent}}}, kSynced,
-                   {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)}, false},
+        // Two events saying the same reminder are two reminders: each has its line, so that
+        // one of them deleted leaves the other's.
+        ChangeCase{"AnotherEventSayingALineTheFileHoldsGivesItsOwnCopy", kSynced, {}, {{"copy.ics", {kRent}}},
+                   {kDentist, kSetAside, kRent, kRent}, {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)},
+                   false},
         ChangeCase{"LineRetypedInTheEditPass", {"0316 1991 Dentist at 4", kSetAside, kRent}, {}, {},
                    {"0316 1991 Dentist at 4", kSetAside, kRent},
                    {eventFile("0316 1991 Dentist at 4") + ": 0316 1991 Dentist at 4", kRentEvent}, false},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -189,6 +190,30 @@ TEST_F(SyncSafety, WithTheStateLostLinesFromTheServerAreMatchedToTheirEvents) {
   fs::remove("vdir/phone-1.ics");
   syncNow();
   EXPECT_EQ(readFile("tolva"), fileOf({"0001 WEEK Gym", "0003 WEEK Gym"}));
+}
+
+TEST_F(SyncSafety, IdenticalRemindersStayAsManyOnEveryMachine) {
+  writeFile("tolva", fileOf({"0315 2027 Dentist", "0315 2027 Dentist", "0401 2027 Rent"}));
+  syncNow();
+  ASSERT_EQ(folderEvents().size(), 3u);
+  // Another machine's folder, fetched from the server: both copies arrive as two lines.
+  fs::create_directory("other");
+  for (const auto& entry : fs::directory_iterator("vdir")) {
+    if (entry.path().extension() == ".ics") fs::copy_file(entry.path(), "other" / entry.path().filename());
+  }
+  const SyncPlace other{"tolvb", "tolvb.bak", "other", "pelmark"};
+  syncReminderFile(other, standInCodec());
+  std::vector<std::string> lines = readAllLines("tolvb");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"0315 2027 Dentist", "0315 2027 Dentist", "0401 2027 Rent"}));
+  // One of them removed on the server: the other stays.
+  fs::remove("other/" + eventFile("0315 2027 Dentist", 2));
+  syncReminderFile(other, standInCodec());
+  lines = readAllLines("tolvb");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"0315 2027 Dentist", "0401 2027 Rent"}));
+  syncReminderFile(other, standInCodec());
+  EXPECT_EQ(readAllLines("tolvb").size(), 2u);
 }
 
 TEST_F(SyncSafety, AStateCutShortIsRefusedAsDamaged) {
