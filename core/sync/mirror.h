@@ -16,7 +16,12 @@
 // - a new event file becomes lines appended to the file; an event file gone from the folder
 //   removes its lines (backup first, then the merging rewrite the purge uses);
 // - a change is a removal and an addition, so when both sides changed the same reminder both
-//   versions stay; the first sync with a folder that already holds events merges the two.
+//   versions stay; the first sync with a folder that already holds events merges the two,
+//   matching each line to an event that gives it;
+// - an event from another calendar is never replaced or split: it is read again at each sync,
+//   and what the user changed of its lines is changed in its own text (an exception for a
+//   deleted occurrence, a new title or start time for a retyped line);
+// - every event that says a line has its own copy of it in the file.
 // Lines that iCalendar cannot carry (set aside, fitting no rule) are never touched. The state
 // of the last sync lies in the folder as a dot-file, which the folder's sync tool ignores.
 namespace pel {
