@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 
+#include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -177,6 +180,42 @@ TEST_F(SyncCommand, ALineThatCannotBeTakenOutOfItsEventAloneIsNotBroughtBack) {
   syncRun({"--sync", "calendar"});
   EXPECT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n");
   EXPECT_EQ(eventFiles("calendar"), 1u);
+}
+
+TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  std::optional<FileLock> first;
+  first.emplace("calendar/tolva.sync");  // the lock a running sync holds from its reads to its state
+  ASSERT_TRUE(first->held());
+  PipedProgram second;
+  second.program = programPath("pelmark");
+  second.arguments = {"--sync", "calendar"};
+  BackgroundProgram waiting(second);
+  // The second sync has opened the lock file: it waits there (until the deadline, which
+  // fails the test when it never comes to wait).
+  const fs::path lockFile = fs::absolute("calendar/.tolva.sync.lock");
+  const auto holdsLockFile = [&] {
+    for (const pid_t program : childrenOf(waiting.shellId())) {
+      std::error_code ignored;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(program) + "/fd", ignored)) {
+        if (fs::read_symlink(fd.path(), ignored) == lockFile) return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!holdsLockFile() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(holdsLockFile()) << "the second sync never waited for the lock";
+  // What the first sync does before it ends: the second must see it, not what was before.
+  appendLine("tolva", "0401 2027 Added by the first sync");
+  first.reset();
+  const PipedRun outcome = waiting.wait();
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_TRUE(holds(outcome.output, "0401 2027 Added by the first sync")) << outcome.output;
+  EXPECT_EQ(eventFiles("calendar"), 2u);
 }
 
 }  // namespace
