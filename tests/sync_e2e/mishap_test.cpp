@@ -114,5 +114,25 @@ TEST_F(SharedServer, ALostStateFindsEveryEventAgainAndSendsNoCopy) {
   EXPECT_EQ(a.lines(), (std::vector<std::string>{"0502 2026 Birthday party"}));
 }
 
+TEST_F(SharedServer, IdenticalRemindersStayAsManyOnBothMachines) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0315 2027 Dentist");
+  a.add("0315 2027 Dentist");
+  a.add("0401 2027 Rent");
+  a.sync();
+  b.sync();
+  EXPECT_EQ(b.count("0315 2027 Dentist"), 2);
+  // One of them deleted on B: one stays on both, and the server agrees.
+  testing::writeFile(b.home() / "tolva", "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
+  b.sync();
+  a.sync();
+  b.sync();
+  EXPECT_EQ(a.count("0315 2027 Dentist"), 1);
+  EXPECT_EQ(b.count("0315 2027 Dentist"), 1);
+  EXPECT_EQ(eventFiles(a.events()), 2u);
+  EXPECT_EQ(eventFiles(b.events()), 2u);
+}
+
 }  // namespace
 }  // namespace pel
