@@ -84,7 +84,10 @@ bool sameState(const SyncState& a, const SyncState& b) {
   for (std::size_t i = 0; i < a.events.size(); ++i) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];
-    if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines) return false;
+    if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines ||
+        x.fromElsewhere != y.fromElsewhere) {
+      return false;
+    }
   }
   return true;
 }

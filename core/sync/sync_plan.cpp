@@ -84,7 +84,7 @@ class Planner {
       return;
     }
     known_.insert(event.fileName);
-    if (eventContentHash(found->second) == event.contentHash && fromElsewhere(event.fileName)) {
+    if (eventContentHash(found->second) == event.contentHash && fromElsewhere(event)) {
       settleFromElsewhere(event, found->second, std::move(present));
       return;
     }
@@ -111,8 +111,9 @@ class Planner {
     incoming_.push_back(std::move(changed));
   }
 
-  bool fromElsewhere(std::string_view fileName) const {
-    return !codec_.ownFileSuffix.empty() && !fileName.ends_with(codec_.ownFileSuffix);
+  // An event the export did not write, or that another calendar changed since.
+  bool fromElsewhere(const SyncedEvent& event) const {
+    return !codec_.ownFileSuffix.empty() && (event.fromElsewhere || !event.fileName.ends_with(codec_.ownFileSuffix));
   }
 
   // An event from another calendar that the folder holds as the last sync left it. It is never
@@ -134,7 +135,7 @@ class Planner {
     for (const std::string& line : present) ++kept[line];
     for (const std::string& line : event.lines) {
       if (takeOne(kept, line)) continue;
-      if (takeOne(givenNow, line)) {
+      if (takeOne(givenNow, line) || givesAsOneTimeLines(now, line)) {
         removed.push_back(line);
       } else {
         // Behind the event's window now: no reminder the sync would remove anywhere.
@@ -179,6 +180,10 @@ class Planner {
     again.oldLines = std::move(present);
     again.readAgain = true;
     again.read = std::move(now);
+    // A periodic line kept for an event with exceptions stays the one line it gives.
+    for (const std::string& line : again.oldLines) {
+      if (givesAsOneTimeLines(again.read, line)) again.keptPeriodic.insert(line.substr(10));
+    }
     incoming_.push_back(std::move(again));
   }
 
@@ -218,7 +223,7 @@ class Planner {
       const EventsRead read = codec_.readEvents(*edited);
       if (!read.isCalendar || read.lines != std::vector<std::string>{std::string(line)}) return false;
       --unclaimed->second;
-      plan_.next.events.push_back({event.fileName, eventContentHash(*edited), {std::string(line)}});
+      plan_.next.events.push_back({event.fileName, eventContentHash(*edited), {std::string(line)}, true});
       report_.eventsChanged.push_back({event.fileName, std::string(line)});
       plan_.filesToWrite.emplace_back(event.fileName, std::move(*edited));
       return true;
@@ -331,16 +336,20 @@ class Planner {
   // A periodic line whose event gained exceptions (an occurrence deleted on a phone) would
   // otherwise become one-time lines for a window of days, and the reminder would end with the
   // window: the line stays, and the exceptions are told.
-  bool keepsRecurring(IncomingEvent& event, const std::string& line) {
+  static bool givesAsOneTimeLines(const EventsRead& read, const std::string& line) {
     if (line.size() < 10 || event_edit::oneTimeDate(line)) return false;
     const std::string_view text = std::string_view(line).substr(10);
     bool asOneTimeLines = false;
-    for (const std::string& said : event.read.lines) {
+    for (const std::string& said : read.lines) {
       if (!event_edit::oneTimeDate(said) || std::string_view(said).substr(10) != text) return false;
       asOneTimeLines = true;
     }
-    if (!asOneTimeLines) return false;
-    event.keptPeriodic.insert(std::string(text));
+    return asOneTimeLines;
+  }
+
+  bool keepsRecurring(IncomingEvent& event, const std::string& line) {
+    if (!givesAsOneTimeLines(event.read, line)) return false;
+    event.keptPeriodic.insert(line.substr(10));
     report_.kept.push_back(event.fileName + ": " + line +
                            " keeps recurring; the event now leaves out some of its days, which the line cannot say");
     return true;
@@ -351,6 +360,10 @@ class Planner {
       if (event.adopted) continue;
       // An event file that is no calendar keeps the lines it gave before, if any.
       SyncedEvent remembered{event.fileName, eventContentHash(*event.content), event.oldLines};
+      // A change from the server is another calendar's doing (this sync never changes its own
+      // events in place).
+      remembered.fromElsewhere = event.changed || event.readAgain ||
+                                 fromElsewhere(SyncedEvent{event.fileName, 0, {}, false});
       if (!event.read.isCalendar) {
         report_.notTaken.push_back(event.fileName + ": " + event.read.problem);
       } else {

@@ -65,7 +65,7 @@ std::string stateText(const SyncState& state) {
     text += '\n';
   }
   for (const SyncedEvent& event : state.events) {
-    text += "E ";
+    text += event.fromElsewhere ? "X " : "E ";
     appendHex(text, event.contentHash);
     text += ' ';
     text += event.fileName;
@@ -94,9 +94,10 @@ std::optional<SyncState> parseStateText(std::string_view text) {
     if (lineFeed == std::string_view::npos || closed) return std::nullopt;  // cut short, or more after the end
     const std::string_view line = text.substr(0, lineFeed);
     text.remove_prefix(lineFeed + 1);
-    if (line.starts_with("E ")) {
+    if (line.starts_with("E ") || (!firstVersion && line.starts_with("X "))) {
       const auto parts = firstWord(line.substr(2));
       SyncedEvent event;
+      event.fromElsewhere = line.starts_with("X ");
       if (!parts || !parseNumber(parts->first, event.contentHash, 16)) return std::nullopt;
       event.fileName = std::string(parts->second);
       state.events.push_back(std::move(event));

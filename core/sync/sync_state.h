@@ -19,6 +19,8 @@ struct SyncedEvent {
   std::string fileName;  // "3f2a…@pelmark.ics", inside the folder
   std::uint64_t contentHash = 0;
   std::vector<std::string> lines;
+  // Written or changed by another calendar: changed only in place from then on.
+  bool fromElsewhere = false;
 };
 
 // The reminder file as a sync left it.
@@ -38,7 +40,8 @@ struct SyncState {
 std::uint64_t eventContentHash(std::string_view content);
 
 // The state as a text of lines: a heading, "F <program> <size> <hash>" for the reminder file,
-// then per event "E <hash> <file name>" followed by one "L <line>" for each reminder line,
+// then per event "E <hash> <file name>" ("X" for an event from elsewhere) followed by one
+// "L <line>" for each reminder line,
 // and last "N <number of events>". Reminder lines never hold a line feed. The closing count
 // tells a whole state from one cut short at a line end.
 std::string stateText(const SyncState& state);

@@ -182,6 +182,30 @@ TEST_F(SyncCommand, ALineThatCannotBeTakenOutOfItsEventAloneIsNotBroughtBack) {
   EXPECT_EQ(eventFiles("calendar"), 1u);
 }
 
+TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromThenOn) {
+  writeFile("tolva", "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  // A phone gave the event a place and an alarm.
+  const fs::path dentist = eventHolding("Dentist");
+  ASSERT_FALSE(dentist.empty());
+  std::string text = readFile(dentist);
+  text.insert(text.find("END:VEVENT"),
+              "LOCATION:Dr. Weiss\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n");
+  writeFile(dentist, text);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_EQ(readFile("tolva"), "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
+
+  writeFile("tolva", "0315 2027 Dentist at 4\r\n0401 2027 Rent\r\n");
+  const PipedRun retyped = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(retyped.status, 0) << retyped.errors;
+  EXPECT_TRUE(holds(retyped.output, "Changed in calendar: " + dentist.filename().string() + "  0315 2027 Dentist at 4"))
+      << retyped.output;
+  std::string expected = text;
+  expected.replace(expected.find("SUMMARY:Dentist"), 15, "SUMMARY:Dentist at 4");
+  EXPECT_EQ(readFile(dentist), expected);
+  EXPECT_EQ(eventFiles("calendar"), 2u);
+}
+
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
