@@ -146,6 +146,7 @@ class Planner {
       }
     }
     const std::string* text = &content;
+    if (removed.empty()) ++report_.eventsInStep;
     if (!removed.empty()) {
       if (present.empty()) {
         // Every line it gave is gone: retyped, or deleted (decided once all events are settled).
