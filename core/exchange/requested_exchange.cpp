@@ -54,7 +54,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
       return ical::importIcsCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()),
                                     streams.in(), streams.out(), streams.err());
     case Request::sync:
-      return syncCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()), streams.out(),
+      return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
+                         ical::dateOfSystemText(systemDateText()), streams.out(),
                          streams.err());
     default:
       return agenda(options, program, streams.out(), streams.err());

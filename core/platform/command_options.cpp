@@ -79,6 +79,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   bool optionsEnded = false;
   const ExchangeOption* exchange = nullptr;
   bool jsonAsked = false;
+  bool forceDeleteAsked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "-f" || argument == "--file")) {
@@ -110,6 +111,8 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       reminderFile_ = value;
     } else if (argument == "--json") {
       jsonAsked = true;
+    } else if (argument == "--force-delete") {
+      forceDeleteAsked = true;
     } else if (const ExchangeOption* option = exchangeOption(name)) {
       if (exchange != nullptr) {
         refuse(joined({"options '", exchange->name, "' and '", option->name, "' cannot be used together"}));
@@ -150,6 +153,9 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   if (jsonAsked && (exchange == nullptr || exchange->request != Request::agenda)) {
     refuse("option '--json' is used with '--agenda'");
   }
+  if (forceDeleteAsked && (exchange == nullptr || exchange->request != Request::sync)) {
+    refuse("option '--force-delete' is used with '--sync'");
+  }
   if (request_ == Request::run && exchange != nullptr) {
     if (exchange->request != Request::agenda && arguments_.size() > 1) {
       refuse(joined({"option '", exchange->name, "' takes no date"}));
@@ -159,6 +165,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   }
   if (exchange != nullptr && exchange->request == Request::exportIcs && exchangePath_.empty()) exchangePath_ = "-";
   json_ = jsonAsked;
+  forceDelete_ = forceDeleteAsked;
   arguments_.push_back(nullptr);
 }
 
@@ -182,6 +189,8 @@ std::string helpText(const CommandDescription& command) {
                   "                       event a file, as vdirsyncer keeps it\n"
                   "  -f, --file FILE      use FILE as the reminder file instead of ", file, " in\n"
                   "                       the current directory (also: the variable ", command.fileVariable, ")\n"
+                  "  --force-delete       with --sync: carry out a sync that removes all or most\n"
+                  "                       of ", file, " or of DIR (refused without it)\n"
                   "  -h, --help           show this help and exit\n"
                   "  --version            show the version and exit\n"
                   "  --                   end of the options: what follows is the date\n"

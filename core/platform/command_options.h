@@ -38,7 +38,9 @@ const CommandDescription& tavrinCommand();
 //   --export-ics [FILE]   the reminder file as iCalendar to FILE (standard output for "-" or
 //                         none)
 //   --import-ics FILE     the events of FILE ("-": standard input) into the reminder file
-//   --sync DIR            a two-way mirror between the reminder file and the folder DIR
+//   --sync DIR            a two-way mirror between the reminder file and the folder DIR;
+//                         with --force-delete it carries out a removal of all or most of
+//                         one side, which it otherwise refuses
 //   --agenda[=N] [DATE]   the reminders due on N days (1 to 3660) from DATE, as plain lines;
 //                         with --json as one JSON array
 // A value may also follow the option after "=". The exchanges other than the agenda take no
@@ -64,6 +66,7 @@ class CommandOptions {
   // The reminder file named on the command line; "" when none was.
   const std::string& reminderFile() const { return reminderFile_; }
   bool json() const { return json_; }
+  bool forceDelete() const { return forceDelete_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
   // a null pointer, as for main. The texts are the caller's; they must outlive this object.
@@ -80,6 +83,7 @@ class CommandOptions {
   std::string reminderFile_;
   int agendaDays_ = 1;
   bool json_ = false;
+  bool forceDelete_ = false;
   std::vector<const char*> arguments_;
 };
 

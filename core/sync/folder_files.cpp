@@ -113,6 +113,14 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
   if (flush == FlushTime::now) syncFolder(files::directoryOf(path));
 }
 
+mode_t modeNoWiderThan(const std::string& path) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat status {};
+  const mode_t source = ::stat(path.c_str(), &status) == 0 ? status.st_mode : 0666;
+  return source & 0666 & ~mask;
+}
+
 void removeIfThere(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwSystemError(errno, path);
 }

@@ -29,6 +29,9 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
                      FlushTime flush = FlushTime::now);
 // Flushes everything written to the file system that holds `folder` (syncfs).
 void flushFileSystem(const std::string& folder);
+// The mode for a file made from `path`: its read and write bits less the umask's, so that a copy
+// is never more readable than its source; for a missing `path`, what the umask leaves of 0666.
+mode_t modeNoWiderThan(const std::string& path);
 // Removes a file; one that is already gone is no failure.
 void removeIfThere(const std::string& path);
 

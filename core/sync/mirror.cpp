@@ -12,6 +12,7 @@
 #include "core/files/text_file.h"
 #include "core/sync/folder_files.h"
 #include "core/sync/line_counts.h"
+#include "core/sync/removal_guard.h"
 #include "core/sync/sync_plan.h"
 #include "core/sync/sync_state.h"
 #include "core/text/text.h"
@@ -67,12 +68,27 @@ void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) 
   }
 }
 
+// The reminder file as it is now; a missing one as an empty one.
+FileFingerprint fingerprintOf(const SyncPlace& place) {
+  std::string content;
+  if (fileExists(place.reminderPath)) content = sync_files::readWhole(place.reminderPath);
+  return FileFingerprint{place.program, content.size(), eventContentHash(content)};
+}
+
+bool sameFingerprint(const std::optional<FileFingerprint>& a, const std::optional<FileFingerprint>& b) {
+  if (!a || !b) return !a && !b;
+  return a->program == b->program && a->size == b->size && a->contentHash == b->contentHash;
+}
+
 bool sameState(const SyncState& a, const SyncState& b) {
-  if (a.events.size() != b.events.size()) return false;
+  if (!sameFingerprint(a.file, b.file) || a.events.size() != b.events.size()) return false;
   for (std::size_t i = 0; i < a.events.size(); ++i) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];
-    if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines) return false;
+    if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines ||
+        x.fromElsewhere != y.fromElsewhere) {
+      return false;
+    }
   }
   return true;
 }
@@ -87,10 +103,18 @@ std::string syncStateName(std::string_view reminderFileName) {
   return "." + std::string(reminderFileName) + ".sync";
 }
 
-SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec) {
+SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options) {
   sync_files::ensureFolder(place.folder);
   const std::string fileName = place.reminderPath.substr(place.reminderPath.rfind('/') + 1);
   const std::string statePath = inFolder(place.folder, syncStateName(fileName));
+  // The lock lies beside the state, in the folder, under a name the folder's sync tool ignores.
+  const FileLock syncLock(inFolder(place.folder, fileName + ".sync"), options.lockWait);
+  if (syncLock.busy()) {
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       "another sync of " + place.reminderPath + " with " + place.folder +
+                           " is running; nothing was changed, try again once it ended",
+                       EWOULDBLOCK);
+  }
   const std::optional<SyncState> prior = readSyncState(statePath);
 
   std::optional<LineList> loaded;
@@ -112,18 +136,22 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec) 
   }
 
   SyncReport report;
-  const detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);
+  detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);
+  detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
+  // What is written is no more readable than the reminder file it comes from.
+  const mode_t eventMode = sync_files::modeNoWiderThan(place.reminderPath);
   // The reminder file first: should that fail, the folder and the state are as they were and
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
   appendLines(place.reminderPath, plan.linesToAppend);
   for (const auto& [name, content] : plan.filesToWrite) {
-    sync_files::writeAtomically(inFolder(place.folder, name), content, 0644, sync_files::FlushTime::later);
+    sync_files::writeAtomically(inFolder(place.folder, name), content, eventMode, sync_files::FlushTime::later);
   }
   for (const std::string& name : plan.filesToRemove) sync_files::removeIfThere(inFolder(place.folder, name));
   // The event files are on disk before the state that names them.
   if (!plan.filesToWrite.empty() || !plan.filesToRemove.empty()) sync_files::flushFileSystem(place.folder);
+  plan.next.file = fingerprintOf(place);
   if (!prior || !sameState(*prior, plan.next)) writeSyncState(statePath, plan.next);
   return report;
 }
@@ -149,6 +177,8 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   list("Removed from " + folder + ": ", report.eventsRemoved, true);
   list("Added to " + file + ": ", report.linesAdded, false);
   list("Removed from " + file + ": ", report.linesRemoved, false);
+  list("Changed in " + folder + ": ", report.eventsChanged, true);
+  for (const std::string& kept : report.kept) text += "Kept: " + pel::text::shownSafely(kept) + '\n';
   for (const std::string& problem : report.notTaken) text += "Not taken: " + pel::text::shownSafely(problem) + '\n';
   text += std::string(programName) + " --sync " + folder + ": " +
           plural(report.eventsWritten.size(), "event", "events") + " added to and " +
@@ -159,6 +189,9 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   if (report.linesLeftAlone > 0) {
     text += "; " + plural(report.linesLeftAlone, "line", "lines") + " iCalendar cannot carry left as " +
             (report.linesLeftAlone == 1 ? "it is" : "they are");
+  }
+  if (!report.eventsChanged.empty()) {
+    text += "; " + plural(report.eventsChanged.size(), "change", "changes") + " made in place in " + folder;
   }
   if (!report.notTaken.empty()) text += "; " + plural(report.notTaken.size(), "event", "events") + " not taken";
   text += '\n';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -15,7 +16,12 @@
 // - a new event file becomes lines appended to the file; an event file gone from the folder
 //   removes its lines (backup first, then the merging rewrite the purge uses);
 // - a change is a removal and an addition, so when both sides changed the same reminder both
-//   versions stay; the first sync with a folder that already holds events merges the two.
+//   versions stay; the first sync with a folder that already holds events merges the two,
+//   matching each line to an event that gives it;
+// - an event from another calendar is never replaced or split: it is read again at each sync,
+//   and what the user changed of its lines is changed in its own text (an exception for a
+//   deleted occurrence, a new title or start time for a retyped line);
+// - every event that says a line has its own copy of it in the file.
 // Lines that iCalendar cannot carry (set aside, fitting no rule) are never touched. The state
 // of the last sync lies in the folder as a dot-file, which the folder's sync tool ignores.
 namespace pel {
@@ -40,12 +46,27 @@ struct CalendarCodec {
   // iCalendar cannot carry.
   std::function<std::optional<EventFileText>(std::string_view line, std::size_t copy)> exportLine;
   std::function<EventsRead(std::string_view text)> readEvents;
+  // How the names of the event files the export writes end ("@pelmark.ics"). Every other
+  // event came from another calendar and holds what lines cannot say: it is changed only in
+  // place, and only as much as the user changed its lines. Empty: every event is the export's.
+  std::string ownFileSuffix;
 };
 
 struct SyncPlace {
   std::string reminderPath;  // "tolva"
   std::string backupPath;    // "tolva.bak"
   std::string folder;        // the vdir
+  std::string program;       // whose reminder file it is: "pelmark"
+};
+
+struct SyncOptions {
+  // Carry out a sync that removes all or most of a side (which is otherwise refused).
+  bool forceDelete = false;
+  // How long a sync waits for another sync of the same file and folder to end.
+  std::chrono::milliseconds lockWait{30000};
+  // Today as yyyymmdd: one-time lines of earlier days that the file lost are taken for a purge
+  // of the past, not for most of it lost. 0: every line counts.
+  int today = 0;
 };
 
 // What a sync did, for its report.
@@ -58,6 +79,8 @@ struct SyncReport {
   std::vector<Change> eventsRemoved;
   std::vector<Change> linesAdded;
   std::vector<Change> linesRemoved;
+  std::vector<Change> eventsChanged;  // events from elsewhere changed in place
+  std::vector<std::string> kept;      // what a line could not say, kept where it was
   std::vector<std::string> notTaken;  // "x.ics: UID "SUMMARY": reason"
   std::size_t linesLeftAlone = 0;     // lines iCalendar cannot carry
   std::size_t eventsInStep = 0;       // events both sides still agree on
@@ -68,11 +91,14 @@ struct SyncReport {
 // The state's name inside the folder, for the reminder file `fileName`: ".tolva.sync".
 std::string syncStateName(std::string_view reminderFileName);
 
-// Syncs once. A reminder file that is missing while the state says it had reminders is
-// refused (error 53) rather than taken as every reminder removed; a missing file at the first
-// sync is an empty one. Failures raise RuntimeError; the state is then left as it was, so the
-// next sync sees again what this one did not finish.
-SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec);
+// Syncs once, holding the sync's lock of the file and folder from the first read to the
+// state's write, so that two syncs never work from the same state. A reminder file that is
+// missing while the state says it had reminders is refused (error 53) rather than taken as
+// every reminder removed; a missing file at the first sync is an empty one. A sync that would
+// remove all or most of either side is refused (error 5) unless forced. Event files and the
+// state are no more readable than the reminder file. Failures raise RuntimeError; the state is
+// then left as it was, so the next sync sees again what this one did not finish.
+SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options = {});
 
 // The report for standard output: one line per change, then a summary line.
 std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName);

@@ -1,11 +1,13 @@
 #include "core/sync/sync_command.h"
 
 #include <chrono>
+#include <csignal>
 #include <ostream>
 
 #include "core/errors/runtime_error.h"
 #include "core/ical/ical_exchange.h"
 #include "core/text/text.h"
+#include "core/sync/sync_plan.h"
 
 namespace pel {
 namespace {
@@ -26,6 +28,9 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
     if (!event) return std::nullopt;
     return EventFileText{std::move(event->uid), std::move(event->calendarText)};
   };
+  // The sync names the event files it writes after their UIDs, which the export ends with
+  // "@pelmark" for either program.
+  codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
   codec.readEvents = [program, today](std::string_view text) {
     const ical::ImportResult result = ical::importCalendar(text, program, today);
     EventsRead read;
@@ -41,15 +46,21 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   return codec;
 }
 
-int syncCommand(const ReminderProgram& program, const std::string& folder, CalendarDate today, std::ostream& out,
-                std::ostream& err) {
+int syncCommand(const ReminderProgram& program, const std::string& folder, const SyncOptions& options,
+                CalendarDate today, std::ostream& out, std::ostream& err) {
   if (!ical::icalendarSupported()) {
     err << program.name << ": --sync: " << ical::icalendarProblem() << '\n';
     return ical::kExchangeFailed;
   }
-  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder};
+  // A file size limit then fails a write with EFBIG, reported as a full disk, instead of
+  // ending the sync halfway with a temporary file left in the folder.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder,
+                        std::string(program.name)};
   try {
-    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today));
+    SyncOptions withToday = options;
+    withToday.today = today.year * 10000 + today.month * 100 + today.day;
+    const SyncReport report = syncReminderFile(place, icalendarCodec(program, today), withToday);
     out << syncReportText(report, place, program.name);
     return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
   } catch (const RuntimeError& error) {

@@ -14,10 +14,11 @@ namespace pel {
 CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today);
 
 // --sync DIR: the program's reminder file (in the current directory) mirrored with the folder
-// `folder`, the report on `out`, failures on `err`. The status is the import's: 0 when every
-// event was taken, 1 when the report names events not taken, 2 when the sync could not run
-// (no iCalendar support, a file or folder it cannot read or write).
-int syncCommand(const ReminderProgram& program, const std::string& folder, CalendarDate today, std::ostream& out,
-                std::ostream& err);
+// `folder`, `options` as syncReminderFile takes them, the report on `out`, failures on `err`.
+// The status is the import's: 0 when every event was taken, 1 when the report names events
+// not taken, 2 when the sync could not run (no iCalendar support, a file or folder it cannot
+// read or write, a removal of all or most of a side refused, another sync running).
+int syncCommand(const ReminderProgram& program, const std::string& folder, const SyncOptions& options,
+                CalendarDate today, std::ostream& out, std::ostream& err);
 
 }  // namespace pel

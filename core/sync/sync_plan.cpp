@@ -1,8 +1,11 @@
 #include "core/sync/sync_plan.h"
 
+#include <algorithm>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
+#include "core/sync/event_edit.h"
 #include "core/sync/line_counts.h"
 
 namespace pel::detail {
@@ -19,8 +22,15 @@ bool keptInFileName(char c) {
 struct IncomingEvent {
   std::string fileName;
   const std::string* content = nullptr;
-  std::vector<std::string> oldLines;  // of a changed event, the lines it gave that the file still has
+  // Of a changed event, the lines it gave that the file still has; of a new one, the lines of
+  // the file found to be its own.
+  std::vector<std::string> oldLines;
   bool changed = false;
+  // An event of the state from another calendar, read again because what it gives depends on
+  // the day (an endless rule's window): `read` holds what it gives now.
+  bool readAgain = false;
+  // Texts of periodic lines kept although the event now gives one-time lines for them.
+  std::set<std::string> keptPeriodic;
   EventsRead read;
   bool adopted = false;  // the file already holds the line this event stands for
 };
@@ -32,7 +42,6 @@ class Planner {
       : fileLines_(fileLines), folder_(folder), codec_(codec), report_(report) {
     for (const std::string_view line : fileLines_) {
       ++unclaimed_[line];
-      ++willHold_[std::string(line)];
     }
   }
 
@@ -40,6 +49,7 @@ class Planner {
     if (prior) {
       for (const SyncedEvent& event : prior->events) settle(event);
     }
+    retypeOrRemove();
     collectArrivals();
     exportNewLines();
     giveUpChangedLines();
@@ -58,15 +68,26 @@ class Planner {
         present.push_back(line);
       } else {
         someGone = true;
+        ++plan_.fromFile.gone;
+        plan_.fromFile.goneLines.push_back(line);
       }
     }
+    plan_.fromFile.held += event.lines.size();
     const auto found = folder_.find(event.fileName);
+    if (!event.lines.empty()) {
+      ++plan_.fromFolder.held;
+      if (found == folder_.end()) ++plan_.fromFolder.gone;
+    }
     if (found == folder_.end()) {
       // Removed from the folder (on the server): its lines go from the file.
       for (const std::string& line : present) planRemoval(event.fileName, line);
       return;
     }
     known_.insert(event.fileName);
+    if (eventContentHash(found->second) == event.contentHash && fromElsewhere(event)) {
+      settleFromElsewhere(event, found->second, std::move(present));
+      return;
+    }
     if (eventContentHash(found->second) == event.contentHash) {
       if (!someGone) {
         plan_.next.events.push_back(event);
@@ -90,6 +111,127 @@ class Planner {
     incoming_.push_back(std::move(changed));
   }
 
+  // An event the export did not write, or that another calendar changed since.
+  bool fromElsewhere(const SyncedEvent& event) const {
+    return !codec_.ownFileSuffix.empty() && (event.fromElsewhere || !event.fileName.ends_with(codec_.ownFileSuffix));
+  }
+
+  // An event from another calendar that the folder holds as the last sync left it. It is never
+  // replaced or split: what it gives is read again (an endless rule's window moves on with the
+  // day), and what the user removed of its lines is taken out of it in place.
+  void settleFromElsewhere(const SyncedEvent& event, const std::string& content, std::vector<std::string> present) {
+    EventsRead now = codec_.readEvents(content);
+    if (!now.isCalendar) {
+      plan_.next.events.push_back(event);
+      ++report_.eventsInStep;
+      return;
+    }
+    LineCounts givenNow;
+    for (const std::string& line : now.lines) ++givenNow[line];
+    for (const std::string& line : present) takeOne(givenNow, line);
+    // Lines the user removed that the event still gives; the others lie behind its window.
+    std::vector<std::string> removed;
+    LineCounts kept;
+    for (const std::string& line : present) ++kept[line];
+    for (const std::string& line : event.lines) {
+      if (takeOne(kept, line)) continue;
+      if (takeOne(givenNow, line) || givesAsOneTimeLines(now, line)) {
+        removed.push_back(line);
+      } else {
+        // Behind the event's window now: no reminder the sync would remove anywhere.
+        --plan_.fromFile.held;
+        --plan_.fromFile.gone;
+        const auto counted = std::find(plan_.fromFile.goneLines.begin(), plan_.fromFile.goneLines.end(), line);
+        if (counted != plan_.fromFile.goneLines.end()) plan_.fromFile.goneLines.erase(counted);
+      }
+    }
+    const std::string* text = &content;
+    if (removed.empty()) ++report_.eventsInStep;
+    if (!removed.empty()) {
+      if (present.empty()) {
+        // Every line it gave is gone: retyped, or deleted (decided once all events are settled).
+        whollyRemoved_.push_back({event, &content});
+        return;
+      }
+      std::vector<event_edit::LineDate> dates;
+      for (const std::string& line : removed) {
+        if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
+      }
+      std::optional<std::string> edited;
+      if (dates.size() == removed.size()) edited = event_edit::withExceptions(content, dates);
+      if (edited && givesNoneOf(*edited, removed)) {
+        editedTexts_.push_back(std::move(*edited));
+        text = &editedTexts_.back();
+        now = codec_.readEvents(*text);
+        plan_.filesToWrite.emplace_back(event.fileName, *text);
+        for (const std::string& line : removed) report_.eventsChanged.push_back({event.fileName, "without " + line});
+      } else {
+        // What the line cannot say stays in the event, and the line stays remembered, so that
+        // it is not brought back.
+        for (const std::string& line : removed) {
+          report_.kept.push_back(event.fileName + ": the event still says " + line +
+                                 ", which cannot be taken out of it alone; change it where it was made");
+          present.push_back(line);
+        }
+      }
+    }
+    IncomingEvent again;
+    again.fileName = event.fileName;
+    again.content = text;
+    again.oldLines = std::move(present);
+    again.readAgain = true;
+    again.read = std::move(now);
+    // A periodic line kept for an event with exceptions stays the one line it gives.
+    for (const std::string& line : again.oldLines) {
+      if (givesAsOneTimeLines(again.read, line)) again.keptPeriodic.insert(line.substr(10));
+    }
+    incoming_.push_back(std::move(again));
+  }
+
+  bool givesNoneOf(const std::string& text, const std::vector<std::string>& lines) const {
+    const EventsRead read = codec_.readEvents(text);
+    if (!read.isCalendar) return false;
+    LineCounts given;
+    for (const std::string& line : read.lines) ++given[line];
+    for (const std::string& line : lines) {
+      if (given.count(line) && given.at(line) > 0) return false;
+    }
+    return true;
+  }
+
+  // An event from elsewhere whose one line the user retyped keeps all it holds but the text
+  // (and the start time, when the typed time changed): a new line of the file with the same
+  // date fields is taken for the retyped one. An event whose every line was deleted goes.
+  void retypeOrRemove() {
+    for (const auto& [event, content] : whollyRemoved_) {
+      if (event.lines.size() == 1 && retype(event, *content)) continue;
+      plan_.filesToRemove.push_back(event.fileName);
+      report_.eventsRemoved.push_back({event.fileName, event.lines.size() == 1 ? event.lines.front() : ""});
+    }
+  }
+
+  bool retype(const SyncedEvent& event, const std::string& content) {
+    const std::string& before = event.lines.front();
+    constexpr std::size_t kDateFields = 10;  // "MMDD YYYY " or "000W WEEK "
+    if (before.size() < kDateFields) return false;
+    for (const std::string_view line : fileLines_) {
+      if (line == before || !line.starts_with(before.substr(0, kDateFields))) continue;
+      const auto unclaimed = unclaimed_.find(line);
+      if (unclaimed == unclaimed_.end() || unclaimed->second == 0) continue;
+      std::optional<std::string> edited =
+          event_edit::retyped(content, std::string_view(before).substr(kDateFields), line.substr(kDateFields));
+      if (!edited) return false;
+      const EventsRead read = codec_.readEvents(*edited);
+      if (!read.isCalendar || read.lines != std::vector<std::string>{std::string(line)}) return false;
+      --unclaimed->second;
+      plan_.next.events.push_back({event.fileName, eventContentHash(*edited), {std::string(line)}, true});
+      report_.eventsChanged.push_back({event.fileName, std::string(line)});
+      plan_.filesToWrite.emplace_back(event.fileName, std::move(*edited));
+      return true;
+    }
+    return false;
+  }
+
   void collectArrivals() {
     for (const auto& [name, content] : folder_) {
       if (known_.count(name)) continue;
@@ -99,9 +241,37 @@ class Planner {
       incoming_.push_back(std::move(arrived));
     }
     for (IncomingEvent& event : incoming_) {
-      event.read = codec_.readEvents(*event.content);
-      if (!event.changed && event.read.uids.size() == 1) arrivedByUid_.emplace(event.read.uids.front(), &event);
+      if (!event.readAgain) event.read = codec_.readEvents(*event.content);
+      if (!event.read.isCalendar) continue;
+      if (!event.changed && !event.readAgain && event.read.uids.size() == 1) {
+        arrivedByUid_.emplace(event.read.uids.front(), &event);
+      }
+      // What an event says beyond the lines it has in the file already may be in the file
+      // too, not yet its own.
+      LineCounts owned;
+      for (const std::string& line : event.oldLines) ++owned[line];
+      for (const std::string& line : event.read.lines) {
+        if (!takeOne(owned, line)) arrivedByLine_[line].push_back(&event);
+      }
     }
+  }
+
+  // A line of the file that an event new to the state already gives is that event's, not a
+  // new reminder: without a state (lost, or a first sync with a full folder) every line that
+  // came from the server would otherwise go back to it as a copy.
+  bool matchToArrival(std::string_view line) {
+    const auto found = arrivedByLine_.find(line);
+    if (found == arrivedByLine_.end()) return false;
+    std::vector<IncomingEvent*>& candidates = found->second;
+    while (!candidates.empty()) {
+      IncomingEvent* event = candidates.back();
+      candidates.pop_back();
+      if (event->adopted) continue;
+      if (event->oldLines.empty()) ++report_.eventsInStep;
+      event->oldLines.emplace_back(line);
+      return true;
+    }
+    return false;
   }
 
   // New lines of the file, in file order, become event files; identical lines are told apart
@@ -113,6 +283,7 @@ class Planner {
     std::unordered_map<std::string_view, std::size_t> copiesSeen;
     for (const std::string_view line : fileLines_) {
       if (!takeOne(unclaimed_, line)) continue;
+      if (matchToArrival(line)) continue;
       for (std::size_t copy = ++copiesSeen[line];; copy = ++copiesSeen[line]) {
         std::optional<EventFileText> exported = codec_.exportLine(line, copy);
         if (!exported) {
@@ -122,7 +293,8 @@ class Planner {
         // The folder may hold this very event already (the same line added on another
         // machine and fetched from the server, under a name of the sync tool's choosing):
         // then the line and that file are one reminder.
-        if (const auto same = arrivedByUid_.find(exported->uid); same != arrivedByUid_.end()) {
+        if (const auto same = arrivedByUid_.find(exported->uid);
+            same != arrivedByUid_.end() && same->second->oldLines.empty()) {
           IncomingEvent& event = *same->second;
           arrivedByUid_.erase(same);
           event.adopted = true;
@@ -152,6 +324,8 @@ class Planner {
       for (const std::string& line : event.oldLines) {
         if (takeOne(sayNow, line)) {
           kept.push_back(line);
+        } else if (keepsRecurring(event, line)) {
+          kept.push_back(line);
         } else {
           planRemoval(event.fileName, line);
         }
@@ -160,11 +334,37 @@ class Planner {
     }
   }
 
+  // A periodic line whose event gained exceptions (an occurrence deleted on a phone) would
+  // otherwise become one-time lines for a window of days, and the reminder would end with the
+  // window: the line stays, and the exceptions are told.
+  static bool givesAsOneTimeLines(const EventsRead& read, const std::string& line) {
+    if (line.size() < 10 || event_edit::oneTimeDate(line)) return false;
+    const std::string_view text = std::string_view(line).substr(10);
+    bool asOneTimeLines = false;
+    for (const std::string& said : read.lines) {
+      if (!event_edit::oneTimeDate(said) || std::string_view(said).substr(10) != text) return false;
+      asOneTimeLines = true;
+    }
+    return asOneTimeLines;
+  }
+
+  bool keepsRecurring(IncomingEvent& event, const std::string& line) {
+    if (!givesAsOneTimeLines(event.read, line)) return false;
+    event.keptPeriodic.insert(line.substr(10));
+    report_.kept.push_back(event.fileName + ": " + line +
+                           " keeps recurring; the event now leaves out some of its days, which the line cannot say");
+    return true;
+  }
+
   void importArrivals() {
     for (IncomingEvent& event : incoming_) {
       if (event.adopted) continue;
       // An event file that is no calendar keeps the lines it gave before, if any.
       SyncedEvent remembered{event.fileName, eventContentHash(*event.content), event.oldLines};
+      // A change from the server is another calendar's doing (this sync never changes its own
+      // events in place).
+      remembered.fromElsewhere = event.changed || event.readAgain ||
+                                 fromElsewhere(SyncedEvent{event.fileName, 0, {}, false});
       if (!event.read.isCalendar) {
         report_.notTaken.push_back(event.fileName + ": " + event.read.problem);
       } else {
@@ -172,19 +372,18 @@ class Planner {
         for (const std::string& line : event.oldLines) ++alreadyThere[line];
         for (const std::string& line : event.read.lines) {
           if (takeOne(alreadyThere, line)) continue;
-          long& held = willHold_[line];
+          if (!event.keptPeriodic.empty() && event.keptPeriodic.count(std::string(line).substr(10))) continue;
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
           // event on another machine, say).
           if (const auto pending = pendingRemovals_.find(line); pending != pendingRemovals_.end() && pending->second > 0) {
             --pending->second;
             ++cancelledRemovals_[line];
-            ++held;
             remembered.lines.push_back(line);
             continue;
           }
-          if (held > 0) continue;  // the file has it already
-          ++held;
+          // Every event that says a line has a copy of its own in the file, so that the
+          // reminder stays while any of them says it, and identical reminders stay as many.
           plan_.linesToAppend.push_back(line);
           remembered.lines.push_back(line);
           report_.linesAdded.push_back({event.fileName, line});
@@ -200,7 +399,6 @@ class Planner {
   void planRemoval(const std::string& fileName, const std::string& line) {
     plan_.linesToRemove.push_back(line);
     report_.linesRemoved.push_back({fileName, line});
-    --willHold_[line];
     ++pendingRemovals_[line];
   }
 
@@ -229,12 +427,15 @@ class Planner {
   SyncReport& report_;
   SyncPlan plan_;
   LineCounts unclaimed_;  // lines of the file no event stands for (yet)
-  // What the file will hold of each line text once the plan is carried out.
-  std::unordered_map<std::string, long> willHold_;
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted
+  // New events by each line they give, once per time they give it.
+  std::unordered_map<std::string_view, std::vector<IncomingEvent*>> arrivedByLine_;
   std::unordered_map<std::string, std::size_t> pendingRemovals_;
+  // Events from elsewhere whose every line the user removed, with their content.
+  std::vector<std::pair<SyncedEvent, const std::string*>> whollyRemoved_;
+  std::deque<std::string> editedTexts_;  // event texts changed in place, kept for the plan
   std::unordered_map<std::string, std::size_t> cancelledRemovals_;
 };
 

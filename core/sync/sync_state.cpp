@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "core/errors/runtime_error.h"
 #include "core/sync/folder_files.h"
@@ -9,7 +10,40 @@
 namespace pel {
 namespace {
 
-constexpr std::string_view kHeading = "reminder sync state 1";
+constexpr std::string_view kFirstHeading = "reminder sync state 1";
+constexpr std::string_view kHeading = "reminder sync state 2";
+
+void appendHex(std::string& text, std::uint64_t value) {
+  char digits[17];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+  text.append(digits, end);
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value, int base) {
+  if (text.empty()) return false;
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return problem == std::errc() && end == text.data() + text.size();
+}
+
+// "<word> <rest>": the first word and what follows its blank; nothing without a blank or a rest.
+std::optional<std::pair<std::string_view, std::string_view>> firstWord(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos || blank == 0 || blank + 1 == text.size()) return std::nullopt;
+  return std::pair{text.substr(0, blank), text.substr(blank + 1)};
+}
+
+std::optional<FileFingerprint> parseFingerprint(std::string_view text) {
+  const auto program = firstWord(text);
+  if (!program) return std::nullopt;
+  const auto size = firstWord(program->second);
+  FileFingerprint file;
+  file.program = std::string(program->first);
+  if (!size || !parseNumber(size->first, file.size, 10) || !parseNumber(size->second, file.contentHash, 16)) {
+    return std::nullopt;
+  }
+  return file;
+}
 
 }  // namespace
 
@@ -25,11 +59,14 @@ std::uint64_t eventContentHash(std::string_view content) {
 std::string stateText(const SyncState& state) {
   std::string text(kHeading);
   text += '\n';
-  char digits[17];
+  if (state.file) {
+    text += "F " + state.file->program + " " + std::to_string(state.file->size) + " ";
+    appendHex(text, state.file->contentHash);
+    text += '\n';
+  }
   for (const SyncedEvent& event : state.events) {
-    const auto end = std::to_chars(digits, digits + sizeof digits, event.contentHash, 16).ptr;
-    text += "E ";
-    text.append(digits, end);
+    text += event.fromElsewhere ? "X " : "E ";
+    appendHex(text, event.contentHash);
     text += ' ';
     text += event.fileName;
     text += '\n';
@@ -39,33 +76,45 @@ std::string stateText(const SyncState& state) {
       text += '\n';
     }
   }
+  text += "N " + std::to_string(state.events.size()) + "\n";
   return text;
 }
 
 std::optional<SyncState> parseStateText(std::string_view text) {
-  if (!text.starts_with(kHeading) || text.substr(kHeading.size(), 1) != "\n") return std::nullopt;
+  const auto headed = [&text](std::string_view heading) {
+    return text.starts_with(heading) && text.substr(heading.size(), 1) == "\n";
+  };
+  const bool firstVersion = headed(kFirstHeading);
+  if (!firstVersion && !headed(kHeading)) return std::nullopt;
   text.remove_prefix(kHeading.size() + 1);
   SyncState state;
+  bool closed = false;
   while (!text.empty()) {
     const std::size_t lineFeed = text.find('\n');
-    if (lineFeed == std::string_view::npos) return std::nullopt;  // cut short
+    if (lineFeed == std::string_view::npos || closed) return std::nullopt;  // cut short, or more after the end
     const std::string_view line = text.substr(0, lineFeed);
     text.remove_prefix(lineFeed + 1);
-    if (line.starts_with("E ")) {
-      const std::string_view rest = line.substr(2);
-      const std::size_t blank = rest.find(' ');
-      if (blank == std::string_view::npos || blank + 1 == rest.size()) return std::nullopt;
+    if (line.starts_with("E ") || (!firstVersion && line.starts_with("X "))) {
+      const auto parts = firstWord(line.substr(2));
       SyncedEvent event;
-      const auto [end, problem] = std::from_chars(rest.data(), rest.data() + blank, event.contentHash, 16);
-      if (problem != std::errc() || end != rest.data() + blank) return std::nullopt;
-      event.fileName = std::string(rest.substr(blank + 1));
+      event.fromElsewhere = line.starts_with("X ");
+      if (!parts || !parseNumber(parts->first, event.contentHash, 16)) return std::nullopt;
+      event.fileName = std::string(parts->second);
       state.events.push_back(std::move(event));
     } else if (line.starts_with("L ") && !state.events.empty()) {
       state.events.back().lines.emplace_back(line.substr(2));
+    } else if (!firstVersion && line.starts_with("F ") && !state.file && state.events.empty()) {
+      state.file = parseFingerprint(line.substr(2));
+      if (!state.file) return std::nullopt;
+    } else if (!firstVersion && line.starts_with("N ")) {
+      std::size_t count = 0;
+      if (!parseNumber(line.substr(2), count, 10) || count != state.events.size()) return std::nullopt;
+      closed = true;
     } else {
       return std::nullopt;
     }
   }
+  if (!firstVersion && !closed) return std::nullopt;
   return state;
 }
 
@@ -78,7 +127,12 @@ std::optional<SyncState> readSyncState(const std::string& path) {
     throw;
   }
   auto state = parseStateText(text);
-  if (!state) throw RuntimeError(error_number::kIllegalFunctionCall, path + " is not a sync state");
+  if (!state) {
+    // A state cut short would take every event after the cut for new, or for removed.
+    throw RuntimeError(error_number::kIllegalFunctionCall,
+                       path + " is damaged or no sync state; nothing was changed (with it removed, the next sync "
+                              "merges both sides as a first sync does, removing nothing)");
+  }
   return state;
 }
 

@@ -11,6 +11,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/sync/mirror.h"
 #include "core/sync/sync_state.h"
+#include "tests/core_sync/stand_in_codec.h"
 #include "tests/support/error_checks.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,80 +23,8 @@ using testing::raisesError;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
+using namespace sync_testing;
 
-// A stand-in for the iCalendar mapping, so that these tests see the mirror alone: an event file
-// holds its UID and the reminder lines it gives, one "LINE:" each. A line that does not start
-// with four digits and a blank (a set-aside line, a freely typed one) cannot be carried.
-std::string eventText(const std::string& uid, const std::vector<std::string>& lines) {
-  std::string text = "BEGIN:VCALENDAR\r\nUID:" + uid + "\r\n";
-  for (const std::string& line : lines) text += "LINE:" + line + "\r\n";
-  return text + "END:VCALENDAR\r\n";
-}
-
-std::string uidOf(std::string_view line, std::size_t copy) {
-  std::string uid = "tolva-";
-  for (const char c : line) uid += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  if (copy > 1) uid += "-" + std::to_string(copy);
-  return uid + "@pelmark";
-}
-
-CalendarCodec standInCodec() {
-  CalendarCodec codec;
-  codec.exportLine = [](std::string_view line, std::size_t copy) -> std::optional<EventFileText> {
-    if (line.size() < 10 || !std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) ||
-        line[4] != ' ') {
-      return std::nullopt;
-    }
-    const std::string uid = uidOf(line, copy);
-    return EventFileText{uid, eventText(uid, {std::string(line)})};
-  };
-  codec.readEvents = [](std::string_view text) {
-    EventsRead read;
-    if (!text.starts_with("BEGIN:VCALENDAR\r\n")) {
-      read.isCalendar = false;
-      read.problem = "not iCalendar";
-      return read;
-    }
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const std::size_t end = text.find("\r\n", at);
-      const std::string_view line = text.substr(at, end - at);
-      if (line.starts_with("UID:")) read.uids.emplace_back(line.substr(4));
-      if (line.starts_with("LINE:")) read.lines.emplace_back(line.substr(5));
-      if (line.starts_with("NOTTAKEN:")) read.notTaken.emplace_back(line.substr(9));
-      at = end + 2;
-    }
-    return read;
-  };
-  return codec;
-}
-
-std::string fileOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// The folder as "file name: lines it gives", sorted; the state and other dot-files left out.
-std::vector<std::string> folderEvents() {
-  std::vector<std::string> events;
-  for (const auto& entry : fs::directory_iterator("vdir")) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with('.')) continue;
-    const EventsRead read = standInCodec().readEvents(readFile(entry.path()));
-    std::string shown = name + ":";
-    for (const std::string& line : read.lines) shown += " " + line;
-    events.push_back(shown);
-  }
-  std::sort(events.begin(), events.end());
-  return events;
-}
-
-std::string eventFile(std::string_view line, std::size_t copy = 1) { return uidOf(line, copy) + ".ics"; }
-
-const SyncPlace kPlace{"tolva", "tolva.bak", "vdir"};
-
-SyncReport syncNow() { return syncReminderFile(kPlace, standInCodec()); }
 
 constexpr const char* kDentist = "0315 1991 Dentist at 3";
 constexpr const char* kRent = "0015 MONT Pay the rent";
@@ -182,8 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"WeekdayEventGivesSeveralLinesOnce", kSynced, {}, {{"gym.ics", {"0001 WEEK Gym", "0003 WEEK Gym"}}},
                    {kDentist, kSetAside, kRent, "0001 WEEK Gym", "0003 WEEK Gym"},
                    {kDentistEvent, kRentEvent, "gym.ics: 0001 WEEK Gym 0003 WEEK Gym"}, false},
-        ChangeCase{"ArrivingLineTheFileHoldsAlreadyIsNotAddedTwice", kSynced, {}, {{"copy.ics", {kRent}}}, kSynced,
-                   {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)}, false},
+        // Two events saying the same reminder are two reminders: each has its line, so that
+        // one of them deleted leaves the other's.
+        ChangeCase{"AnotherEventSayingALineTheFileHoldsGivesItsOwnCopy", kSynced, {}, {{"copy.ics", {kRent}}},
+                   {kDentist, kSetAside, kRent, kRent}, {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)},
+                   false},
         ChangeCase{"LineRetypedInTheEditPass", {"0316 1991 Dentist at 4", kSetAside, kRent}, {}, {},
                    {"0316 1991 Dentist at 4", kSetAside, kRent},
                    {eventFile("0316 1991 Dentist at 4") + ": 0316 1991 Dentist at 4", kRentEvent}, false},
@@ -229,7 +161,7 @@ TEST_F(Mirror, TheSameLineFetchedUnderAnotherFileNameIsOneReminder) {
   EXPECT_EQ(readFile("tolva"), fileOf({kRent}));
   EXPECT_EQ(folderEvents(), (std::vector<std::string>{"4b1c0e.ics: " + std::string(kRent)}));
   fs::remove("vdir/4b1c0e.ics");
-  syncNow();
+  syncForced();  // the only event gone: all of the folder, which takes the user's word
   EXPECT_EQ(readFile("tolva"), "");
 }
 
@@ -313,16 +245,30 @@ TEST_F(Mirror, AStateThatIsNoStateIsRefusedAndNothingIsTouched) {
 }
 
 TEST(SyncStateText, ReadsBackWhatItWrites) {
-  const SyncState state{{{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}}};
+  const SyncState state{FileFingerprint{"pelmark", 42, 0xfeed},
+                        {{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}}};
   const std::string text = stateText(state);
-  EXPECT_EQ(text, "reminder sync state 1\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b c.ics\n");
+  EXPECT_EQ(text,
+            "reminder sync state 2\nF pelmark 42 feed\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b c.ics\nN 2\n");
   const auto back = parseStateText(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(stateText(*back), text);
+  // Every cut at a line end but the whole text is refused: a state cut short would take the
+  // events after the cut for removed, or for new.
+  for (std::size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1)) {
+    EXPECT_FALSE(parseStateText(text.substr(0, end + 1))) << text.substr(0, end + 1);
+  }
   for (const char* broken : {"", "reminder sync state 1", "reminder sync state 1\nL orphan\n",
-                             "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics"}) {
+                             "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics",
+                             "reminder sync state 2\nE 12 a.ics\nN 2\n", "reminder sync state 2\nN 0\nE 1 a.ics\nN 1\n",
+                             "reminder sync state 2\nE 1 a.ics\nF pelmark 1 1\nN 1\n", "reminder sync state 2\nF pelmark x 1\nN 0\n"}) {
     EXPECT_FALSE(parseStateText(broken)) << broken;
   }
+  // A state of the first version, written before fingerprints, is still read.
+  const auto first = parseStateText("reminder sync state 1\nE 12 a.ics\nL 0101 YEAR One\n");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->file);
+  EXPECT_EQ(first->events.size(), 1u);
 }
 
 TEST_F(Mirror, ReportNamesEveryChangeAndSumsUp) {
@@ -331,7 +277,7 @@ TEST_F(Mirror, ReportNamesEveryChangeAndSumsUp) {
   fs::remove("vdir/" + kDentistFile);
   writeFile("vdir/phone.ics", eventText("p", {"1224 YEAR Eve\x1b[2J"}));
   writeFile("tolva", fileOf({kDentist, kSetAside, kRent}));
-  const SyncReport report = syncNow();
+  const SyncReport report = syncForced();  // the folder lost its only event: the user's word is needed
   EXPECT_EQ(syncReportText(report, kPlace, "pelmark"),
             "Added to vdir: " + kRentFile + "  " + kRent + "\n"
             "Added to tolva: 1224 YEAR Eve^[[2J  (phone.ics)\n"

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <string>
 
+#include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
@@ -68,6 +74,172 @@ TEST_F(SyncCommand, WhatCannotRunEndsWithItsReasonAndStatusTwo) {
   EXPECT_TRUE(holds(gone.errors, "tolva")) << gone.errors;
   EXPECT_EQ(eventFiles("calendar"), 1u);
   EXPECT_FALSE(fs::exists("tolva"));
+}
+
+// The program on a fixed day, with a file size limit when one is given.
+PipedRun syncRun(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt) {
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = arguments;
+  run.fileSizeLimit = fileSizeLimit;
+  return runPipedProgram(run);
+}
+
+std::vector<std::string> dotFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with('.')) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
+  writeFile("tolva", "0315 2027 Dentist\r\n0420 2027 Haircut\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  writeFile("tolva", "");
+  const PipedRun refused = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
+  EXPECT_TRUE(holds(refused.errors, "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
+                                    "If their events are to go from calendar (and so from the server) too, run the "
+                                    "sync again with --force-delete"))
+      << refused.errors;
+  EXPECT_EQ(eventFiles("calendar"), 2u);
+
+  const PipedRun forced = syncRun({"--sync", "calendar", "--force-delete"});
+  EXPECT_EQ(forced.status, 0) << forced.errors;
+  EXPECT_EQ(eventFiles("calendar"), 0u);
+  EXPECT_EQ(syncRun({"--force-delete"}).status, 2);  // only a sync takes it
+}
+
+TEST_F(SyncCommand, AFileSizeLimitEndsTheSyncWithItsReasonAndLeavesNothingHalfDone) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  const PipedRun limited = syncRun({"--sync", "calendar"}, 200);  // bytes: less than an event file
+  EXPECT_EQ(limited.status, 2) << limited.errors;
+  EXPECT_TRUE(holds(limited.errors, "pelmark: --sync calendar: Disk full: calendar/")) << limited.errors;
+  EXPECT_TRUE(holds(limited.errors, "(File too large)")) << limited.errors;
+  // No temporary file and no state: the next sync finds the whole work again.
+  EXPECT_EQ(dotFiles("calendar"), (std::vector<std::string>{".tolva.sync.lock"}));
+  EXPECT_EQ(eventFiles("calendar"), 0u);
+  EXPECT_EQ(readFile("tolva"), "0315 2027 Dentist\r\n");
+  EXPECT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_EQ(eventFiles("calendar"), 1u);
+}
+
+// The one event file of the folder whose text holds `part`.
+fs::path eventHolding(const std::string& part) {
+  for (const auto& entry : fs::directory_iterator("calendar")) {
+    if (entry.path().extension() == ".ics" && holds(readFile(entry.path()), part)) return entry.path();
+  }
+  return {};
+}
+
+TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
+  writeFile("tolva", "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  // A phone deleted the occurrence of 17 March 2026, a Tuesday.
+  const fs::path choir = eventHolding("Choir");
+  ASSERT_FALSE(choir.empty());
+  std::string text = readFile(choir);
+  text.insert(text.find("END:VEVENT"), "EXDATE;VALUE=DATE:20260317\r\n");
+  writeFile(choir, text);
+
+  const PipedRun synced = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_TRUE(holds(synced.output, "Kept: " + choir.filename().string() +
+                                       ": 0002 WEEK Choir, at 8 keeps recurring; the event now leaves out some of "
+                                       "its days, which the line cannot say\n"))
+      << synced.output;
+  EXPECT_EQ(readFile("tolva"), "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
+  EXPECT_EQ(readFile(choir), text);
+  // In step from then on; deleting the line deletes the event.
+  EXPECT_TRUE(holds(syncRun({"--sync", "calendar"}).output, "0 lines added to and 0 removed from tolva"));
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_FALSE(fs::exists(choir));
+}
+
+TEST_F(SyncCommand, ALineThatCannotBeTakenOutOfItsEventAloneIsNotBroughtBack) {
+  writeFile("tolva", "");
+  fs::create_directory("calendar");
+  const std::string gym =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:gym-1\r\n"
+      "DTSTAMP:20260301T000000Z\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n"
+      "SUMMARY:Gym\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  writeFile("calendar/gym.ics", gym);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n0003 WEEK Gym\r\n");
+  writeFile("tolva", "0001 WEEK Gym\r\n");
+  const PipedRun synced = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_TRUE(holds(synced.output, "Kept: gym.ics: the event still says 0003 WEEK Gym")) << synced.output;
+  EXPECT_EQ(readFile("calendar/gym.ics"), gym);
+  syncRun({"--sync", "calendar"});
+  EXPECT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n");
+  EXPECT_EQ(eventFiles("calendar"), 1u);
+}
+
+TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromThenOn) {
+  writeFile("tolva", "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  // A phone gave the event a place and an alarm.
+  const fs::path dentist = eventHolding("Dentist");
+  ASSERT_FALSE(dentist.empty());
+  std::string text = readFile(dentist);
+  text.insert(text.find("END:VEVENT"),
+              "LOCATION:Dr. Weiss\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n");
+  writeFile(dentist, text);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_EQ(readFile("tolva"), "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
+
+  writeFile("tolva", "0315 2027 Dentist at 4\r\n0401 2027 Rent\r\n");
+  const PipedRun retyped = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(retyped.status, 0) << retyped.errors;
+  EXPECT_TRUE(holds(retyped.output, "Changed in calendar: " + dentist.filename().string() + "  0315 2027 Dentist at 4"))
+      << retyped.output;
+  std::string expected = text;
+  expected.replace(expected.find("SUMMARY:Dentist"), 15, "SUMMARY:Dentist at 4");
+  EXPECT_EQ(readFile(dentist), expected);
+  EXPECT_EQ(eventFiles("calendar"), 2u);
+}
+
+TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  std::optional<FileLock> first;
+  first.emplace("calendar/tolva.sync");  // the lock a running sync holds from its reads to its state
+  ASSERT_TRUE(first->held());
+  PipedProgram second;
+  second.program = programPath("pelmark");
+  second.arguments = {"--sync", "calendar"};
+  BackgroundProgram waiting(second);
+  // The second sync has opened the lock file: it waits there (until the deadline, which
+  // fails the test when it never comes to wait).
+  const fs::path lockFile = fs::absolute("calendar/.tolva.sync.lock");
+  const auto holdsLockFile = [&] {
+    for (const pid_t program : childrenOf(waiting.shellId())) {
+      std::error_code ignored;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(program) + "/fd", ignored)) {
+        if (fs::read_symlink(fd.path(), ignored) == lockFile) return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!holdsLockFile() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(holdsLockFile()) << "the second sync never waited for the lock";
+  // What the first sync does before it ends: the second must see it, not what was before.
+  appendLine("tolva", "0401 2027 Added by the first sync");
+  first.reset();
+  const PipedRun outcome = waiting.wait();
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_TRUE(holds(outcome.output, "0401 2027 Added by the first sync")) << outcome.output;
+  EXPECT_EQ(eventFiles("calendar"), 2u);
 }
 
 }  // namespace

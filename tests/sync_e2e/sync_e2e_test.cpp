@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 #include "tests/sync_e2e/calendar_server.h"
+#include "tests/sync_e2e/sync_machine.h"
 
 // Two machines share their reminders through a real CalDAV server (Radicale on the loopback
 // interface) with vdirsyncer between each machine's folder and the server, exactly as the
@@ -22,101 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CalendarServer;
+using testing::Machine;
 using testing::quoted;
 using testing::TempDir;
 
-// Every command of these tests ends within this, or is killed.
-constexpr int kStepSeconds = 120;
-
-class Machine {
- public:
-  Machine(const fs::path& home, const std::string& serverUrl)
-      : home_(home), programs_(testing::fixedDayProgramFolder(home / "bin")) {
-    fs::create_directories(home_ / "calendars");
-    writeFile(home_ / "tolva", "");
-    testing::writeFile(home_ / "vdirsyncer.conf",
-                       "[general]\n"
-                       "status_path = \"" + (home_ / "status").string() + "/\"\n\n"
-                       "[pair reminders]\n"
-                       "a = \"reminders_local\"\n"
-                       "b = \"reminders_server\"\n"
-                       "collections = [\"tolva\"]\n\n"
-                       "[storage reminders_local]\n"
-                       "type = \"filesystem\"\n"
-                       "path = \"" + (home_ / "calendars").string() + "/\"\n"
-                       "fileext = \".ics\"\n\n"
-                       "[storage reminders_server]\n"
-                       "type = \"caldav\"\n"
-                       "url = \"" + serverUrl + "\"\n"
-                       "username = \"me\"\n"
-                       "password = \"unused\"\n");
-  }
-
-  const fs::path& home() const { return home_; }
-
-  // A shell command in the machine's folder with its own vdirsyncer configuration; its status
-  // and all it printed.
-  testing::ToolRun run(const std::string& command) const {
-    return testing::runTool({"/bin/sh", "-c",
-                             "cd " + quoted(home_.string()) + " && VDIRSYNCER_CONFIG=" +
-                                 quoted((home_ / "vdirsyncer.conf").string()) + " && export VDIRSYNCER_CONFIG && " +
-                                 command + " 2>&1"});
-  }
-
-  // Once per machine, as the recipe says: vdirsyncer finds (or creates) the calendar on both
-  // sides; its question whether to create a missing one is answered yes.
-  void discover() const {
-    const testing::ToolRun outcome = run("yes | timeout " + std::to_string(kStepSeconds) + " vdirsyncer discover");
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-  }
-
-  void sync() const {
-    const testing::ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " +
-                                         quoted((programs_ / "pelmark-sync").string()) + " calendars/tolva");
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-  }
-
-  void add(const std::string& line) const { appendLine((home_ / "tolva").string(), line); }
-  std::vector<std::string> lines() const { return readAllLines((home_ / "tolva").string()); }
-  long count(const std::string& line) const {
-    const std::vector<std::string> all = lines();
-    return std::count(all.begin(), all.end(), line);
-  }
-
-  // pelmark on 15 March 2026 with `keys` as its input (a purge pass, say).
-  void runPelmark(const std::string& keys) const {
-    testing::writeFile(home_ / "keys", keys);
-    const testing::ToolRun outcome =
-        run("timeout " + std::to_string(kStepSeconds) + " " + testing::builtProgramScript("pelmark") +
-            " < keys > /dev/null");
-    ASSERT_EQ(outcome.status, 0) << outcome.output;
-  }
-
- private:
-  static void writeFile(const fs::path& path, const std::string& content) { testing::writeFile(path, content); }
-
-  fs::path home_;
-  fs::path programs_;  // pelmark-sync beside a pelmark that runs on the tests' fixed day
-};
-
-class TwoMachines : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const std::string missing = testing::missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
-    server_.emplace(dir_.path() / "server");
-    ASSERT_TRUE(server_->running());
-    a_.emplace(dir_.path() / "A", server_->url());
-    b_.emplace(dir_.path() / "B", server_->url());
-    a_->discover();
-    b_->discover();
-  }
-
-  TempDir dir_;
-  std::optional<CalendarServer> server_;
-  std::optional<Machine> a_;
-  std::optional<Machine> b_;
-};
+class TwoMachines : public testing::TwoMachinesTest {};
 
 std::vector<std::string> sorted(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());

@@ -48,6 +48,13 @@ std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysW
   return std::async(std::launch::async, [script] { return testing::runTool({"/bin/sh", "-c", script}); });
 }
 
+// One sync of "tolva" with "calendar", on the same fixed day as the other runs.
+testing::ToolRun syncOnFixedDay() {
+  std::vector<std::string> words = {"timeout", "60"};
+  for (const std::string& word : testing::builtProgramCommand("pelmark", {"--sync", "calendar"})) words.push_back(word);
+  return testing::runTool(words);
+}
+
 TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
   TempDir dir;
@@ -57,13 +64,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   std::string content;
   for (const std::string& line : start) content += line + "\r\n";
   writeFile("tolva", content);
-  const std::vector<std::string> sync = testing::builtProgramCommand("pelmark", {"--sync", "calendar"});
-  const auto syncFolder = [&sync] {
-    std::vector<std::string> words = {"timeout", "60"};
-    words.insert(words.end(), sync.begin(), sync.end());
-    return testing::runTool(words);
-  };
-  ASSERT_EQ(syncFolder().status, 0);
+  ASSERT_EQ(syncOnFixedDay().status, 0);
   std::vector<std::string> synced;
   for (const auto& entry : fs::directory_iterator("calendar")) {
     if (entry.path().extension() == ".ics") synced.push_back(entry.path().string());
@@ -86,16 +87,16 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
     }
     writeFile("calendar/server-" + std::to_string(round) + ".ics",
               eventText("server-" + std::to_string(round), "from-server-" + std::to_string(round)));
-    const testing::ToolRun roundSync = syncFolder();
-    EXPECT_TRUE(roundSync.status == 0 || roundSync.status == 2) << roundSync.output;  // 2: the file stayed busy
-    busyRounds += roundSync.status == 2;
+    const testing::ToolRun sync = syncOnFixedDay();
+    EXPECT_TRUE(sync.status == 0 || sync.status == 2) << sync.output;  // 2: the file stayed busy
+    busyRounds += sync.status == 2;
   }
   const testing::ToolRun adds = adder.get();
   const testing::ToolRun purges = purger.get();
   EXPECT_EQ(adds.output, "");
   EXPECT_EQ(purges.output, "");
   // One more sync, with nobody else writing, finishes whatever a busy round left.
-  ASSERT_EQ(syncFolder().status, 0);
+  ASSERT_EQ(syncOnFixedDay().status, 0);
 
   const std::vector<std::string> lines = readAllLines("tolva");
   const auto has = [&lines](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };

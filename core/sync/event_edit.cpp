@@ -1,0 +1,278 @@
+#include "core/sync/event_edit.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/ical/ical_text.h"
+
+namespace pel::event_edit {
+namespace {
+
+// One content line of the text: where it starts and where the next one starts; `unfolded`
+// joins its folded lines.
+struct ContentLine {
+  std::size_t start = 0;
+  std::size_t next = 0;
+  std::string unfolded;
+  std::string_view lineEnd;  // "\r\n" or "\n" (or "" at the end of the text)
+
+  // The property name, upper-cased, and the parameters as written (";TZID=Europe/Berlin").
+  std::string name() const {
+    std::string upper;
+    for (const char c : unfolded.substr(0, unfolded.find_first_of(";:"))) {
+      upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return upper;
+  }
+  std::size_t valueStart() const {
+    bool quoted = false;
+    for (std::size_t i = 0; i < unfolded.size(); ++i) {
+      if (unfolded[i] == '"') quoted = !quoted;
+      if (unfolded[i] == ':' && !quoted) return i + 1;
+    }
+    return unfolded.size();
+  }
+  std::string parameters() const {
+    const std::size_t nameEnd = unfolded.find_first_of(";:");
+    const std::size_t colon = valueStart();
+    if (nameEnd == std::string::npos || colon == 0 || nameEnd >= colon - 1) return {};
+    return unfolded.substr(nameEnd, colon - 1 - nameEnd);
+  }
+  std::string value() const { return unfolded.substr(valueStart()); }
+};
+
+std::vector<ContentLine> contentLines(std::string_view text) {
+  std::vector<ContentLine> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    ContentLine line;
+    line.start = at;
+    for (;;) {
+      const std::size_t feed = text.find('\n', at);
+      const std::size_t physicalEnd = feed == std::string_view::npos ? text.size() : feed;
+      const std::size_t valueEnd = physicalEnd > at && text[physicalEnd - 1] == '\r' ? physicalEnd - 1 : physicalEnd;
+      line.unfolded.append(text.substr(at, valueEnd - at));
+      line.lineEnd = text.substr(valueEnd, (feed == std::string_view::npos ? physicalEnd : feed + 1) - valueEnd);
+      at = feed == std::string_view::npos ? text.size() : feed + 1;
+      // A line that starts with a blank continues the one before it.
+      if (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+        ++at;
+        continue;
+      }
+      break;
+    }
+    line.next = at;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The content lines of the event's own properties (not those of its alarms or other inner
+// components): the first VEVENT without a RECURRENCE-ID.
+struct EventLines {
+  std::vector<const ContentLine*> properties;
+  bool found = false;
+};
+
+EventLines mainEvent(const std::vector<ContentLine>& lines) {
+  EventLines current;
+  int depth = 0;  // inside the VEVENT: 1 for its own properties, more inside its components
+  for (const ContentLine& line : lines) {
+    const std::string name = line.name();
+    const std::string value = line.value();
+    if (depth == 0) {
+      if (name == "BEGIN" && value == "VEVENT") {
+        depth = 1;
+        current = {};
+      }
+      continue;
+    }
+    if (name == "BEGIN") {
+      ++depth;
+    } else if (name == "END") {
+      if (--depth == 0) {
+        bool moved = false;
+        for (const ContentLine* property : current.properties) moved = moved || property->name() == "RECURRENCE-ID";
+        if (!moved) {
+          current.found = true;
+          return current;
+        }
+      }
+    } else if (depth == 1) {
+      current.properties.push_back(&line);
+    }
+  }
+  return {};
+}
+
+const ContentLine* property(const EventLines& event, std::string_view name) {
+  for (const ContentLine* line : event.properties) {
+    if (line->name() == name) return line;
+  }
+  return nullptr;
+}
+
+// One content line as the file writes them: folded, with the line end the file uses.
+std::string writtenLine(std::string_view content, std::string_view lineEnd) {
+  std::string out;
+  ical::detail::appendFoldedLine(out, content);
+  if (lineEnd == "\n") {
+    std::string plain;
+    for (const char c : out) {
+      if (c != '\r') plain += c;
+    }
+    return plain;
+  }
+  return out;
+}
+
+bool isDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int number(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// "HH:MM " at the start of a reminder text: the minutes since midnight.
+std::optional<int> typedTime(std::string_view text) {
+  if (text.size() < 6 || text[2] != ':' || text[5] != ' ' || !isDigits(text.substr(0, 2)) ||
+      !isDigits(text.substr(3, 2))) {
+    return std::nullopt;
+  }
+  const int hour = number(text.substr(0, 2));
+  const int minute = number(text.substr(3, 2));
+  if (hour > 23 || minute > 59) return std::nullopt;
+  return hour * 60 + minute;
+}
+
+// A DATE-TIME value "YYYYMMDDTHHMMSS[Z]" moved by `minutes` within its day; nothing when it is
+// no such value or the move leaves the day.
+std::optional<std::string> movedTime(const std::string& value, int minutes) {
+  if (value.size() < 15 || value[8] != 'T' || !isDigits(value.substr(9, 6))) return std::nullopt;
+  const int now = number(value.substr(9, 2)) * 60 + number(value.substr(11, 2)) + minutes;
+  if (now < 0 || now >= 24 * 60) return std::nullopt;
+  std::string moved = value;
+  moved[9] = static_cast<char>('0' + now / 60 / 10);
+  moved[10] = static_cast<char>('0' + now / 60 % 10);
+  moved[11] = static_cast<char>('0' + now % 60 / 10);
+  moved[12] = static_cast<char>('0' + now % 60 % 10);
+  return moved;
+}
+
+// The text with some content lines replaced (each by its new text, "" to drop it) and others
+// put after a line; everything else as it was.
+struct Replacement {
+  const ContentLine* line;
+  std::string text;
+  bool after = false;  // put after `line` instead of replacing it
+};
+
+std::string replaced(std::string_view calendar, std::vector<Replacement> changes) {
+  std::string out;
+  std::size_t at = 0;
+  for (const Replacement& change : changes) {
+    const std::size_t from = change.after ? change.line->next : change.line->start;
+    out.append(calendar.substr(at, from - at));
+    out += change.text;
+    at = change.line->next;
+  }
+  out.append(calendar.substr(at));
+  return out;
+}
+
+}  // namespace
+
+std::optional<LineDate> oneTimeDate(std::string_view line) {
+  if (line.size() < 10 || line[4] != ' ' || (line.size() > 9 && line[9] != ' ') || !isDigits(line.substr(0, 4)) ||
+      !isDigits(line.substr(5, 4))) {
+    return std::nullopt;
+  }
+  const LineDate date{number(line.substr(5, 4)), number(line.substr(0, 2)), number(line.substr(2, 2))};
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
+  return date;
+}
+
+std::optional<std::string> withExceptions(std::string_view calendar, const std::vector<LineDate>& dates) {
+  if (dates.empty()) return std::string(calendar);
+  const std::vector<ContentLine> lines = contentLines(calendar);
+  const EventLines event = mainEvent(lines);
+  const ContentLine* start = event.found ? property(event, "DTSTART") : nullptr;
+  if (start == nullptr || (property(event, "RRULE") == nullptr && property(event, "RDATE") == nullptr)) {
+    return std::nullopt;
+  }
+  const std::string value = start->value();
+  std::string parameters = start->parameters();
+  std::string timeOfDay;
+  if (value.size() == 8 && isDigits(value)) {
+    if (parameters.find("VALUE=DATE") == std::string::npos) parameters += ";VALUE=DATE";
+  } else if (value.size() >= 15 && value[8] == 'T') {
+    timeOfDay = value.substr(8);
+  } else {
+    return std::nullopt;
+  }
+  std::string exception = "EXDATE" + parameters + ":";
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    if (i > 0) exception += ',';
+    ical::detail::appendDateValue(exception, dates[i].year, dates[i].month, dates[i].day);
+    exception += timeOfDay;
+  }
+  return replaced(calendar, {{start, writtenLine(exception, start->lineEnd), true}});
+}
+
+std::optional<std::string> retyped(std::string_view calendar, std::string_view before, std::string_view after) {
+  const std::vector<ContentLine> lines = contentLines(calendar);
+  const EventLines event = mainEvent(lines);
+  if (!event.found) return std::nullopt;
+  const std::optional<int> timeBefore = typedTime(before);
+  const std::optional<int> timeAfter = typedTime(after);
+  std::string summaryBefore(before);
+  std::string summaryAfter(after);
+  std::vector<Replacement> changes;
+  if (timeBefore) {
+    // A timed event's text starts with its start time: the rest is its title.
+    if (!timeAfter) return std::nullopt;
+    summaryBefore = summaryBefore.substr(6);
+    summaryAfter = summaryAfter.substr(6);
+    if (*timeAfter != *timeBefore) {
+      // Exceptions and moved occurrences name the old start times: such an event is not moved.
+      if (property(event, "EXDATE") != nullptr || property(event, "RDATE") != nullptr) return std::nullopt;
+      for (const char* name : {"DTSTART", "DTEND"}) {
+        const ContentLine* time = property(event, name);
+        if (time == nullptr) {
+          if (std::string_view(name) == "DTSTART") return std::nullopt;
+          continue;
+        }
+        const std::optional<std::string> moved = movedTime(time->value(), *timeAfter - *timeBefore);
+        if (!moved) return std::nullopt;
+        changes.push_back({time, writtenLine(std::string(name) + time->parameters() + ":" + *moved, time->lineEnd)});
+      }
+    }
+  }
+  if (summaryAfter != summaryBefore) {
+    const ContentLine* summary = property(event, "SUMMARY");
+    std::string content = "SUMMARY" + (summary != nullptr ? summary->parameters() : std::string()) + ":";
+    ical::detail::appendEscapedText(content, summaryAfter);
+    if (summary != nullptr) {
+      changes.push_back({summary, writtenLine(content, summary->lineEnd)});
+    } else {
+      const ContentLine* start = property(event, "DTSTART");
+      if (start == nullptr) return std::nullopt;
+      changes.push_back({start, writtenLine(content, start->lineEnd), true});
+    }
+  }
+  if (changes.empty()) return std::nullopt;
+  // The changes in the order of the text.
+  std::sort(changes.begin(), changes.end(), [](const Replacement& a, const Replacement& b) {
+    return (a.after ? a.line->next : a.line->start) < (b.after ? b.line->next : b.line->start);
+  });
+  return replaced(calendar, std::move(changes));
+}
+
+}  // namespace pel::event_edit

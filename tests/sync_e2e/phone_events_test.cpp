@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ical/ical_exchange.h"
+#include "tests/support/process_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/sync_e2e/calendar_server.h"
+#include "tests/sync_e2e/sync_machine.h"
+
+// A phone's events on the server, as a phone writes them, synced down to a machine, changed
+// there through its reminders and synced up again: what the user did not change stays byte for
+// byte as the phone wrote it, and what the user changed changes in the phone's event itself.
+namespace pel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CalendarServer;
+using testing::Machine;
+using testing::readFile;
+using testing::TempDir;
+
+std::string calendarOf(const std::string& body) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Maker//Calendar 17.2//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+const std::string kBerlin =
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+    "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+// A timed event in its zone, with a place, notes and an alarm.
+const std::string kHaircut = calendarOf(
+    kBerlin +
+    "BEGIN:VEVENT\r\nUID:8F2A6C1E-0B7D-4C1A-9E55-3D2F1A7B9C01\r\nDTSTAMP:20260301T101500Z\r\n"
+    "CREATED:20260301T101500Z\r\nLAST-MODIFIED:20260301T101500Z\r\nSEQUENCE:0\r\n"
+    "DTSTART;TZID=Europe/Berlin:20260512T150000\r\nDTEND;TZID=Europe/Berlin:20260512T154500\r\n"
+    "SUMMARY:Haircut\r\nLOCATION:Salon Lindner\\, Hauptstr. 5\r\n"
+    "DESCRIPTION:Ask for Maria.\\nBring the voucher.\r\nX-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT30M\r\n"
+    "UID:0C5E2B44-77A1-4B2B-8E0A-6A1B2C3D4E5F\r\nEND:VALARM\r\nEND:VEVENT\r\n");
+// Every other Monday, without end.
+const std::string kBins = calendarOf(
+    "BEGIN:VEVENT\r\nUID:C7D1B0A2-5E3F-4A6B-9C8D-1E2F3A4B5C6D\r\nDTSTAMP:20260301T101600Z\r\n"
+    "DTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260303\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO\r\n"
+    "SUMMARY:Bins out\r\nTRANSP:TRANSPARENT\r\nEND:VEVENT\r\n");
+// The first Monday of every month.
+const std::string kBookClub = calendarOf(
+    "BEGIN:VEVENT\r\nUID:A1B2C3D4-E5F6-4789-ABCD-EF0123456789\r\nDTSTAMP:20260301T101700Z\r\n"
+    "DTSTART;VALUE=DATE:20260406\r\nDTEND;VALUE=DATE:20260407\r\nRRULE:FREQ=MONTHLY;BYDAY=1MO\r\n"
+    "SUMMARY:Book club\r\nEND:VEVENT\r\n");
+// Every Tuesday but one.
+const std::string kChoir = calendarOf(
+    "BEGIN:VEVENT\r\nUID:5F4E3D2C-1B0A-4998-8776-655443322110\r\nDTSTAMP:20260301T101800Z\r\n"
+    "DTSTART;VALUE=DATE:20260303\r\nDTEND;VALUE=DATE:20260304\r\nRRULE:FREQ=WEEKLY;BYDAY=TU\r\n"
+    "EXDATE;VALUE=DATE:20260407\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n");
+
+// A is the phone (vdirsyncer alone, as a phone's calendar does with the server), B the laptop.
+class PhoneEvents : public testing::TwoMachinesTest {
+ protected:
+  void SetUp() override {
+    TwoMachinesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    phone_ = &*a_;
+    laptop_ = &*b_;
+  }
+
+  // The server's events as a new machine fetches them, by UID: the bytes the server holds
+  // (it writes each event in its own form, whoever sent it).
+  std::map<std::string, std::string> onServer() {
+    Machine observer(dir_.path() / ("observer-" + std::to_string(++observers_)), server_->url());
+    observer.discover();
+    observer.syncFolderOnly();
+    std::map<std::string, std::string> events;
+    for (const auto& entry : fs::directory_iterator(observer.events())) {
+      if (entry.path().extension() != ".ics") continue;
+      const std::string text = readFile(entry.path());
+      const std::size_t uid = text.find("UID:", text.find("BEGIN:VEVENT"));
+      events[text.substr(uid + 4, text.find_first_of("\r\n", uid) - uid - 4)] = text;
+    }
+    return events;
+  }
+
+  // The laptop's event file of the event with `uid`.
+  std::string onLaptop(const std::string& uid) const {
+    for (const auto& entry : fs::directory_iterator(laptop_->events())) {
+      const std::string text = entry.path().extension() == ".ics" ? readFile(entry.path()) : "";
+      if (text.find("UID:" + uid) != std::string::npos) return text;
+    }
+    return "(gone)";
+  }
+
+  Machine* phone_ = nullptr;
+  Machine* laptop_ = nullptr;
+  int observers_ = 0;
+};
+
+// The content lines of `before` that `after` lacks, as "-line", then those it adds, as "+line".
+std::vector<std::string> lineChanges(const std::string& before, const std::string& after) {
+  const auto split = [](const std::string& text) {
+    std::multiset<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (line.ends_with('\r')) line.pop_back();
+      lines.insert(line);
+      at = end + 1;
+    }
+    return lines;
+  };
+  const std::multiset<std::string> old = split(before);
+  const std::multiset<std::string> now = split(after);
+  std::vector<std::string> changes;
+  std::vector<std::string> gone;
+  std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(gone));
+  for (const std::string& line : gone) changes.push_back("-" + line);
+  std::vector<std::string> added;
+  std::set_difference(now.begin(), now.end(), old.begin(), old.end(), std::back_inserter(added));
+  for (const std::string& line : added) changes.push_back("+" + line);
+  return changes;
+}
+
+std::vector<std::string> linesEndingWith(const std::vector<std::string>& lines, const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.ends_with(text)) found.push_back(line);
+  }
+  return found;
+}
+
+const char* const kHaircutUid = "8F2A6C1E-0B7D-4C1A-9E55-3D2F1A7B9C01";
+const char* const kBinsUid = "C7D1B0A2-5E3F-4A6B-9C8D-1E2F3A4B5C6D";
+const char* const kBookClubUid = "A1B2C3D4-E5F6-4789-ABCD-EF0123456789";
+const char* const kChoirUid = "5F4E3D2C-1B0A-4998-8776-655443322110";
+
+TEST_F(PhoneEvents, StayAsThePhoneWroteThemWhateverTheLaptopChanges) {
+  const std::vector<std::pair<std::string, std::string>> events = {
+      {"haircut.ics", kHaircut}, {"bins.ics", kBins}, {"book.ics", kBookClub}, {"choir.ics", kChoir}};
+  for (const auto& [name, text] : events) testing::writeFile(phone_->events() / name, text);
+  phone_->syncFolderOnly();
+  const std::map<std::string, std::string> asThePhoneSent = onServer();
+  ASSERT_EQ(asThePhoneSent.size(), events.size());
+  laptop_->sync();
+
+  const std::vector<std::string> lines = laptop_->lines();
+  const std::vector<std::string> haircut = linesEndingWith(lines, " Haircut");
+  ASSERT_EQ(haircut.size(), 1u);
+  EXPECT_TRUE(haircut[0].starts_with("0512 2026 ")) << haircut[0];
+  const std::vector<std::string> bins = linesEndingWith(lines, " Bins out");
+  ASSERT_GE(bins.size(), 20u);  // the window of an endless rule
+  EXPECT_EQ(bins[0], "0316 2026 Bins out");
+  EXPECT_FALSE(linesEndingWith(lines, " Book club").empty());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0407 2026 Choir"), 0);
+
+  // Nothing changed locally: a sync up leaves every event on the server byte for byte.
+  laptop_->sync();
+  EXPECT_EQ(onServer(), asThePhoneSent);
+
+  // One occurrence of the bins deleted, the haircut retyped half an hour later (its time as
+  // this machine's zone shows it) with a new title, the whole file written anew as an editor
+  // does: only that changes, in the phone's own events.
+  const int shown = std::stoi(haircut[0].substr(10, 2)) * 60 + std::stoi(haircut[0].substr(13, 2)) + 30;
+  ASSERT_LT(shown, 24 * 60);
+  const std::string later = haircut[0].substr(0, 10) + (shown / 60 < 10 ? "0" : "") + std::to_string(shown / 60) +
+                            ":" + (shown % 60 < 10 ? "0" : "") + std::to_string(shown % 60) + " Haircut and beard";
+  std::string content;
+  for (const std::string& line : laptop_->lines()) {
+    if (line != "0330 2026 Bins out") content += (line == haircut[0] ? later : line) + "\r\n";
+  }
+  testing::writeFile(laptop_->home() / "tolva", content);
+  const std::string binsBefore = onLaptop(kBinsUid);
+  const std::string haircutBefore = onLaptop(kHaircutUid);
+  laptop_->sync();
+
+  // On the laptop, the event's own text with one line more, or three lines retyped.
+  EXPECT_EQ(lineChanges(binsBefore, onLaptop(kBinsUid)), (std::vector<std::string>{"+EXDATE;VALUE=DATE:20260330"}));
+  const std::vector<std::string> retyped = {"-DTEND;TZID=Europe/Berlin:20260512T154500",
+                                            "-DTSTART;TZID=Europe/Berlin:20260512T150000",
+                                            "-SUMMARY:Haircut",
+                                            "+DTEND;TZID=Europe/Berlin:20260512T161500",
+                                            "+DTSTART;TZID=Europe/Berlin:20260512T153000",
+                                            "+SUMMARY:Haircut and beard"};
+  EXPECT_EQ(lineChanges(haircutBefore, onLaptop(kHaircutUid)), retyped);
+  // On the server: the same changes and nothing else, no new event, no copy.
+  std::map<std::string, std::string> now = onServer();
+  ASSERT_EQ(now.size(), events.size());
+  EXPECT_EQ(now[kBookClubUid], asThePhoneSent.at(kBookClubUid));
+  EXPECT_EQ(now[kChoirUid], asThePhoneSent.at(kChoirUid));
+  EXPECT_EQ(lineChanges(asThePhoneSent.at(kBinsUid), now[kBinsUid]),
+            (std::vector<std::string>{"+EXDATE;VALUE=DATE:20260330"}));
+  EXPECT_EQ(lineChanges(asThePhoneSent.at(kHaircutUid), now[kHaircutUid]), retyped);
+
+  // The laptop's file is as the user left it, and a further sync changes nothing.
+  const std::vector<std::string> after = laptop_->lines();
+  EXPECT_EQ(std::count(after.begin(), after.end(), later), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "0330 2026 Bins out"), 0);
+  laptop_->sync();
+  EXPECT_EQ(laptop_->lines(), after);
+
+  // Every line of the haircut deleted: the phone's event goes, and only it.
+  std::string withoutHaircut;
+  for (const std::string& line : laptop_->lines()) {
+    if (line != later) withoutHaircut += line + "\r\n";
+  }
+  testing::writeFile(laptop_->home() / "tolva", withoutHaircut);
+  laptop_->sync();
+  const std::map<std::string, std::string> last = onServer();
+  EXPECT_EQ(last.count(kHaircutUid), 0u);
+  EXPECT_EQ(last.size(), events.size() - 1);
+  EXPECT_EQ(last.at(kChoirUid), asThePhoneSent.at(kChoirUid));
+}
+
+TEST_F(PhoneEvents, AnEndlessRuleKeepsGivingLinesAsTheDaysGoBy) {
+  testing::writeFile(phone_->events() / "bins.ics", kBins);
+  phone_->syncFolderOnly();
+  const std::map<std::string, std::string> before = onServer();
+  laptop_->sync();
+  ASSERT_EQ(laptop_->count("0301 2027 Bins out"), 1);
+  EXPECT_EQ(laptop_->count("0927 2027 Bins out"), 0);  // beyond the window on 15 March 2026
+
+  // Eighteen months later the window has moved on: the reminder goes on.
+  laptop_->setToday("2027-09-15 12:00:00");
+  laptop_->sync();
+  EXPECT_EQ(laptop_->count("0927 2027 Bins out"), 1);
+  EXPECT_EQ(laptop_->count("0911 2028 Bins out"), 1);
+  EXPECT_EQ(laptop_->count("0301 2027 Bins out"), 1);  // what was there stays, once
+  EXPECT_EQ(onServer(), before);
+}
+
+}  // namespace
+}  // namespace pel
