@@ -10,7 +10,9 @@
 // calendar, or once it grows past the largest calendar an import takes.
 namespace pel::ical::detail {
 
-inline constexpr std::size_t kMaxCalendarBytes = std::size_t{64} << 20;
+// Room for this system's own export of a file of well over a million reminders (about 160
+// bytes a line).
+inline constexpr std::size_t kMaxCalendarBytes = std::size_t{256} << 20;
 
 // The text of `source` ("-": `in`), or, when what was read is no calendar, as much of it as
 // tells so. Nothing when it cannot be read or is too large; `problem` then says why, naming

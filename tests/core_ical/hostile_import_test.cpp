@@ -103,7 +103,8 @@ TEST(HostileCalendars, AreRefusedOrNamedPromptlyAndNeverCountedExact) {
     run.arguments = {"--import-ics", hostile.source};
     run.patience = std::chrono::seconds(20);
     const testing::PipedRun imported = testing::runPipedProgram(run);
-    ASSERT_FALSE(imported.hung);
+    EXPECT_FALSE(imported.hung);
+    if (imported.hung) continue;
     EXPECT_EQ(imported.status, hostile.status) << imported.output << imported.errors;
     EXPECT_TRUE(testing::holds(imported.output + imported.errors, hostile.said)) << imported.output << imported.errors;
     EXPECT_FALSE(testing::holds(imported.output, "1 imported exactly")) << imported.output;
@@ -144,7 +145,8 @@ TEST(HostileCalendars, EndlessStandardInputIsReadInBoundedMemory) {
     const char* said;
     std::size_t readAtMost;
   };
-  const std::string tooLarge = "pelmark: standard input is larger than 64 MiB, more than an import reads\n";
+  const std::string tooLarge = "pelmark: standard input is larger than " +
+                               std::to_string(detail::kMaxCalendarBytes >> 20) + " MiB, more than an import reads\n";
   const std::vector<Endless> inputs = {
       {"zeros", "", '\0',
        "pelmark: standard input is not an iCalendar file (it does not begin with BEGIN:VCALENDAR); nothing was "
