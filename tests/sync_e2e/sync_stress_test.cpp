@@ -42,8 +42,12 @@ std::string eventText(const std::string& uid, const std::string& summary) {
 // one-time line here falls on 1 January, which is never before today, so a purge offers
 // nothing on any day and only rewrites the file.
 std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysWithN) {
+  // On a fixed day well before 25 December: on that day itself the purge would offer the added
+  // yearly lines, which fall on it, for deletion.
+  std::string fixedDay;
+  for (const std::string& word : testing::onFixedDay("2026-03-15 12:00:00")) fixedDay += quoted(word) + " ";
   const std::string script = "i=0; while [ $i -lt " + std::to_string(rounds) + " ]; do i=$((i+1)); printf " +
-                             quoted(keysWithN) + " $i | timeout 60 " + quoted(testing::programPath("pelmark")) +
+                             quoted(keysWithN) + " $i | timeout 60 " + fixedDay + quoted(testing::programPath("pelmark")) +
                              " > /dev/null 2> errors.$$ || { echo \"round $i: status $?\"; cat errors.$$; }; done; rm -f errors.$$";
   return std::async(std::launch::async, [script] { return testing::runTool({"/bin/sh", "-c", script}); });
 }
