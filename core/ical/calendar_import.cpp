@@ -120,8 +120,8 @@ icaltimetype timeAt(long long seconds, icaltimetype like) {
   return like;
 }
 
-// The seconds between two of a rule's steps, as libical takes them: a day at most, since its
-// walk of a daily or longer rule goes through the days of the periods its BY parts name.
+// The seconds between two of a rule's steps: libical walks a rule period by period at its
+// frequency.
 long long stepSecondsOf(const icalrecurrencetype& rule) {
   long long unit = 86400;
   switch (rule.freq) {
@@ -134,6 +134,27 @@ long long stepSecondsOf(const icalrecurrencetype& rule) {
     default: break;
   }
   return unit * std::max<long long>(rule.interval, 1);
+}
+
+// How many times libical tests a step: every value of a BY list finer than the frequency
+// (BYHOUR in a daily rule, BYMINUTE in an hourly one) and every day of a week, month or year
+// that day lists pick from is a candidate of its own.
+long long triesPerStep(const icalrecurrencetype& rule) {
+  long long tries = 1;
+  const auto times = [&](bool finer, const auto& list) {
+    if (!finer) return;
+    long long values = 0;
+    while (values < static_cast<long long>(std::size(list)) && list[values] != ICAL_RECURRENCE_ARRAY_MAX) ++values;
+    tries *= std::max(values, 1LL);
+  };
+  times(rule.freq > ICAL_SECONDLY_RECURRENCE, rule.by_second);
+  times(rule.freq > ICAL_MINUTELY_RECURRENCE, rule.by_minute);
+  times(rule.freq > ICAL_HOURLY_RECURRENCE, rule.by_hour);
+  if (rule.freq > ICAL_DAILY_RECURRENCE &&
+      (isSet(rule.by_day) || isSet(rule.by_month_day) || isSet(rule.by_year_day) || isSet(rule.by_week_no))) {
+    tries *= rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : rule.freq == ICAL_MONTHLY_RECURRENCE ? 31 : 366;
+  }
+  return tries;
 }
 
 std::string stepName(const icalrecurrencetype& rule) {
@@ -563,17 +584,19 @@ class EventMapper {
         if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) walkStart = jump;
       }
       const long long step = stepSecondsOf(rule);
+      const long long tries = triesPerStep(rule);
       const long long walkFrom = secondsOf(walkStart);
       long long naturalEnd = rangeEnd;
       if (!api_.icaltime_is_null_time(rule.until)) naturalEnd = std::min(naturalEnd, secondsOf(rule.until));
-      const long long needed = naturalEnd > walkFrom ? (naturalEnd - walkFrom) / step + 1 : 1;
+      const long long needed = (naturalEnd > walkFrom ? (naturalEnd - walkFrom) / step + 1 : 1) * tries;
       // A rule with COUNT may end long before its range does, so it is walked as far as the
       // steps left allow; any other rule walks to its end, so its steps are known beforehand.
-      if (rule.count == 0 && needed > eventSteps) {
+      if ((rule.count == 0 && needed > eventSteps) || eventSteps < tries) {
         refuseWalk(report, rule, eventSteps, 0);
         return;
       }
-      const long long walkEnd = rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps * step);
+      const long long walkEnd =
+          rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
       rule.until = timeAt(walkEnd, start);
       icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
       if (iterator == nullptr) {
@@ -601,7 +624,7 @@ class EventMapper {
         take(time);
       }
       api_.icalrecur_iterator_free(iterator);
-      const long long walked = rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1);
+      const long long walked = rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1) * tries;
       if (rule.count != 0 && found < rule.count && walkEnd < naturalEnd && !tooMany) {
         refuseWalk(report, rule, eventSteps, walked);
         return;

@@ -44,6 +44,13 @@ std::string rules(const std::string& rule, int copies, const std::string& vary) 
   return text;
 }
 
+// "0,1,...,n-1", a BY list of every value below n.
+std::string everyOf(int n) {
+  std::string list = "0";
+  for (int i = 1; i < n; ++i) list += "," + std::to_string(i);
+  return list;
+}
+
 struct Hostile {
   const char* name;
   std::string calendar;  // written to hostile.ics, the source, unless `source` names another
@@ -72,6 +79,11 @@ std::vector<Hostile> hostileCalendars() {
       // falls within it.
       {"hourly, never matching", tickWith("walk@x", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n"), 0,
        "1 occurrence within the 366 days from 2026-03-15"},
+      // Each day tries every hour, minute and second the lists name.
+      {"daily by every second, never matching, COUNT=1",
+       tickWith("walk@x", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYHOUR=" + everyOf(24) +
+                              ";BYMINUTE=" + everyOf(60) + ";BYSECOND=" + everyOf(60) + ";COUNT=1\r\n"),
+       1, stepping},
       {"20 rules in one event", tickWith("walk@x", rules("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", 20, "COUNT")), 1,
        stepping},
       {"40 rules in one event", tickWith("walk@x", rules("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31", 40, "COUNT")), 1,
