@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ical/calendar_prepare.h"
 #include "core/ical/calendar_source.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
@@ -178,6 +179,34 @@ TEST(HostileCalendars, EndlessStandardInputIsReadInBoundedMemory) {
     EXPECT_EQ(err.str(), endless.said);
     EXPECT_LE(source.delivered(), endless.readAtMost);
     EXPECT_FALSE(std::filesystem::exists("tolva"));
+  }
+}
+
+// A reader stops at the first bytes that no calendar starts with, and only there: what the
+// preparation forgives (a byte order mark, blank lines first, a folded first line, any case)
+// is read on.
+TEST(HostileCalendars, TheFirstBytesTellANonCalendarOnlyWhenTheyMust) {
+  using detail::CalendarStart;
+  struct Start {
+    std::string text;
+    CalendarStart start;
+  };
+  for (const Start& test : std::vector<Start>{
+           {"BEGIN:VCALENDAR\r\n", CalendarStart::calendar},
+           {"\xEF\xBB\xBF\r\n\r\n  begin:vcalendar", CalendarStart::calendar},
+           {"BEGIN:VCAL\r\n ENDAR\r\n", CalendarStart::calendar},
+           {"BEGIN:VCAL\n\tENDAR", CalendarStart::calendar},
+           {"", CalendarStart::undecided},
+           {"\xEF\xBB", CalendarStart::undecided},
+           {"\n\n\n   ", CalendarStart::undecided},
+           {"BEGIN:VCAL", CalendarStart::undecided},
+           {"BEGIN:VCAL\r\n", CalendarStart::undecided},
+           {"BEGIN:VCARD", CalendarStart::notCalendar},
+           {"BEGIN:VCAL\r\nENDAR", CalendarStart::notCalendar},
+           {std::string(3, '\0'), CalendarStart::notCalendar},
+           {"\x89PNG", CalendarStart::notCalendar},
+       }) {
+    EXPECT_EQ(detail::calendarStartOf(test.text), test.start) << ::testing::PrintToString(test.text);
   }
 }
 
