@@ -597,7 +597,10 @@ class EventMapper {
       }
       const long long walkEnd =
           rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
-      rule.until = timeAt(walkEnd, start);
+      // The rule's own UNTIL stays as written where it ends the walk: it may be in UTC for a
+      // start in a zone, which the seconds above leave aside.
+      const bool ownEnd = !api_.icaltime_is_null_time(rule.until) && walkEnd >= secondsOf(rule.until);
+      if (!ownEnd) rule.until = timeAt(walkEnd, start);
       icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
       if (iterator == nullptr) {
         notImported(report, "its recurrence rule (RRULE) cannot be followed");
@@ -608,17 +611,19 @@ class EventMapper {
       }
       std::size_t steps = 0;
       int found = 0;
+      // Where the walk got to: the last occurrence when it stopped there, its end when libical
+      // searched on to it.
       long long reached = walkEnd;
       for (icaltimetype time = api_.icalrecur_iterator_next(iterator); !api_.icaltime_is_null_time(time) && !tooMany;
            time = api_.icalrecur_iterator_next(iterator)) {
         ++found;
-        reached = secondsOf(time);
+        reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
         time.zone = start.zone;
         if (api_.icaltime_compare(time, start) == 0) continue;  // taken above
         const LocalMoment moment = localOf(time);
-        if (afterRange(moment) || moment.year > kLastCalendarYear) break;
-        if (++steps > kMaxRuleSteps) {
-          tooMany = true;
+        if (afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {
+          reached = secondsOf(time);
+          tooMany = tooMany || steps > kMaxRuleSteps;
           break;
         }
         take(time);

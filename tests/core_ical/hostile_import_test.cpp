@@ -287,6 +287,18 @@ TEST_F(ImportedTimes, AreInTheUsersZoneAndTheReportNamesIt) {
             "");
 }
 
+// The walk's own end is put on the rule only where it comes before the rule's end: an UNTIL
+// in UTC for a start in a zone east of it still takes the last occurrence.
+TEST_F(ImportedTimes, ARulesOwnEndInUtcKeepsItsLastOccurrence) {
+  useZone("Europe/Berlin");
+  const ImportResult result = importCalendar(
+      calendarOf("BEGIN:VEVENT\r\nUID:choir@x\r\nDTSTART;TZID=Europe/Berlin:20240416T183000\r\n"
+                 "RRULE:FREQ=WEEKLY;UNTIL=20240430T163000Z\r\nSUMMARY:Choir\r\nEND:VEVENT\r\n"),
+      kPelmarkProgram, kToday);
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"0416 2024 18:30 Choir", "0423 2024 18:30 Choir",
+                                                    "0430 2024 18:30 Choir"}));
+}
+
 // The line says when and where; the report names, by count of events, all the rest.
 TEST_F(ImportedTimes, TheLineShowsThePlaceAndTheReportWhatTheLinesLeaveOut) {
   useZone("Europe/Berlin");
