@@ -144,8 +144,9 @@ inline constexpr int kExchangeFailed = 2;  // usage, unreadable input, no calend
 // `target` ("-": `out`); how many lines were left out, and why, goes to `err`.
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
                      std::ostream& err);
-// --import-ics: the events of `source` ("-": `in`) appended to the program's reminder file in
-// one locked write, the report on `out`, failures on `err`.
+// --import-ics: the events of `source` ("-": `in`, else a regular file, read in bounded
+// memory) appended to the program's reminder file in one locked write, with the file's lines
+// read under the same lock; the report on `out`, failures on `err`.
 int importIcsCommand(const ReminderProgram& program, const std::string& source, CalendarDate today,
                      std::istream& in, std::ostream& out, std::ostream& err);
 
