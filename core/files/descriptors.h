@@ -12,6 +12,9 @@ namespace pel::files {
 std::string directoryOf(const std::string& path);
 std::string baseNameOf(const std::string& path);
 
+// "a named pipe", "a character device", ... for the messages that refuse such a file.
+std::string fileKindName(unsigned mode);
+
 // A descriptor only read from, closed when the object goes: nothing was written through it,
 // so closing cannot lose anything and its result does not matter.
 class ReadDescriptor {

@@ -22,12 +22,11 @@ int openForReading(const std::string& path);
 // After a successful open with O_NONBLOCK of a descriptor: refuses anything but a regular file
 // (closing the descriptor) and makes its reads blocking again.
 void requireRegularFile(int fd, const std::string& path);
-// "a named pipe", "a character device", ... for the messages that refuse such a file.
-std::string fileKindName(mode_t mode);
 
 // The files module's own sources name these plain operations as its internals too.
 using files::baseNameOf;
 using files::directoryOf;
+using files::fileKindName;
 using files::ReadDescriptor;
 
 enum class Locking { locked, busy, unsupported };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -114,6 +115,11 @@ void removeTemporaryFilesOnSignal() noexcept;
 void appendLine(const std::string& path, std::string_view line);
 // As appendLine, for several lines in one write: all of them get in, or none.
 void appendLines(const std::string& path, const std::vector<std::string>& lines);
+// As appendLines, for the lines `choose` picks from the file's whole lines as they are under
+// the lock (none for a missing file): two programs that each add what the file lacks add it
+// once between them. Gives the lines appended.
+std::vector<std::string> appendChosenLines(
+    const std::string& path, const std::function<std::vector<std::string>(const std::vector<std::string>&)>& choose);
 // Creates the file holding `line` alone; leaves an existing file untouched. Returns whether
 // it created it.
 bool createWithLine(const std::string& path, std::string_view line);

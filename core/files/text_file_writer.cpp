@@ -311,9 +311,10 @@ std::string setAsideWith(const std::string& asidePath, mode_t mode, const Write&
 
 }  // namespace
 
-void appendLine(const std::string& path, std::string_view line) { appendLines(path, {std::string(line)}); }
+namespace {
 
-void appendLines(const std::string& path, const std::vector<std::string>& lines) {
+// The lines appended under the lock the caller holds.
+void appendHeld(const std::string& path, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   const FileSizeSignalIgnored sizeLimitReported;
   std::string record;
@@ -321,11 +322,6 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
     record += line;
     record += kLineEnd;
   }
-
-  // Under the lock no rewrite can replace the file between the open and the write, so the
-  // line goes into the file that is there now.
-  const FileLock lock(path);
-  if (lock.busy()) throwBusy(path);
   // Reading is only for a look at the last byte; a write-only file is still appended to. The
   // open never blocks on a named pipe; anything but a regular file is refused before a byte
   // goes out.
@@ -361,6 +357,34 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
     throw;
   }
   closeChecked(fd, path);
+}
+
+}  // namespace
+
+void appendLine(const std::string& path, std::string_view line) { appendLines(path, {std::string(line)}); }
+
+void appendLines(const std::string& path, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  // Under the lock no rewrite can replace the file between the open and the write, so the
+  // line goes into the file that is there now.
+  const FileLock lock(path);
+  if (lock.busy()) throwBusy(path);
+  appendHeld(path, lines);
+}
+
+std::vector<std::string> appendChosenLines(
+    const std::string& path, const std::function<std::vector<std::string>(const std::vector<std::string>&)>& choose) {
+  const FileLock lock(path);
+  if (lock.busy()) throwBusy(path);
+  std::vector<std::string> existing;
+  try {
+    existing = readAllLines(path);
+  } catch (const RuntimeError& error) {
+    if (error.number() != error_number::kFileNotFound) throw;
+  }
+  std::vector<std::string> chosen = choose(existing);
+  appendHeld(path, chosen);
+  return chosen;
 }
 
 bool createWithLine(const std::string& path, std::string_view line) {

@@ -10,6 +10,7 @@
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/libical_api.h"
+#include "core/ical/local_zone.h"
 
 namespace pel::ical {
 
@@ -21,6 +22,23 @@ constexpr std::string_view kPlaceholderText = "(no title)";
 // A rule is followed at most this many steps, inside the range or not: more than a daily rule
 // across the calendar's 326 years takes (119,000), and a bound for a COUNT far beyond them.
 constexpr std::size_t kMaxRuleSteps = 200'000;
+// libical walks a rule step by step at its frequency and tests each step against the rule's
+// BY parts; only an end stops it, so a rule of fine steps whose parts never match
+// (FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30) would walk to libical's last year. Every walk is
+// given an end, and its steps are counted against what one event and one calendar may take:
+// well under a second of libical's work for an event, a few seconds for a calendar.
+constexpr long long kMaxWalkStepsPerEvent = 300'000;
+constexpr long long kMaxWalkStepsPerCalendar = 2'000'000;
+
+// What an event holds that the lines need or that only keeps the calendar's books: nothing of
+// it is lost by the import. Everything else an event holds is named in the report.
+constexpr std::string_view kCarriedProperties[] = {
+    "UID",     "DTSTAMP",  "DTSTART", "SUMMARY",       "LOCATION", "RRULE",         "RDATE",       "EXDATE",
+    "STATUS",  "SEQUENCE", "CREATED", "LAST-MODIFIED", "TRANSP",   "RECURRENCE-ID", "X-LIC-ERROR",
+};
+
+// The properties whose loss changes the dates an event falls on.
+constexpr std::string_view kRecurrenceProperties[] = {"RRULE", "RDATE", "EXDATE", "EXRULE"};
 
 // A moment as a reminder line holds it: a local date, and the local time for a timed event.
 struct LocalMoment {
@@ -36,34 +54,10 @@ struct LocalMoment {
   bool operator==(const LocalMoment& other) const { return key() == other.key(); }
 };
 
-// 0 Sunday ... 6 Saturday, for any Gregorian date (Sakamoto's method).
-int weekdayOf(int year, int month, int day) {
-  static constexpr int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) --year;
-  return ((year + year / 4 - year / 100 + year / 400 + kOffsets[month - 1] + day) % 7 + 7) % 7;
-}
-
-// Days from 1 January 1970, and back (Howard Hinnant's civil-date algorithms).
-long long daysFromCivil(int year, int month, int day) {
-  const int y = year - (month <= 2);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<long long>(era) * 146097 + doe - 719468;
-}
-
-LocalMoment civilFromDays(long long days) {
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long doe = days - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-  return {year, month, day};
+// The date `days` after 1 January 1970 as a moment of its own (no time of day).
+LocalMoment momentOnDay(long long days) {
+  const CivilDate date = civilFromDays(days);
+  return {static_cast<int>(date.year), date.month, date.day};
 }
 
 // libical keeps a date as written, so "20240100" arrives as day 0 of January.
@@ -78,6 +72,80 @@ bool inCalendarYears(const LocalMoment& moment) {
 }
 
 bool isSet(const short* list) { return list[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+// A time as seconds from 1970 as written, its zone left aside: what a walk's length is
+// measured in, where hours of offset do not matter.
+long long secondsOf(const icaltimetype& time) {
+  return daysFromCivil({time.year, time.month, time.day}) * 86400 + time.hour * 3600LL + time.minute * 60LL +
+         time.second;
+}
+
+// `like` (its zone and whether it is a date) at `seconds`.
+icaltimetype timeAt(long long seconds, icaltimetype like) {
+  const long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const LocalMoment date = momentOnDay(days);
+  const long long rest = seconds - days * 86400;
+  like.year = date.year;
+  like.month = date.month;
+  like.day = date.day;
+  if (!like.is_date) {
+    like.hour = static_cast<int>(rest / 3600);
+    like.minute = static_cast<int>(rest / 60 % 60);
+    like.second = static_cast<int>(rest % 60);
+  }
+  return like;
+}
+
+// The seconds between two of a rule's steps: libical walks a rule period by period at its
+// frequency.
+long long stepSecondsOf(const icalrecurrencetype& rule) {
+  long long unit = 86400;
+  switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400LL; break;
+    case ICAL_MONTHLY_RECURRENCE: unit = 28 * 86400LL; break;
+    case ICAL_YEARLY_RECURRENCE: unit = 365 * 86400LL; break;
+    default: break;
+  }
+  return unit * std::max<long long>(rule.interval, 1);
+}
+
+// How many times libical tests a step: every value of a BY list finer than the frequency
+// (BYHOUR in a daily rule, BYMINUTE in an hourly one) and every day of a week, month or year
+// that day lists pick from is a candidate of its own.
+long long triesPerStep(const icalrecurrencetype& rule) {
+  long long tries = 1;
+  const auto times = [&](bool finer, const auto& list) {
+    if (!finer) return;
+    long long values = 0;
+    while (values < static_cast<long long>(std::size(list)) && list[values] != ICAL_RECURRENCE_ARRAY_MAX) ++values;
+    tries *= std::max(values, 1LL);
+  };
+  times(rule.freq > ICAL_SECONDLY_RECURRENCE, rule.by_second);
+  times(rule.freq > ICAL_MINUTELY_RECURRENCE, rule.by_minute);
+  times(rule.freq > ICAL_HOURLY_RECURRENCE, rule.by_hour);
+  if (rule.freq > ICAL_DAILY_RECURRENCE &&
+      (isSet(rule.by_day) || isSet(rule.by_month_day) || isSet(rule.by_year_day) || isSet(rule.by_week_no))) {
+    tries *= rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : rule.freq == ICAL_MONTHLY_RECURRENCE ? 31 : 366;
+  }
+  return tries;
+}
+
+std::string stepName(const icalrecurrencetype& rule) {
+  const char* unit = "day";
+  switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = "second"; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = "minute"; break;
+    case ICAL_HOURLY_RECURRENCE: unit = "hour"; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = "week"; break;
+    case ICAL_MONTHLY_RECURRENCE: unit = "month"; break;
+    case ICAL_YEARLY_RECURRENCE: unit = "year"; break;
+    default: break;
+  }
+  return rule.interval > 1 ? "every " + std::to_string(rule.interval) + " " + unit + "s" : "every " + std::string(unit);
+}
 
 template <std::size_t N>
 std::vector<int> valuesOf(const short (&list)[N]) {
@@ -127,9 +195,9 @@ class EventMapper {
  public:
   EventMapper(const LibicalApi& api, const ReminderProgram& program, CalendarDate today, ImportResult& result)
       : api_(api), program_(program), result_(result) {
-    const long long first = daysFromCivil(today.year, today.month, today.day);
-    windowStart_ = civilFromDays(first);
-    windowEnd_ = civilFromDays(first + kExpansionWindowDays - 1);
+    const long long first = daysFromCivil({today.year, today.month, today.day});
+    windowStart_ = momentOnDay(first);
+    windowEnd_ = momentOnDay(first + kExpansionWindowDays - 1);
   }
 
   void mapCalendar(icalcomponent* calendar, bool ownCalendar) {
@@ -188,6 +256,51 @@ class EventMapper {
     return text.empty() ? std::string(kPlaceholderText) : text;
   }
 
+  // The line's text: the title, and the place after " @ " when the event has one.
+  std::string shownTextOf(icalcomponent* event) const {
+    std::string text = textOf(event);
+    const char* const location = api_.icalcomponent_get_location(event);
+    const std::string place = location != nullptr ? plainText(location) : std::string();
+    if (!place.empty()) text += (text.empty() ? "@ " : " @ ") + place;
+    return text;
+  }
+
+  // Whether the line's text holds all of the DESCRIPTION: it stood in for a missing SUMMARY
+  // and is one line.
+  bool descriptionShown(icalcomponent* event) const {
+    if (ownCalendar_) return false;
+    const char* const summary = api_.icalcomponent_get_summary(event);
+    if (summary != nullptr && !plainText(summary).empty()) return false;
+    const char* const description = api_.icalcomponent_get_description(event);
+    return description != nullptr && std::string_view(description).find_first_of("\r\n") == std::string_view::npos;
+  }
+
+  // Counts what of the event no line carries, by name, once per event.
+  void noteNotCarried(icalcomponent* event) {
+    // Asked before the walk through the properties: libical's getters move the one cursor
+    // that walk uses.
+    const bool descriptionInText = descriptionShown(event);
+    std::set<std::string> names;
+    for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
+         property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+      const char* const name = api_.icalproperty_get_property_name(property);
+      if (name == nullptr) continue;
+      const std::string shown = plainText(name);
+      if (std::find(std::begin(kCarriedProperties), std::end(kCarriedProperties), shown) !=
+          std::end(kCarriedProperties)) {
+        continue;
+      }
+      if (shown == "DESCRIPTION" && descriptionInText) continue;
+      names.insert(shown);
+    }
+    for (icalcomponent* part = api_.icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT); part != nullptr;
+         part = api_.icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT)) {
+      const char* const name = api_.icalcomponent_kind_to_string(api_.icalcomponent_isa(part));
+      names.insert(name != nullptr && *name != '\0' ? plainText(name) : std::string("(a component)"));
+    }
+    for (const std::string& name : names) ++result_.notCarried[name];
+  }
+
   // A TZID that neither the calendar nor the system knows leaves the time floating.
   void noteUnknownZone(icalcomponent* event, const icaltimetype& start, const std::string& uid) {
     if (start.is_date || start.zone != nullptr) return;
@@ -208,14 +321,25 @@ class EventMapper {
   void mapEvent(icalcomponent* event) {
     EventReport report;
     report.uid = uidOf(event);
-    const std::string text = textOf(event);
+    const std::string text = shownTextOf(event);
     report.summary = text;
 
+    std::string unreadRecurrence;
     for (icalproperty* error = api_.icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
          error != nullptr; error = api_.icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
       const char* const message = api_.icalproperty_get_xlicerror(error);
       // An empty value (an empty DESCRIPTION, say) is only empty, not an error.
       if (message != nullptr && std::string_view(message).starts_with("No value for ")) continue;
+      // libical drops a recurrence it cannot read; the event's dates would then be wrong.
+      if (message != nullptr && unreadRecurrence.empty()) {
+        for (const std::string_view name : kRecurrenceProperties) {
+          if (std::string_view(message).find(" in " + std::string(name) + " property") != std::string_view::npos) {
+            const std::string_view value = std::string_view(message).substr(std::string_view(message).find(": ") + 1);
+            unreadRecurrence = std::string(name) + ":" + plainText(value);
+          }
+        }
+        if (!unreadRecurrence.empty()) continue;
+      }
       result_.leniencyNotes.push_back("UID " + report.uid + ": a line that could not be read was skipped (" +
                                       plainText(message != nullptr ? message : "") + ")");
     }
@@ -228,8 +352,14 @@ class EventMapper {
       notImported(report, "it has no start date (DTSTART)");
     } else if (!isRealMoment(localOf(start))) {
       notImported(report, "its start (DTSTART) is no real date or time");
+    } else if (!unreadRecurrence.empty()) {
+      notImported(report, "libical cannot read its recurrence (" + unreadRecurrence + ")");
     } else {
       mapTimes(event, start, text, report);
+    }
+    if (report.outcome != EventOutcome::notImported) {
+      noteNotCarried(event);
+      if (!start.is_date && result_.localZone.empty()) result_.localZone = detail::localZoneName();
     }
     for (const std::string& line : report.lines) {
       if (seen_.insert(line).second) result_.lines.push_back(line);
@@ -267,7 +397,7 @@ class EventMapper {
     if (start.is_date) {
       const icaltimetype end = api_.icalcomponent_get_dtend(event);
       if (!api_.icaltime_is_null_time(end) && end.is_date) {
-        days = daysFromCivil(end.year, end.month, end.day) - daysFromCivil(start.year, start.month, start.day);
+        days = daysFromCivil({end.year, end.month, end.day}) - daysFromCivil({start.year, start.month, start.day});
         days = std::max(days, 1LL);
       }
     }
@@ -277,9 +407,9 @@ class EventMapper {
       return;
     }
     std::size_t outside = 0;
-    const long long base = daysFromCivil(first.year, first.month, first.day);
+    const long long base = daysFromCivil({first.year, first.month, first.day});
     for (long long d = 0; d < days; ++d) {
-      LocalMoment moment = civilFromDays(base + d);
+      LocalMoment moment = momentOnDay(base + d);
       moment.timed = first.timed;
       moment.hour = first.hour;
       moment.minute = first.minute;
@@ -331,7 +461,7 @@ class EventMapper {
     const auto holds = [](const std::vector<int>& values, int value) {
       return std::find(values.begin(), values.end(), value) != values.end();
     };
-    const int startWeekday = weekdayOf(first.year, first.month, first.day);
+    const int startWeekday = weekdayOf({first.year, first.month, first.day});
 
     switch (rule.freq) {
       case ICAL_YEARLY_RECURRENCE: {
@@ -413,12 +543,11 @@ class EventMapper {
 
     // The start is the first occurrence, whether or not the rule names it.
     take(start);
-    for (const icalrecurrencetype& rule : rules) {
-      icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
-      if (iterator == nullptr) {
-        notImported(report, "its recurrence rule (RRULE) cannot be followed");
-        return;
-      }
+    // The walk ends a little after the range's last day whatever the zone, or at the rule's own end.
+    const long long rangeEnd = daysFromCivil({to.year, to.month, to.day}) * 86400 + 2 * 86400;
+    long long eventSteps = std::min(kMaxWalkStepsPerEvent, calendarSteps_);
+    for (icalrecurrencetype rule : rules) {
+      icaltimetype walkStart = start;
       {
         icaltimetype jump = start;
         jump.year = from.year;
@@ -428,22 +557,61 @@ class EventMapper {
         // Where the rule allows it (it has no COUNT, which counts from the start), the walk
         // starts at the window or the calendar's first day: a daily rule from the year 24 would
         // otherwise step through seventeen centuries before its first line.
-        if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) api_.icalrecur_iterator_set_start(iterator, jump);
+        if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) walkStart = jump;
+      }
+      const long long step = stepSecondsOf(rule);
+      const long long tries = triesPerStep(rule);
+      const long long walkFrom = secondsOf(walkStart);
+      long long naturalEnd = rangeEnd;
+      if (!api_.icaltime_is_null_time(rule.until)) naturalEnd = std::min(naturalEnd, secondsOf(rule.until));
+      const long long needed = (naturalEnd > walkFrom ? (naturalEnd - walkFrom) / step + 1 : 1) * tries;
+      // A rule with COUNT may end long before its range does, so it is walked as far as the
+      // steps left allow; any other rule walks to its end, so its steps are known beforehand.
+      if ((rule.count == 0 && needed > eventSteps) || eventSteps < tries) {
+        refuseWalk(report, rule, eventSteps, 0);
+        return;
+      }
+      const long long walkEnd =
+          rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
+      // The rule's own UNTIL stays as written where it ends the walk: it may be in UTC for a
+      // start in a zone, which the seconds above leave aside.
+      const bool ownEnd = !api_.icaltime_is_null_time(rule.until) && walkEnd >= secondsOf(rule.until);
+      if (!ownEnd) rule.until = timeAt(walkEnd, start);
+      icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
+      if (iterator == nullptr) {
+        notImported(report, "its recurrence rule (RRULE) cannot be followed");
+        return;
+      }
+      if (walkStart.year != start.year || walkStart.month != start.month || walkStart.day != start.day) {
+        api_.icalrecur_iterator_set_start(iterator, walkStart);
       }
       std::size_t steps = 0;
+      int found = 0;
+      // Where the walk got to: the last occurrence when it stopped there, its end when libical
+      // searched on to it.
+      long long reached = walkEnd;
       for (icaltimetype time = api_.icalrecur_iterator_next(iterator); !api_.icaltime_is_null_time(time) && !tooMany;
            time = api_.icalrecur_iterator_next(iterator)) {
+        ++found;
+        reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
         time.zone = start.zone;
         if (api_.icaltime_compare(time, start) == 0) continue;  // taken above
         const LocalMoment moment = localOf(time);
-        if (afterRange(moment) || moment.year > kLastCalendarYear) break;
-        if (++steps > kMaxRuleSteps) {
-          tooMany = true;
+        if (afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {
+          reached = secondsOf(time);
+          tooMany = tooMany || steps > kMaxRuleSteps;
           break;
         }
         take(time);
       }
       api_.icalrecur_iterator_free(iterator);
+      const long long walked = rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1) * tries;
+      if (rule.count != 0 && found < rule.count && walkEnd < naturalEnd && !tooMany) {
+        refuseWalk(report, rule, eventSteps, walked);
+        return;
+      }
+      eventSteps -= std::min(walked, eventSteps);
+      calendarSteps_ -= std::min(walked, calendarSteps_);
     }
 
     std::vector<LocalMoment> excluded;
@@ -467,10 +635,12 @@ class EventMapper {
     if (const auto overridden = overrides_.find(report.uid); overridden != overrides_.end()) {
       excluded.insert(excluded.end(), overridden->second.begin(), overridden->second.end());
     }
+    // Only the occurrences of an excluded date's own day are looked at: an event may list
+    // thousands of dates to leave out.
     for (const LocalMoment& gone : excluded) {
-      for (auto it = occurrences.begin(); it != occurrences.end();) {
-        const bool sameDay = it->year == gone.year && it->month == gone.month && it->day == gone.day;
-        if (sameDay && (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute))) {
+      for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
+           it != occurrences.end() && it->year == gone.year && it->month == gone.month && it->day == gone.day;) {
+        if (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute)) {
           it = occurrences.erase(it);
         } else {
           ++it;
@@ -501,6 +671,20 @@ class EventMapper {
     }
   }
 
+  // A rule whose walk needs more steps than are left for it: for its event (`allowed`), or for
+  // the calendar; `walked` of them were spent finding that out.
+  void refuseWalk(EventReport& report, const icalrecurrencetype& rule, long long allowed, long long walked) {
+    const bool calendarSpent = allowed == 0 && calendarSteps_ == 0;
+    calendarSteps_ -= std::min(walked, calendarSteps_);
+    if (calendarSpent) {
+      notImported(report, "the rules of the events before it took all the " +
+                              std::to_string(kMaxWalkStepsPerCalendar) + " steps an import follows in one calendar");
+      return;
+    }
+    notImported(report, "its recurrence rule (RRULE) steps " + stepName(rule) + ": following it takes more than the " +
+                            std::to_string(allowed) + " steps left for the event");
+  }
+
   static std::string twoDigits(int n) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d", n);
@@ -515,6 +699,7 @@ class EventMapper {
   LocalMoment windowEnd_;
   std::map<std::string, std::vector<LocalMoment>> overrides_;
   std::unordered_set<std::string> seen_;
+  long long calendarSteps_ = kMaxWalkStepsPerCalendar;  // what is left for the calendar's walks
 };
 
 }  // namespace

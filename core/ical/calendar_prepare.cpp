@@ -1,6 +1,7 @@
 #include "core/ical/calendar_prepare.h"
 
 #include <cstddef>
+#include <string>
 
 #include "core/text/text.h"
 
@@ -106,7 +107,11 @@ PreparedCalendar prepareCalendar(std::string_view text) {
     std::string& line = lines[i];
     if (trimmed(line).empty()) continue;
     const std::string name = nameOf(line);
-    if (name == "BEGIN") ++depth;
+    if (name == "BEGIN" && ++depth > kMaxComponentDepth) {
+      prepared = PreparedCalendar{};
+      prepared.problem = "its components nest more than " + std::to_string(kMaxComponentDepth) + " deep";
+      return prepared;
+    }
     if (name == "END") {
       --depth;
       if (depth == 0) hasEnd = true;
@@ -129,6 +134,34 @@ PreparedCalendar prepareCalendar(std::string_view text) {
                                      " marked VALUE=DATE carried a time, which was dropped");
   }
   return prepared;
+}
+
+CalendarStart calendarStartOf(std::string_view text) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.size() < kBom.size() && kBom.starts_with(text)) return CalendarStart::undecided;
+  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  // Blank lines may come first; a line end followed by a blank or a tab folds the line.
+  std::size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos) return CalendarStart::undecided;
+  static constexpr std::string_view kFirstLine = "BEGIN:VCALENDAR";
+  std::size_t matched = 0;
+  while (matched < kFirstLine.size()) {
+    if (at == text.size()) return CalendarStart::undecided;
+    const std::string_view rest = text.substr(at);
+    const std::size_t fold = rest.starts_with("\r\n") ? 2 : rest.starts_with("\n") ? 1 : 0;
+    if (fold > 0) {
+      if (rest.size() == fold) return CalendarStart::undecided;
+      if (rest[fold] != ' ' && rest[fold] != '\t') return CalendarStart::notCalendar;
+      at += fold + 1;
+      continue;
+    }
+    char c = text[at];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kFirstLine[matched]) return CalendarStart::notCalendar;
+    ++matched;
+    ++at;
+  }
+  return CalendarStart::calendar;
 }
 
 }  // namespace pel::ical::detail

@@ -16,6 +16,16 @@ struct PreparedCalendar {
   std::vector<std::string> leniencyNotes;
 };
 
+// Components nest deeper than this in no real calendar (a calendar, an event, its alarm: 3);
+// a deeper text is refused before libical reads it, whose parse and free go down every level.
+inline constexpr int kMaxComponentDepth = 16;
+
 PreparedCalendar prepareCalendar(std::string_view text);
+
+// What the first bytes of a text tell of it, for a reader that stops early: `notCalendar` as
+// soon as they cannot be the start of a text prepareCalendar takes, `undecided` while they
+// still may be.
+enum class CalendarStart { calendar, notCalendar, undecided };
+CalendarStart calendarStartOf(std::string_view text);
 
 }  // namespace pel::ical::detail

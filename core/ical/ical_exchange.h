@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,11 @@
 // Import: the events of a calendar text become reminder lines: one-time lines for single
 // events, the recurring kinds where a rule says exactly what a line says, one-time lines for
 // every occurrence of any other rule (within the calendar's years for a rule with an end,
-// within kExpansionWindowDays from today for an endless one). Timed events are in local time
-// and their text starts with the start time ("09:30 Dentist").
+// within kExpansionWindowDays from today for an endless one). Timed events are in the user's
+// local time zone (TZ, or the system's zone) and their text starts with the start time; an
+// event's place follows its title: "09:30 Dentist @ Main Street 4". Following a rule is
+// bounded per event and per calendar; a rule that would take longer is not imported, and
+// neither is an event whose rule libical cannot read.
 //
 // The module reads and writes only what the caller names; libical, which parses calendars and
 // expands their rules, is loaded on the first import rather than at every start of the
@@ -103,6 +107,12 @@ struct ImportResult {
   std::vector<EventReport> events;
   // Where the text was wrong in a way that is known and was forgiven ("LF line ends").
   std::vector<std::string> leniencyNotes;
+  // What the imported events held that no reminder line carries: a property's or a
+  // component's name ("DESCRIPTION", "VALARM") and how many events had it.
+  std::map<std::string, std::size_t> notCarried;
+  // The time zone the times of timed events are written in (the user's local zone), when an
+  // imported event has a time.
+  std::string localZone;
 
   std::size_t count(EventOutcome outcome) const;
 };
@@ -116,7 +126,8 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
 std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing);
 
 // The report an import prints: counts, every event not imported with its UID, SUMMARY and
-// reason, the leniency notes, and how many lines were added (`added`) of those the events gave.
+// reason, what the lines do not carry, the time zone of their times, the leniency notes, and
+// how many lines were added (`added`) of those the events gave.
 std::string importReport(const ImportResult& result, std::size_t added);
 
 // The date of the system date text "mm-dd-yyyy" (what systemDateText() gives): today for
@@ -136,8 +147,9 @@ inline constexpr int kExchangeFailed = 2;  // usage, unreadable input, no calend
 // the status says so and the caller, who knows why, reports it.
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
                      std::ostream& err);
-// --import-ics: the events of `source` ("-": `in`) appended to the program's reminder file in
-// one locked write, the report on `out`, failures on `err`.
+// --import-ics: the events of `source` ("-": `in`, else a regular file, read in bounded
+// memory) appended to the program's reminder file in one locked write, with the file's lines
+// read under the same lock; the report on `out`, failures on `err`.
 int importIcsCommand(const ReminderProgram& program, const std::string& source, CalendarDate today,
                      std::istream& in, std::ostream& out, std::ostream& err);
 

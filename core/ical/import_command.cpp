@@ -1,46 +1,15 @@
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <optional>
 #include <istream>
 #include <ostream>
-#include <iterator>
-#include <sstream>
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
+#include "core/ical/calendar_source.h"
 #include "core/ical/ical_exchange.h"
 #include "core/text/text.h"
 
 namespace pel::ical {
-
-namespace {
-
-// The whole calendar text; nothing when it cannot be read.
-std::optional<std::string> readSource(const std::string& source, std::istream& in, std::string& problem) {
-  if (source == "-") {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-      problem = "standard input could not be read";
-      return std::nullopt;
-    }
-    return text;
-  }
-  std::ifstream file(source, std::ios::binary);
-  if (!file) {
-    problem = source + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    problem = source + ": could not be read";
-    return std::nullopt;
-  }
-  return std::move(text).str();
-}
-
-}  // namespace
 
 CalendarDate dateOfSystemText(std::string_view text) {
   const auto number = [&](std::size_t at, std::size_t length) {
@@ -61,7 +30,7 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
     return kExchangeFailed;
   }
   std::string problem;
-  const std::optional<std::string> text = readSource(source, in, problem);
+  const std::optional<std::string> text = detail::readCalendarSource(source, in, problem);
   if (!text) {
     err << name << ": " << text::shownSafely(problem) << '\n';
     return kExchangeFailed;
@@ -75,16 +44,11 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
   }
   const std::string path(program.fileName);
   try {
-    std::vector<std::string> existing;
-    try {
-      existing = readAllLines(path);
-    } catch (const RuntimeError& error) {
-      if (error.number() != error_number::kFileNotFound) throw;
-    }
-    const std::vector<std::string> fresh = linesNotIn(result.lines, existing);
-    if (!fresh.empty()) appendLines(path, fresh);
-    out << name << ": imported " << shownSource << " into " << text::shownSafely(path) << "\n"
-        << importReport(result, fresh.size());
+    // The file's lines are read under the writers' lock, so that two imports of one calendar
+    // at once add its lines once.
+    const std::vector<std::string> fresh = appendChosenLines(
+        path, [&](const std::vector<std::string>& existing) { return linesNotIn(result.lines, existing); });
+    out << name << ": imported " << shownSource << " into " << text::shownSafely(path) << "\n" << importReport(result, fresh.size());
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << "; nothing was imported\n";
     return kExchangeFailed;

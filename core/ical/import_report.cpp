@@ -54,6 +54,16 @@ std::string importReport(const ImportResult& result, std::size_t added) {
       report += "not imported: " + shownEvent(event) + "\n";
     }
   }
+  if (!result.notCarried.empty()) {
+    report += "not carried by the lines:";
+    const char* separator = " ";
+    for (const auto& [name, events] : result.notCarried) {
+      report += separator + text::shownSafely(name) + " (" + plural(events, "event", "events") + ")";
+      separator = ", ";
+    }
+    report += "\n";
+  }
+  if (!result.localZone.empty()) report += "times are in the local time zone " + text::shownSafely(result.localZone) + "\n";
   for (const std::string& note : result.leniencyNotes) report += "note: " + text::shownSafely(note) + "\n";
   const std::size_t already = result.lines.size() - std::min(added, result.lines.size());
   report += plural(added, "line", "lines") + " added";

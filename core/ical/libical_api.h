@@ -24,9 +24,12 @@ namespace pel::ical::detail {
   X(icalcomponent_get_uid)                        \
   X(icalcomponent_get_summary)                    \
   X(icalcomponent_get_description)                \
+  X(icalcomponent_get_location)                   \
+  X(icalcomponent_kind_to_string)                 \
   X(icalcomponent_get_status)                     \
   X(icalcomponent_get_recurrenceid)               \
   X(icalproperty_isa)                             \
+  X(icalproperty_get_property_name)               \
   X(icalproperty_get_rrule)                       \
   X(icalproperty_get_rdate)                       \
   X(icalproperty_get_datetime_with_component)     \

@@ -255,6 +255,25 @@ std::optional<std::string> retyped(std::string_view calendar, std::string_view b
       }
     }
   }
+  // The line of an event with a place ends with " @ " and the place: the title is what comes
+  // before it. A place typed anew is the event's new LOCATION; a place left out keeps it.
+  if (const ContentLine* location = property(event, "LOCATION")) {
+    const std::size_t markBefore = summaryBefore.rfind(" @ ");
+    if (markBefore != std::string::npos) {
+      const std::string placeBefore = summaryBefore.substr(markBefore + 3);
+      summaryBefore.resize(markBefore);
+      const std::size_t markAfter = summaryAfter.rfind(" @ ");
+      if (markAfter != std::string::npos) {
+        const std::string placeAfter = summaryAfter.substr(markAfter + 3);
+        summaryAfter.resize(markAfter);
+        if (placeAfter != placeBefore) {
+          std::string content = "LOCATION" + location->parameters() + ":";
+          ical::detail::appendEscapedText(content, placeAfter);
+          changes.push_back({location, writtenLine(content, location->lineEnd)});
+        }
+      }
+    }
+  }
   if (summaryAfter != summaryBefore) {
     const ContentLine* summary = property(event, "SUMMARY");
     std::string content = "SUMMARY" + (summary != nullptr ? summary->parameters() : std::string()) + ":";

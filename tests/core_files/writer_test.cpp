@@ -203,6 +203,30 @@ TEST_F(FileWrites, TheLockFileOfAnotherWriterOfTheFileIsTaken) {
   }
 }
 
+// The lines are chosen from the file as it is while the writers' lock is held, so that no
+// other writer can add the same lines between the read and the append.
+TEST_F(FileWrites, ChosenLinesAreChosenFromTheFileUnderTheWritersLock) {
+  writeFile("tolva", kBook);
+  const auto notThere = [](const std::vector<std::string>& existing) {
+    EXPECT_TRUE(FileLock("tolva", std::chrono::milliseconds(0)).busy()) << "chosen outside the lock";
+    std::vector<std::string> fresh;
+    for (const std::string line : {"1225 1990 Party", "0704 YEAR Picnic"}) {
+      if (std::find(existing.begin(), existing.end(), line) == existing.end()) fresh.push_back(line);
+    }
+    return fresh;
+  };
+  EXPECT_EQ(appendChosenLines("tolva", notThere), std::vector<std::string>{"0704 YEAR Picnic"});
+  EXPECT_EQ(appendChosenLines("tolva", notThere), std::vector<std::string>{});
+  EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Picnic\r\n");
+  // A missing file has no lines to choose from, and is created with the chosen ones.
+  EXPECT_EQ(appendChosenLines("new-file", [](const std::vector<std::string>& existing) {
+              EXPECT_TRUE(existing.empty());
+              return std::vector<std::string>{"0101 YEAR First"};
+            }),
+            std::vector<std::string>{"0101 YEAR First"});
+  EXPECT_EQ(readFile("new-file"), "0101 YEAR First\r\n");
+}
+
 TEST_F(FileWrites, CreateWritesTheSeedOnlyIntoAMissingFile) {
   EXPECT_TRUE(createWithLine("tolva", "0101 YEAR Happy New Year!!!"));
   EXPECT_EQ(readFile("tolva"), "0101 YEAR Happy New Year!!!\r\n");

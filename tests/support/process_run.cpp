@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/temp_dir.h"
@@ -122,17 +124,19 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   // variables that choose another reminder file are always unset first, so that a user's own
   // settings never reach a test.
   std::vector<std::string> settings = run.environment;
-  std::string libraries;
-  for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
-  if (!run.today.empty()) {
-    std::vector<std::string> clock = onFixedDay(run.today);
-    if (!libraries.empty()) clock[1] += ":" + libraries;
-    settings.insert(settings.end(), clock.begin() + 1, clock.end());
-  } else if (!libraries.empty()) {
-    const char* inherited = std::getenv("LD_PRELOAD");
-    if (inherited != nullptr && *inherited != '\0') libraries += std::string(":") + inherited;
-    settings.push_back("LD_PRELOAD=" + libraries);
+  std::vector<std::string> clock = clockSettings(run.today);
+  if (!run.preload.empty()) {
+    std::string libraries;
+    for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
+    const auto preload = std::find_if(clock.begin(), clock.end(),
+                                      [](const std::string& setting) { return setting.starts_with("LD_PRELOAD="); });
+    if (preload != clock.end()) {
+      *preload += ":" + libraries;
+    } else {
+      clock.push_back("LD_PRELOAD=" + libraries);
+    }
   }
+  settings.insert(settings.end(), clock.begin(), clock.end());
   start += " env -u PELMARK_FILE -u TAVRIN_FILE";
   for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output = run.outputTo.empty() ? " > " + quoted((control / "out").string())
@@ -243,17 +247,59 @@ std::string missingTerminalTools() {
   return missing + " not found: install the tmux and faketime packages (.ci/run does) to run these tests";
 }
 
-std::vector<std::string> onFixedDay(const std::string& date) {
+namespace {
+
+// The clock the whole suite was started on, when ctest itself runs under libfaketime (to try
+// the suite on another day): its settings, taken out of this process's environment as the
+// process starts. The test process keeps that clock, and a program run "on the real clock"
+// is given it (see clockSettings); the tools a test starts besides (the shells, tmux,
+// vdirsyncer, the calendar server) run on the machine's own clock, as they do for a user.
+// Each process under libfaketime starts its clock anew at the given time, and such tools,
+// which compare the times of files between their runs, would see time jump back at each run.
+struct SuiteClock {
+  std::vector<std::string> settings;  // NAME=value, LD_PRELOAD among them
+
+  SuiteClock() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload == nullptr || std::string_view(preload).find("libfaketime") == std::string_view::npos) return;
+    for (const char* name : {"LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC"}) {
+      if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
+    }
+    // Set up by the first process of the suite for its children; a program of its own makes
+    // its own (one run as another user could not open the suite's).
+    for (const char* name : {"LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED", "FAKETIME_DONT_FAKE_MONOTONIC",
+                             "DONT_FAKE_MONOTONIC"}) {
+      ::unsetenv(name);
+    }
+  }
+};
+
+// Made while the test process starts, before any test can start a process.
+const SuiteClock kSuiteClock;
+
+}  // namespace
+
+std::vector<std::string> clockSettings(const std::string& today) {
+  if (today.empty()) return kSuiteClock.settings;
   const std::string library = fakeTimeLibrary();
   if (library.empty()) throw std::runtime_error("faketime's library is not installed");
   // Only the calendar clock moves: steady clocks, which time the lock waits, stay true.
-  return {"env", "LD_PRELOAD=" + library, "FAKETIME=@" + date, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+  return {"LD_PRELOAD=" + library, "FAKETIME=@" + today, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+}
+
+std::vector<std::string> onFixedDay(const std::string& date) {
+  std::vector<std::string> words = {"env"};
+  for (const std::string& setting : clockSettings(date)) words.push_back(setting);
+  return words;
 }
 
 std::vector<std::string> builtProgramCommand(const std::string& name, const std::vector<std::string>& arguments,
                                              const std::string& today) {
   std::vector<std::string> words;
-  if (!today.empty()) words = onFixedDay(today);
+  if (const std::vector<std::string> clock = clockSettings(today); !clock.empty()) {
+    words.push_back("env");
+    words.insert(words.end(), clock.begin(), clock.end());
+  }
   words.push_back(programPath(name));
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;

@@ -33,6 +33,9 @@ std::string missingTerminalTools();
 // leaves nothing behind when a test kills it (the wrapper keeps a shared memory segment and a
 // semaphore that outlive it when it is killed, and a later wrapper with the same pid fails).
 std::vector<std::string> onFixedDay(const std::string& date);
+// The NAME=value settings that put one program on `today`; for kRealClock, those of the clock
+// the suite runs on (none on the machine's own clock; see process_run.cpp).
+std::vector<std::string> clockSettings(const std::string& today);
 
 // The "today" of every program a test runs unless the test names another day: a programs'
 // screens and agenda depend on the date, so a run on the real clock would pass on some days

@@ -36,8 +36,9 @@ std::string paneScript(const TerminalProgram& program, const std::filesystem::pa
   // loaded into the program alone, so the program's pid names libfaketime's state, which the
   // destructor removes should the program not end by itself.
   script += "/bin/sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + quoted(control.string() + "/program.pid");
-  if (!program.today.empty()) {
-    for (const std::string& word : onFixedDay(program.today)) script += " " + quoted(word);
+  if (const std::vector<std::string> clock = clockSettings(program.today); !clock.empty()) {
+    script += " env";
+    for (const std::string& setting : clock) script += " " + quoted(setting);
   }
   script += " " + quoted(program.program);
   for (const std::string& argument : program.arguments) script += " " + quoted(argument);

@@ -154,7 +154,8 @@ TEST_F(PhoneEvents, StayAsThePhoneWroteThemWhateverTheLaptopChanges) {
   laptop_->sync();
 
   const std::vector<std::string> lines = laptop_->lines();
-  const std::vector<std::string> haircut = linesEndingWith(lines, " Haircut");
+  // Its line shows its start time and its place.
+  const std::vector<std::string> haircut = linesEndingWith(lines, " Haircut @ Salon Lindner, Hauptstr. 5");
   ASSERT_EQ(haircut.size(), 1u);
   EXPECT_TRUE(haircut[0].starts_with("0512 2026 ")) << haircut[0];
   const std::vector<std::string> bins = linesEndingWith(lines, " Bins out");
@@ -173,7 +174,8 @@ TEST_F(PhoneEvents, StayAsThePhoneWroteThemWhateverTheLaptopChanges) {
   const int shown = std::stoi(haircut[0].substr(10, 2)) * 60 + std::stoi(haircut[0].substr(13, 2)) + 30;
   ASSERT_LT(shown, 24 * 60);
   const std::string later = haircut[0].substr(0, 10) + (shown / 60 < 10 ? "0" : "") + std::to_string(shown / 60) +
-                            ":" + (shown % 60 < 10 ? "0" : "") + std::to_string(shown % 60) + " Haircut and beard";
+                            ":" + (shown % 60 < 10 ? "0" : "") + std::to_string(shown % 60) +
+                            " Haircut and beard @ Salon Lindner, Hauptstr. 5";
   std::string content;
   for (const std::string& line : laptop_->lines()) {
     if (line != "0330 2026 Bins out") content += (line == haircut[0] ? later : line) + "\r\n";

@@ -193,12 +193,14 @@ TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromTh
               "LOCATION:Dr. Weiss\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n");
   writeFile(dentist, text);
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
-  EXPECT_EQ(readFile("tolva"), "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
+  // The line now shows the place.
+  EXPECT_EQ(readFile("tolva"), "0401 2027 Rent\r\n0315 2027 Dentist @ Dr. Weiss\r\n");
 
-  writeFile("tolva", "0315 2027 Dentist at 4\r\n0401 2027 Rent\r\n");
+  writeFile("tolva", "0401 2027 Rent\r\n0315 2027 Dentist at 4 @ Dr. Weiss\r\n");
   const PipedRun retyped = syncRun({"--sync", "calendar"});
   EXPECT_EQ(retyped.status, 0) << retyped.errors;
-  EXPECT_TRUE(holds(retyped.output, "Changed in calendar: " + dentist.filename().string() + "  0315 2027 Dentist at 4"))
+  EXPECT_TRUE(holds(retyped.output,
+                    "Changed in calendar: " + dentist.filename().string() + "  0315 2027 Dentist at 4 @ Dr. Weiss"))
       << retyped.output;
   std::string expected = text;
   expected.replace(expected.find("SUMMARY:Dentist"), 15, "SUMMARY:Dentist at 4");
