@@ -21,8 +21,8 @@
 // - lifetime: what one person's file holds after a lifetime: a few hundred periodic reminders
 //   and the rest one-time reminders spread over 1753-2078, so that a handful fall on any day;
 // - paged: a lifetime's file whose one-time reminders lie thicker over the years the person
-//   lives (1990-2035), so that 30-43 are due on a day of those years and both daily screens
-//   stop four or five times at "more - Hit ENTER" while they scan;
+//   lives (1990-2035), so that about 38 are due on a day of those years (31-45 on nine days in
+//   ten) and both daily screens stop four or five times at "more - Hit ENTER" while they scan;
 // - crowded: the everyday mix with many more weekly lines, about 13,000 due on any one date.
 namespace pel::bench {
 
