@@ -19,11 +19,15 @@ class KeyFilter {
  public:
   static constexpr std::size_t kMostKeys = 8;
 
-  // Keys outside 0-9999 are left out: no four digits name them. Keys past the first
-  // kMostKeys are left out too, which no caller needs.
+  // Keys outside 0-9999 are left out: no four digits name them. With more than kMostKeys
+  // keys, which no caller needs, every line is left to the rules.
   KeyFilter(std::initializer_list<int> keys) {
     for (const int key : keys) {
-      if (key < 0 || key > 9999 || count_ == kMostKeys) continue;
+      if (key < 0 || key > 9999) continue;
+      if (count_ == kMostKeys) {
+        passesAll_ = true;
+        return;
+      }
       const char digits[4] = {static_cast<char>('0' + key / 1000), static_cast<char>('0' + key / 100 % 10),
                               static_cast<char>('0' + key / 10 % 10), static_cast<char>('0' + key % 10)};
       std::memcpy(&texts_[count_++], digits, sizeof digits);
@@ -34,7 +38,7 @@ class KeyFilter {
   // value keyValue gives such a line is the number they spell); true for every other line,
   // which the rules must then read.
   bool mayName(std::string_view line) const {
-    if (line.size() < 4) return true;
+    if (passesAll_ || line.size() < 4) return true;
     std::uint32_t text = 0;
     std::memcpy(&text, line.data(), sizeof text);
     if (!allDigits(text)) return true;
@@ -55,6 +59,7 @@ class KeyFilter {
 
   std::array<std::uint32_t, kMostKeys> texts_{};
   std::size_t count_ = 0;
+  bool passesAll_ = false;
 };
 
 }  // namespace pel::reminder

@@ -51,6 +51,9 @@ TEST(KeyFilter, KeysNoFourDigitsNameAreLeftOut) {
   EXPECT_FALSE(filter.mayName("1000 YEAR"));
   EXPECT_FALSE(filter.mayName("2345 YEAR"));
   EXPECT_TRUE(filter.mayName("0007 WEEK"));
+  // More keys than it holds: every line is left to the rules, none wrongly passed over.
+  const KeyFilter many{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (const char* line : {"0009 WEEK", "0001 WEEK", "0010 WEEK"}) EXPECT_TRUE(many.mayName(line)) << line;
   // With no keys at all, only four digits are passed over.
   const KeyFilter none{};
   EXPECT_FALSE(none.mayName("0315 1991"));
