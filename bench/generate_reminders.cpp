@@ -1,6 +1,6 @@
 // pel-generate: writes a realistic reminder file of a given number of lines.
 //
-//   pel-generate [--lines N] [--seed S] [--mix everyday|lifetime|crowded] [FILE]
+//   pel-generate [--lines N] [--seed S] [--mix everyday|lifetime|paged|crowded] [FILE]
 //
 // Without FILE the lines go to standard output. The same N, S and mix always give the same
 // bytes; reminder_generator.h tells what each mix holds.
@@ -20,7 +20,7 @@ constexpr std::uint64_t kDefaultLines = 1'000'000;
 constexpr std::uint64_t kLinesPerWrite = 10'000;
 
 int usage() {
-  std::cerr << "usage: pel-generate [--lines N] [--seed S] [--mix everyday|lifetime|crowded] [FILE]\n";
+  std::cerr << "usage: pel-generate [--lines N] [--seed S] [--mix everyday|lifetime|paged|crowded] [FILE]\n";
   return 2;
 }
 
@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
         mix = pel::bench::Mix::everyday;
       } else if (name == "lifetime") {
         mix = pel::bench::Mix::lifetime;
+      } else if (name == "paged") {
+        mix = pel::bench::Mix::paged;
       } else if (name == "crowded") {
         mix = pel::bench::Mix::crowded;
       } else {

@@ -16,14 +16,17 @@
 // edit pass, and the odd overlong line. Every line ends with CR LF, as the programs write.
 // Header-only so that a test can include it without linking anything.
 //
-// Three mixes:
+// Four mixes:
 // - everyday: the mix above, with about 3,600 lines due on any one date;
 // - lifetime: what one person's file holds after a lifetime: a few hundred periodic reminders
 //   and the rest one-time reminders spread over 1753-2078, so that a handful fall on any day;
+// - paged: a lifetime's file whose one-time reminders lie thicker over the years the person
+//   lives (1990-2035), so that about 38 are due on a day of those years (31-45 on nine days in
+//   ten) and both daily screens stop four or five times at "more - Hit ENTER" while they scan;
 // - crowded: the everyday mix with many more weekly lines, about 13,000 due on any one date.
 namespace pel::bench {
 
-enum class Mix { everyday, lifetime, crowded };
+enum class Mix { everyday, lifetime, paged, crowded };
 
 // Cumulative shares out of 10,000 lines of each kind; the overlong lines take what is left.
 struct MixShares {
@@ -43,7 +46,10 @@ constexpr MixShares cumulativeShares(std::uint64_t dated, std::uint64_t weekly) 
 class ReminderGenerator {
  public:
   explicit ReminderGenerator(std::uint64_t seed = 1, Mix mix = Mix::everyday)
-      : state_(seed), shares_(mix == Mix::crowded ? kCrowded : kEveryday), lifetime_(mix == Mix::lifetime) {}
+      : state_(seed),
+        shares_(mix == Mix::crowded ? kCrowded : kEveryday),
+        lifetime_(mix == Mix::lifetime || mix == Mix::paged),
+        paged_(mix == Mix::paged) {}
 
   // The next line, without its line end.
   std::string nextLine() {
@@ -80,6 +86,13 @@ class ReminderGenerator {
   static constexpr std::uint64_t kLifetimePeriodicShare = 300;
   static constexpr std::uint64_t kFirstLifetimeYear = 1753;
   static constexpr std::uint64_t kLastLifetimeYear = 2078;
+  // The paged mix: the share per thousand of one-time lines within the person's own years (on
+  // top of the even spread, this makes about 13 a day there), and its periodic lines: fewer
+  // daily ones, so that a day's due lines come from every kind.
+  static constexpr std::uint64_t kOwnYearsShare = 90;
+  static constexpr std::uint64_t kFirstOwnYear = 1990;
+  static constexpr std::uint64_t kLastOwnYear = 2035;
+  static constexpr std::uint64_t kPagedPeriodicShare = 400;
 
   static constexpr std::array<std::string_view, 40> kWords{
       "Dentist", "at",      "3",        "Pay",      "rent",   "Lunch",   "with",     "Anna",
@@ -111,11 +124,16 @@ class ReminderGenerator {
 
   std::string year() { return std::to_string(1990 + below(46)); }
 
+  std::uint64_t yearIn(std::uint64_t first, std::uint64_t last) { return first + below(last - first + 1); }
+
   std::string lifetimeLine() {
-    if (below(1'000'000) >= kLifetimePeriodicShare) {
-      const std::uint64_t span = kLastLifetimeYear - kFirstLifetimeYear + 1;
-      return keyed(monthAndDay(), std::to_string(kFirstLifetimeYear + below(span)), lifetimeText());
+    if (below(1'000'000) >= (paged_ ? kPagedPeriodicShare : kLifetimePeriodicShare)) {
+      const std::uint64_t year = paged_ && below(1'000) < kOwnYearsShare
+                                     ? yearIn(kFirstOwnYear, kLastOwnYear)
+                                     : yearIn(kFirstLifetimeYear, kLastLifetimeYear);
+      return keyed(monthAndDay(), std::to_string(year), lifetimeText());
     }
+    if (paged_) return pagedPeriodicLine();
     switch (below(10)) {
       case 0:
         return keyed("0000", "DALY", text());
@@ -128,6 +146,16 @@ class ReminderGenerator {
       default:
         return keyed(monthAndDay(), "YEAR", text());
     }
+  }
+
+  // Daily 3 per cent, weekly and monthly 15 each, the rest yearly: about 12 daily lines, 9
+  // weekly, 2 monthly and a yearly one now and then due on any day.
+  std::string pagedPeriodicLine() {
+    const std::uint64_t roll = below(100);
+    if (roll < 3) return keyed("0000", "DALY", text());
+    if (roll < 18) return keyed("000" + std::to_string(below(7)), "WEEK", text());
+    if (roll < 33) return keyed("00" + twoDigits(1 + below(31)), "MONT", text());
+    return keyed(monthAndDay(), "YEAR", text());
   }
 
   // A little longer than the everyday texts: a lifetime's notes run to about 32 bytes a line.
@@ -190,6 +218,7 @@ class ReminderGenerator {
   std::uint64_t state_;
   MixShares shares_;
   bool lifetime_;
+  bool paged_;
 };
 
 }  // namespace pel::bench

@@ -84,9 +84,10 @@ void printLegend(Console& console) {
 int listReminders(Console& console, RecordScan& file, const PelmarkState& state) {
   const MondayMonthFacts facts = mondayMonthFacts(state.table, state.selected.year, state.selected.month);
   const ReminderDay day{state.selected.year, state.selected.month, state.selected.day, facts.weekdayOfFirst};
+  const DayRules rules(day);
   int shown = 0;
   // Records due on no rule are passed over from their first characters.
-  file.forEach([&day](std::string_view start) { return dueRulesOf(start, day).any(); },
+  file.forEach([&rules](std::string_view start) { return rules.anyDue(start); },
                [&](std::string_view record) {
                  for (const ReminderListing& listing : remindersDue(record, day)) {
                    if (listing.highlighted) console.setColour(kDatedColour);

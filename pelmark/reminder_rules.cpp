@@ -10,13 +10,16 @@ namespace {
 // month being weekday w from Monday makes day d weekday (w + d) mod 7 from Sunday.
 int sundayWeekdayOf(const ReminderDay& day) { return (day.weekdayOfFirst + day.day) % 7; }
 
+// How a dated or yearly key names the day.
+int monthAndDayOf(const ReminderDay& day) { return 100 * day.month + day.day; }
+
 }  // namespace
 
 DueRules dueRulesOf(std::string_view record, const ReminderDay& day) {
   const double key = reminder::keyValue(record);
   // Every record of the file is judged here, so the kind is looked at where it lies.
   const std::string_view kind = reminder::kindField(record);
-  const int monthAndDay = 100 * day.month + day.day;
+  const int monthAndDay = monthAndDayOf(day);
   DueRules rules;
   rules.daily = kind == reminder::kDaily;
   rules.dated = key == monthAndDay && reminder::kindValue(record) == day.year;
@@ -25,6 +28,10 @@ DueRules dueRulesOf(std::string_view record, const ReminderDay& day) {
   rules.weekly = key == sundayWeekdayOf(day) && kind == reminder::kWeekly;
   return rules;
 }
+
+// The keys the dated, yearly, monthly and weekly rules compare.
+DayRules::DayRules(const ReminderDay& day)
+    : day_(day), keys_{monthAndDayOf(day), day.day, sundayWeekdayOf(day)} {}
 
 std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
   const DueRules rules = dueRulesOf(record, day);

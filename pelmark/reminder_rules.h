@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/reminders/key_filter.h"
+#include "core/reminders/reminder_line.h"
+
 namespace pel {
 
 // The date a reminder record is judged against, with the weekday of its month's first day
@@ -37,6 +40,24 @@ struct DueRules {
   bool operator==(const DueRules&) const = default;
 };
 DueRules dueRulesOf(std::string_view record, const ReminderDay& day);
+
+// The rules of one day, set up once for a scan that judges every record of the file.
+class DayRules {
+ public:
+  explicit DayRules(const ReminderDay& day);
+
+  // dueRulesOf(record, day).any(). A record whose key names none of the day's keys can only be
+  // a daily one, and nearly every record of a large file is such a record: it is told from its
+  // kind at once.
+  bool anyDue(std::string_view record) const {
+    if (!keys_.mayName(record)) return reminder::kindField(record) == reminder::kDaily;
+    return dueRulesOf(record, day_).any();
+  }
+
+ private:
+  ReminderDay day_;
+  reminder::KeyFilter keys_;
+};
 
 // The rules that hold for one record read from the reminder file, in the order they are
 // tried: daily, dated, monthly, yearly, weekly. Any text is a record; one that fits no rule

@@ -7,7 +7,7 @@ namespace pel {
 namespace {
 
 // 100 x month + day: how a dated or yearly key names a day.
-double keyOf(const CalendarDate& date) { return 100.0 * date.month + date.day; }
+int keyOf(const CalendarDate& date) { return 100 * date.month + date.day; }
 
 // The key and year are compared as the numeric values they read as, unrounded, so that a
 // retyped key such as "14.6" matches no day rather than a rounded one. Every record of the
@@ -59,6 +59,10 @@ std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDay
   if (datedFor(record, key, days.afterNext)) return AgendaRule::comingUp;
   return periodicRuleFor(record, key, days.selected, days.weekday);
 }
+
+SummaryRules::SummaryRules(const AgendaDays& days)
+    : days_(days),
+      keys_{keyOf(days.selected), keyOf(days.next), keyOf(days.afterNext), days.selected.day, days.weekday} {}
 
 std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days) {
   const std::optional<AgendaRule> rule = agendaRuleFor(record, days);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/calendar/calendar.h"
+#include "core/reminders/key_filter.h"
 
 namespace pel {
 
@@ -31,6 +32,23 @@ struct AgendaLine {
 // The rule a record fits first, if any. It looks at the record's first nine characters only
 // (the date key and the kind field), so a scan can judge a record before it reads the rest.
 std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDays& days);
+
+// The summary's rules, set up once for a scan that judges every record of the file.
+class SummaryRules {
+ public:
+  explicit SummaryRules(const AgendaDays& days);
+
+  // agendaRuleFor(record, days).has_value(). Every rule compares the key, and nearly every
+  // record of a large file has a key naming none of the three days, the day of the month or the
+  // weekday: it is passed over at once.
+  bool anyFits(std::string_view record) const {
+    return keys_.mayName(record) && agendaRuleFor(record, days_).has_value();
+  }
+
+ private:
+  AgendaDays days_;
+  reminder::KeyFilter keys_;
+};
 
 // The line a record of the reminder file gives, tested against the rules in order; nothing
 // for a record no rule fits (daily lines, marked lines, empty or malformed records). Any

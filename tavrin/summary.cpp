@@ -31,8 +31,9 @@ void scanReminders(Console& console, const AgendaState& state, int weekday) {
   int datedLines = 0;
   const CalendarDate next = nextDay(state.table, state.selected);
   const AgendaDays days{state.selected, next, nextDay(state.table, next), weekday};
+  const SummaryRules rules(days);
   // Records no rule fits are passed over from their first characters.
-  file.forEach([&days](std::string_view start) { return agendaRuleFor(start, days).has_value(); },
+  file.forEach([&rules](std::string_view start) { return rules.anyFits(start); },
                [&](std::string_view record) {
                  if (const auto line = agendaLineFor(record, days)) {
                    printInColour(console, line->colour, line->text);

@@ -73,8 +73,6 @@ std::string datedKey(int day, int month, int year) {
 
 double keyValue(std::string_view line) { return fieldValue(part(line, 1, kKeyWidth)); }
 
-std::string_view kindField(std::string_view line) { return part(line, kKindPosition, kKindWidth); }
-
 double kindValue(std::string_view line) { return fieldValue(kindField(line)); }
 
 bool isKindCode(std::string_view field) {

@@ -35,8 +35,13 @@ std::string twoDigitForm(long long n);
 std::string datedKey(int day, int month, int year);
 // The numeric value of characters 1-4, unrounded: a hand-typed "14.6" matches no day.
 double keyValue(std::string_view line);
-// Characters 6-9 as text; the view lies in `line`.
-std::string_view kindField(std::string_view line);
+
+// Characters 6-9 as text; the view lies in `line`. Inline, as the daily screens ask it of
+// every line of the file.
+inline std::string_view kindField(std::string_view line) {
+  if (line.size() < 6) return {};
+  return line.substr(5, 4);
+}
 // The numeric value of characters 6-9 (0 for a kind code).
 double kindValue(std::string_view line);
 bool isKindCode(std::string_view field);

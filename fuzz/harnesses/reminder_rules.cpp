@@ -1,6 +1,7 @@
 // The reminder rules of both programs, for any record: they never throw, what they print is
 // the record from its 10th character on (behind the agenda's own prefixes), which rules hold
-// follows from the record's first nine characters alone (the scans judge records by them),
+// follows from the record's first nine characters alone (the scans judge records by them, and
+// their quick judgement of those characters agrees with the rules),
 // each rule is listed at most once and in order, a record with a mark in front is due on no date, and on
 // a date both programs can show, the two agree on the periodic kinds and on a dated record.
 //
@@ -145,6 +146,11 @@ void checkDate(std::string_view record, const CalendarDate& date, std::string_vi
          "pelmark's rules to follow from the first nine characters", input);
   expect(pel::agendaRuleFor(start, agendaDays(date)) == pel::agendaRuleFor(record, agendaDays(date)),
          "the agenda's rule to follow from the first nine characters", input);
+  expect(pel::DayRules(pelmarkDay(date)).anyDue(start) == pel::dueRulesOf(record, pelmarkDay(date)).any(),
+         "pelmark's quick judgement to agree with its rules", input);
+  expect(pel::SummaryRules(agendaDays(date)).anyFits(start) ==
+             pel::agendaRuleFor(record, agendaDays(date)).has_value(),
+         "the summary's quick judgement to agree with its rules", input);
   const std::vector<pel::ReminderListing> due = checkPelmark(record, date, input);
   const std::optional<pel::AgendaLine> line = checkAgenda(record, date, input);
   if (!wellFormed(record)) return;

@@ -157,7 +157,8 @@ TEST_F(RecordScans, GiveTheFieldReadsOfRandomFiles) {
 }
 
 TEST_F(RecordScans, GiveTheFieldReadsOfGeneratedReminderFiles) {
-  for (const bench::Mix mix : {bench::Mix::everyday, bench::Mix::lifetime, bench::Mix::crowded}) {
+  for (const bench::Mix mix :
+       {bench::Mix::everyday, bench::Mix::lifetime, bench::Mix::paged, bench::Mix::crowded}) {
     expectSameRecords(bench::ReminderGenerator(11, mix).lines(30'000), "mix " + std::to_string(static_cast<int>(mix)));
   }
 }

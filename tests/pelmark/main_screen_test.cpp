@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/pelmark/pelmark_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -161,6 +164,79 @@ TEST(MainScreen, CountsAReminderOnceHoweverManyRowsItTakes) {
   writeReminderFile(lines);
   const PelmarkRun run = runPelmarkWith("");
   EXPECT_EQ(run.screen.rowText(25), "more - Hit ENTER");
+}
+
+// Sunday 4 November 1990: a file whose due records of every kind lie among records that miss the
+// day by their key, their kind or their year, over three pages.
+std::vector<std::string> threePagesOfReminders() {
+  std::vector<std::string> lines{"0101 YEAR New year, 1104 YEAR Split off", "  1104 1990 Led by blanks"};
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& line :
+         {"1104 1990 Dated " + n, "1104 1991 Next year " + n, "0004 MONT Monthly " + n,
+          "0004 WEEK Thursday " + n, "0000 WEEK Weekly " + n, "0000 MONT Never " + n, "9999 DALY Daily " + n,
+          "zz0000 DALY Deleted " + n, "1104 YEAR Yearly " + n, "1105 1990 Tomorrow " + n,
+          "xx1104 1990 Set aside " + n}) {
+      lines.push_back(line);
+    }
+  }
+  lines.push_back("0000 DALY Last");
+  return lines;
+}
+
+// What each page lists, in the file's order, eight to a page.
+const char* const kThreePages[] = {
+    " Split off\n Led by blanks\n Dated 1\n Monthly 1\n"
+    " Weekly 1\n Daily 1\n Yearly 1\n Dated 2\n"
+    "more - Hit ENTER\n",
+    " Monthly 2\n Weekly 2\n Daily 2\n Yearly 2\n"
+    " Dated 3\n Monthly 3\n Weekly 3\n Daily 3\n"
+    "more - Hit ENTER\n",
+    " Yearly 3\n Last\n\n\n\n\n\n\n\n",
+};
+
+TEST(MainScreen, ListsTheDueRecordsPageByPageInTheFileOrder) {
+  TempDir dir;
+  std::vector<std::string> lines = threePagesOfReminders();
+  writeReminderFile(lines);
+  const Environment sunday = environmentOn("11-05-1990", "11/4/1990");
+  for (int page = 0; page < 3; ++page) {
+    const PelmarkRun run = runPelmarkWith(std::string(static_cast<std::size_t>(page), '\r'), sunday);
+    EXPECT_EQ(run.waits, page + 1);
+    EXPECT_EQ(rowsOf(run.lastShown, 17, 25), kThreePages[page]) << "page " << page + 1;
+  }
+  // Only the dated ones in the highlight.
+  const PelmarkRun second = runPelmarkWith("\r", sunday);
+  EXPECT_EQ(coloursAt(second.lastShown, 21, 2), "15/0");
+  EXPECT_EQ(coloursAt(second.lastShown, 20, 2), "7/0");
+  EXPECT_EQ(coloursAt(second.lastShown, 22, 2), "7/0");
+}
+
+// The scan goes on reading the file it opened while a page waits: what is added to that file
+// then is listed on a later page, and a file put in its place is not read until the next screen.
+TEST(MainScreen, AWaitingPageKeepsTheFileItOpened) {
+  TempDir dir;
+  writeReminderFile(threePagesOfReminders());
+  const Environment sunday = environmentOn("11-05-1990", "11/4/1990");
+  const PelmarkRun appended = runPelmarkActing(
+      "\r\r",
+      [](int key) {
+        if (key == 1)
+          std::ofstream("tolva", std::ios::binary | std::ios::app) << "0000 DALY Added while waiting\r\n";
+      },
+      sunday);
+  EXPECT_EQ(rowsOf(appended.screen, 17, 20), " Yearly 3\n Last\n Added while waiting\n\n");
+
+  writeReminderFile(threePagesOfReminders());
+  const PelmarkRun replaced = runPelmarkActing(
+      "\r\r",
+      [](int key) {
+        if (key != 1) return;
+        writeFile("new", "0000 DALY From the new file\r\n");
+        std::filesystem::rename("new", "tolva");
+      },
+      sunday);
+  EXPECT_EQ(rowsOf(replaced.screen, 17, 25), kThreePages[2]);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "tests/support/records_around_keys.h"
+
 namespace pel {
 namespace {
 
@@ -81,6 +83,26 @@ TEST(ReminderRules, ShowsTheRecordFromItsTenthCharacterAndHighlightsOnlyDatedOne
   const auto bare = remindersDue("0000 DALY", kFriday15Mar1991);
   ASSERT_EQ(bare.size(), 1u);
   EXPECT_EQ(bare[0].shown, "");
+}
+
+// The scan's quick judgement of every record holds to the rules themselves, on days whose keys
+// have one, two and three digits, on a Sunday (weekday key 0) and on a leap day.
+TEST(DayRules, AgreeWithTheRulesOnRecordsOfEveryShape) {
+  const ReminderDay days[] = {kSunday4Nov1990, kFriday15Mar1991, {2024, 2, 29, 3}, {1999, 12, 31, 2}};
+  for (const ReminderDay& day : days) {
+    const DayRules rules(day);
+    const int weekday = (day.weekdayOfFirst + day.day) % 7;
+    int due = 0;
+    for (const std::string& record :
+         testing::recordsAroundKeys({100 * day.month + day.day, day.day, weekday}, day.year)) {
+      const bool expected = dueRulesOf(record, day).any();
+      ASSERT_EQ(rules.anyDue(record), expected) << record << " on " << day.month << '/' << day.day;
+      // The scan shows the rules a record's first nine characters only.
+      ASSERT_EQ(rules.anyDue(std::string_view(record).substr(0, 9)), expected) << record;
+      due += expected ? 1 : 0;
+    }
+    EXPECT_GT(due, 40) << "too few due records to tell anything on " << day.month << '/' << day.day;
+  }
 }
 
 }  // namespace

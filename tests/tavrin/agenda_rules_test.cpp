@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/records_around_keys.h"
+
 namespace pel {
 namespace {
 
@@ -72,6 +74,29 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"0031 MONT Month end", kSaturday, kNone, "", 0},
         RuleCase{"0401 1991 April fool", kEndOfMarch, AgendaRule::tomorrow, "Tomorrow  April fool", 14},
         RuleCase{"0401 YEAR Yearly tomorrow", kEndOfMarch, kNone, "", 0}));
+
+// The scan's quick judgement of every record holds to the rules themselves, on days whose keys
+// cross a month's end, on a Sunday (weekday key 0) and at a year's end.
+TEST(SummaryRules, AgreeWithTheRulesOnRecordsOfEveryShape) {
+  const AgendaDays yearEnd{{1999, 12, 31}, {2000, 1, 1}, {2000, 1, 2}, 5};
+  for (const AgendaDays& days : {kIdesOfMarch, kEndOfMarch, kSaturday, yearEnd}) {
+    const SummaryRules rules(days);
+    const auto key = [](const CalendarDate& date) { return 100 * date.month + date.day; };
+    int fitting = 0;
+    for (const std::string& record : testing::recordsAroundKeys(
+             {key(days.selected), key(days.next), key(days.afterNext), days.selected.day, days.weekday},
+             days.selected.year)) {
+      const bool expected = agendaRuleFor(record, days).has_value();
+      ASSERT_EQ(rules.anyFits(record), expected)
+          << record << " on " << days.selected.month << '/' << days.selected.day;
+      // The scan shows the rules a record's first nine characters only.
+      ASSERT_EQ(rules.anyFits(std::string_view(record).substr(0, 9)), expected) << record;
+      fitting += expected ? 1 : 0;
+    }
+    EXPECT_GT(fitting, 40) << "too few fitting records to tell anything on " << days.selected.month << '/'
+                           << days.selected.day;
+  }
+}
 
 }  // namespace
 }  // namespace pel

@@ -204,6 +204,74 @@ TEST(Summary, PausesAfterEightDatedLines) {
   EXPECT_EQ(resumed.screen().at(1, 2).foreground, 4);
 }
 
+// Friday 15 March 1991: six rounds of records of every rule the summary knows, among records
+// no rule fits, over three pages.
+std::vector<std::string> threePagesOfThings() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& line :
+         {"0315 1991 Today " + n, "0015 MONT Monthly " + n, "0316 YEAR Not yet " + n,
+          "0316 1991 Tomorrow " + n, "0000 DALY Daily " + n, "0005 WEEK Weekly " + n,
+          "0318 1991 Too far " + n, "0317 1991 Coming " + n, "0315 1990 Last year " + n,
+          "0315 YEAR Yearly " + n, "xx0315 1991 Set aside " + n}) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The lines of those six rounds as the summary shows them, in the file's order.
+std::vector<std::string> threePagesShown() {
+  std::vector<std::string> shown;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& line : {" Today " + n, " Monthly " + n, "Tomorrow  Tomorrow " + n, " Weekly " + n,
+                                    "Coming up 0317 Coming " + n, " Yearly " + n}) {
+      shown.push_back(line);
+    }
+  }
+  return shown;
+}
+
+// The `count` rows above the first row holding `text`.
+std::vector<std::string> rowsAbove(const AgendaRun& agenda, std::string_view text, int count) {
+  const int row = agenda.rowOf(text);
+  std::vector<std::string> rows;
+  for (int above = row - count; above < row; ++above)
+    rows.push_back(above >= 1 ? agenda.screen().rowText(above) : "");
+  return rows;
+}
+
+TEST(Summary, PagesThroughTheDayAtEveryEighthDatedLineInTheFileOrder) {
+  const std::vector<std::string> shown = threePagesShown();
+  const auto slice = [&](std::size_t from, std::size_t to) {
+    return std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(from),
+                                    shown.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  // Eight dated lines end the first page with the third round's "Tomorrow", the second with
+  // the sixth round's "Today"; the rest goes on at the top of the cleared screen each time.
+  AgendaRun first{threePagesOfThings()};
+  first.run("03-15-1991", "");
+  EXPECT_EQ(rowsAbove(first, "more - Hit ENTER", 15), slice(0, 15));
+  EXPECT_EQ(first.screen().rowText(1).find("This is day #"), std::string::npos);  // scrolled away
+
+  AgendaRun second{threePagesOfThings()};
+  second.run("03-15-1991", "", "\r");
+  EXPECT_EQ(second.rowOf("more - Hit ENTER"), 17);
+  EXPECT_EQ(rowsAbove(second, "more - Hit ENTER", 16), slice(15, 31));
+
+  AgendaRun third{threePagesOfThings()};
+  third.run("03-15-1991", "", "\r\r");
+  const std::string menu = "Scan or End or Type things or Add or Date or Purge";
+  EXPECT_EQ(third.rowOf(menu), 6);
+  EXPECT_EQ(rowsAbove(third, menu, 5), slice(31, 36));
+  // Each rule keeps its colour on a later page: tomorrow yellow, coming up magenta, today red.
+  EXPECT_EQ(third.screen().at(2, 1).foreground, 14);
+  EXPECT_EQ(third.screen().at(4, 1).foreground, 13);
+  EXPECT_EQ(second.screen().at(16, 2).foreground, 4);
+}
+
 TEST(Summary, UndatedLinesNeverPause) {
   std::vector<std::string> file = datedLinesForToday(7);
   for (int i = 0; i < 12; ++i) file.push_back("0015 MONT Water " + std::to_string(i));
