@@ -35,11 +35,11 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  const pel::ProgramOnFile onFile(pel::kPelmarkProgram,
-                                  pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchange(options, onFile.program(), pel::runPelmarkAgenda)) return *status;
+  const pel::ReminderProgram program =
+      pel::onFile(pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
+  if (const auto status = pel::runRequestedExchange(options, program, pel::runPelmarkAgenda)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = onFile.program().fileName;
+  environment.reminderFile = program.fileName;
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
     std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());

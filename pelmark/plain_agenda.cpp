@@ -63,7 +63,7 @@ int printPelmarkAgenda(const Environment& environment, std::string_view typedWor
     return kBadCommandLine;
   }
   const agenda::Request request{startPelmark(environment).selected, days, json};
-  return agenda::printAgenda(ProgramOnFile(kPelmarkProgram, environment.reminderFile).program(), request, pelmarkListingsOn, out, err);
+  return agenda::printAgenda(onFile(kPelmarkProgram, environment.reminderFile), request, pelmarkListingsOn, out, err);
 }
 
 int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,

@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;
   }
-  const pel::ProgramOnFile onFile(pel::kTavrinProgram,
-                                  pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchange(options, onFile.program(), pel::runTavrinAgenda)) return *status;
+  const pel::ReminderProgram program =
+      pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
+  if (const auto status = pel::runRequestedExchange(options, program, pel::runTavrinAgenda)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = onFile.program().fileName;
+  environment.reminderFile = program.fileName;
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);
   };

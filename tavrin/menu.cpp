@@ -43,7 +43,7 @@ MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& env
       case 'T':
         // The listing runs past without pausing; the menu line follows it.
         console.clear();
-        runCommand(console, "cat " + shellWord(book.fileName));
+        runCommand(console, "cat " + shellWord(book.program.fileName));
         break;
       case 'A':
         addReminder(console, state.table, book, state.selected.day, state.selected.month,

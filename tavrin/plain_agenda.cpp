@@ -86,7 +86,7 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     err << "; give a day within its month, such as \"March 15, 1991\"\n";
     return kBadCommandLine;
   }
-  return agenda::printAgenda(ProgramOnFile(kTavrinProgram, environment.reminderFile).program(), agenda::Request{first, days, json}, tavrinListingsOn, out, err);
+  return agenda::printAgenda(onFile(kTavrinProgram, environment.reminderFile), agenda::Request{first, days, json}, tavrinListingsOn, out, err);
 }
 
 int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,

@@ -58,7 +58,7 @@ class AddReminderDialog {
       console_.printLine("Canceled");
       console_.askText("", AskForm::question);
       closing();
-    } else if (choice == "D" && book_.offersDaily) {
+    } else if (choice == "D" && book_.program.keepsDailyLines) {
       daily();
     } else if (choice == "W") {
       weekly();
@@ -208,7 +208,7 @@ class AddReminderDialog {
   template <typename Finish>
   void appendOrReport(const std::string& line, Finish finish) {
     try {
-      appendLine(book_.fileName, line);
+      appendLine(book_.program.fileName, line);
     } catch (const RuntimeError& failure) {
       finish();
       throw LineNotAdded(failure, line);

@@ -9,7 +9,7 @@
 
 namespace pel {
 
-// The add-reminder dialog for the given date: at most one line appended to book.fileName. On
+// The add-reminder dialog for the given date: at most one line appended to book.program.fileName. On
 // return rows 16-25 are cleared, the whole screen is the scrolling window, the colour is 7.
 //
 // An answer that names no weekday or month (found nowhere in its lookup string, or a month

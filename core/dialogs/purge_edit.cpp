@@ -35,7 +35,7 @@ class PurgeEditRoutine {
     // starts from.
     // A file the walk's result could not replace is refused now, before the user's time goes
     // into the walk (and before a backup that nothing would need).
-    requireReplaceable(book_.fileName);
+    requireReplaceable(book_.program.fileName);
     LineList lines = loadAndBackUp();
     for (std::size_t index = 0; index < lines.size(); ++index) {
       if (edit) {
@@ -49,7 +49,7 @@ class PurgeEditRoutine {
     // The walk may have waited long for its user; another program may have added to the file
     // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
     finishBackup();
-    const MergedRewrite rewrite = rewriteLineListMerging(book_.fileName, lines, book_.fileName + ".new");
+    const MergedRewrite rewrite = rewriteLineListMerging(book_.program.fileName, lines, book_.program.fileName + ".new");
     if (rewrite.setAside) tellSetAside(rewrite);
   }
 
@@ -119,16 +119,16 @@ class PurgeEditRoutine {
     std::optional<LineList> lines;
     std::optional<std::string> backupFailure;
     {
-      const FileLock steady(book_.fileName);
+      const FileLock steady(book_.program.fileName);
       auto copying = std::async(std::launch::async, [this]() -> std::optional<std::string> {
         try {
-          backup_ = std::make_unique<BackupInProgress>(book_.fileName, book_.backupFileName);
+          backup_ = std::make_unique<BackupInProgress>(book_.program.fileName, book_.program.backupFileName);
         } catch (const RuntimeError& failure) {
           return failure.what();
         }
         return std::nullopt;
       });
-      lines.emplace(LineList::load(book_.fileName));
+      lines.emplace(LineList::load(book_.program.fileName));
       backupFailure = copying.get();
     }
     if (backupFailure) tellBackupFailed(*backupFailure);

@@ -7,12 +7,12 @@
 
 namespace pel {
 
-// The purge-and-edit routine: backs book.fileName up through the shell, walks its lines
+// The purge-and-edit routine: backs book.program.fileName up through the shell, walks its lines
 // (edit pass, or pelmark's purge pass against today's key from `systemDateText`
 // "mm-dd-yyyy") and rewrites it without the lines that begin with the deletion mark.
 // The walk may wait long for its user, so the rewrite merges with the file as it is then:
 // lines another program appended meanwhile are kept after the walked ones; a file changed in
-// any other way (or gone) is left exactly as it is, the result goes to book.fileName + ".new"
+// any other way (or gone) is left exactly as it is, the result goes to book.program.fileName + ".new"
 // and the user is told so.
 // Without a purge pass (tavrin) an answer other than E returns at once: no backup, nothing
 // read or written. Failures propagate as RuntimeError: a missing file is 53 (raised after the

@@ -15,13 +15,11 @@ ReminderBook makeBook(Program program, std::string_view fileName) {
   // The screens name the file as they always have, whichever file the user chose.
   const std::string_view ownFile = calendar ? "tolva" : "things";
   book.shownName = text::upperCase(ownFile);
-  book.fileName = fileName.empty() ? ownFile : fileName;
-  book.backupFileName = book.fileName + ".bak";
+  book.program = onFile(calendar ? kPelmarkProgram : kTavrinProgram, std::string(fileName));
   // A file the user chose is named as it is spelt, so that it can be found by that name.
-  book.shownBackupName =
-      book.fileName == ownFile ? text::upperCase(book.backupFileName) : book.backupFileName;
+  book.shownBackupName = book.program.fileName == ownFile ? text::upperCase(book.program.backupFileName)
+                                                          : book.program.backupFileName;
 
-  book.offersDaily = calendar;
   book.periodicLegend = calendar ? "D W M " : "W M ";
   book.monthlyDayQuestion = calendar ? "What day of the month1 do you want to be reminded"
                                      : "What day of the MONTH do you want to be reminded";

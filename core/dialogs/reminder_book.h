@@ -3,19 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/reminders/reminder_program.h"
+
 namespace pel {
 
 // What differs between the two programs' add-reminder dialog and purge-and-edit routine:
 // the reminder file, its texts and the steps one program has and the other lacks. The
 // dialogs are one routine each; a program hands them its book.
 struct ReminderBook {
-  std::string fileName;        // "tolva"
-  std::string backupFileName;  // "tolva.bak"
+  ReminderProgram program;     // the file, its backup, whether daily lines are kept
   std::string shownName;       // "TOLVA", as messages name the file
   std::string shownBackupName;  // "TOLVA.BAK"; a chosen file's backup as it is spelt
 
   // Add-reminder dialog.
-  bool offersDaily = true;             // whether the first answer "D" asks for a daily reminder
   std::string periodicLegend;          // "D W M "
   std::string monthlyDayQuestion;      // "What day of the month1 do you want to be reminded"
   std::string yearlyDayQuestionStart;  // "What day of "

@@ -10,15 +10,9 @@ namespace pel {
 std::string chosenReminderFile(std::string_view named, const ReminderProgram& program) {
   if (!named.empty()) return std::string(named);
   // An empty value is what `VAR= command` leaves to unset a variable for one run.
-  const char* variable = std::getenv(std::string(program.fileVariable).c_str());
+  const char* variable = std::getenv(program.fileVariable.c_str());
   if (variable != nullptr && *variable != '\0') return variable;
   return std::string(program.fileName);
-}
-
-ProgramOnFile::ProgramOnFile(const ReminderProgram& program, std::string path)
-    : path_(path.empty() ? std::string(program.fileName) : std::move(path)), backup_(path_ + ".bak"), program_(program) {
-  program_.fileName = path_;
-  program_.backupFileName = backup_;
 }
 
 std::string missingReminderFileAdvice(std::string_view path) {

@@ -12,23 +12,6 @@ namespace pel {
 // file in the current folder.
 std::string chosenReminderFile(std::string_view named, const ReminderProgram& program);
 
-// A program's description with its reminder file moved to `path` and the backup beside it
-// (`path` + ".bak"); an empty `path` keeps the program's own file. The texts it points to are this object's own, so it stays where it was
-// made while the description is in use.
-class ProgramOnFile {
- public:
-  ProgramOnFile(const ReminderProgram& program, std::string path);
-  ProgramOnFile(const ProgramOnFile&) = delete;
-  ProgramOnFile& operator=(const ProgramOnFile&) = delete;
-
-  const ReminderProgram& program() const { return program_; }
-
- private:
-  std::string path_;
-  std::string backup_;
-  ReminderProgram program_;
-};
-
 // What every mode but pelmark's screen answers when the reminder file `path` does not exist,
 // on two lines, each begun with the program's name: "tavrin: File not found: things" and how
 // to make the file. Nothing is created for the user: a name typed wrong must not become an

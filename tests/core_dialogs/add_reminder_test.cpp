@@ -149,11 +149,11 @@ TEST_F(AddReminderTest, ComposesOneLineAppendedAtTheEndOrNone) {
     fresh.console.place(16, 1);
     const ReminderBook& book = c.tavrin ? tavrinBook() : pelmarkBook();
     const std::string before = fileOf({reminder::kSeedLine, "0015 MONT Rent"});
-    writeFile(book.fileName, before);
+    writeFile(book.program.fileName, before);
     fresh.keys.type(c.typed);
     addReminder(fresh.console, table, book, 5, 3, 1991);
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
-    EXPECT_EQ(readFile(book.fileName), c.line ? before + fileOf({*c.line}) : before);
+    EXPECT_EQ(readFile(book.program.fileName), c.line ? before + fileOf({*c.line}) : before);
     EXPECT_EQ(screenRows(fresh.console.screen(), 16, 25), blankRows(10));
     EXPECT_EQ(fresh.console.screen().windowBottom, 25);
   }

@@ -27,8 +27,8 @@ TEST(ReminderBook, FollowsTheChosenFileAndKeepsTheScreensTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
-    EXPECT_EQ(c.book.fileName, c.fileName);
-    EXPECT_EQ(c.book.backupFileName, c.backupFileName);
+    EXPECT_EQ(c.book.program.fileName, c.fileName);
+    EXPECT_EQ(c.book.program.backupFileName, c.backupFileName);
     EXPECT_EQ(c.book.shownBackupName, c.shownBackupName);
     EXPECT_EQ(c.book.oneTimeHeading, c.heading);
   }
