@@ -37,8 +37,8 @@ std::string_view firstRecordOf(std::string_view line) {
 LineRule ruleOfLine(std::string_view line, const ReminderProgram& program) {
   const std::string_view record = firstRecordOf(line);
   LineRule rule;
-  const int key = wholeValue(reminder::keyValue(record));
-  const std::string_view kind = reminder::kindField(record);
+  const reminder::Record parsed = reminder::parseRecord(record);
+  const int key = wholeValue(parsed.key);
   if (key < 0) return rule;
   const int month = key / 100;
   const int day = key % 100;
@@ -53,25 +53,25 @@ LineRule ruleOfLine(std::string_view line, const ReminderProgram& program) {
     rule.text = source.size() >= kTextPosition ? source.substr(kTextPosition - 1) : std::string_view();
   };
 
-  if (kind == reminder::kDaily) {
+  if (parsed.kind == reminder::Kind::daily) {
     if (!program.keepsDailyLines) return rule;
     rule.kind = LineKind::daily;
-  } else if (kind == reminder::kWeekly) {
+  } else if (parsed.kind == reminder::Kind::weekly) {
     if (key > 6) return rule;
     rule.kind = LineKind::weekly;
     rule.weekday = key;
-  } else if (kind == reminder::kMonthly) {
+  } else if (parsed.kind == reminder::Kind::monthly) {
     if (key < 1 || key > 31) return rule;
     rule.kind = LineKind::monthly;
     rule.day = key;
-  } else if (kind == reminder::kYearly) {
+  } else if (parsed.kind == reminder::Kind::yearly) {
     // 29 February falls in leap years; a day no month has falls never.
     if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(2000, month)) return rule;
     rule.kind = LineKind::yearly;
     rule.month = month;
     rule.day = day;
   } else {
-    const int year = wholeValue(reminder::kindValue(record));
+    const int year = wholeValue(parsed.year);
     if (year < kFirstCalendarYear || year > kLastCalendarYear) return rule;
     if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month)) return rule;
     rule.kind = LineKind::dated;
