@@ -11,6 +11,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/ical/libical_api.h"
 #include "core/ical/local_zone.h"
+#include "core/reminders/reminder_line.h"
 
 namespace pel::ical {
 
@@ -173,15 +174,7 @@ std::string plainText(std::string_view text) {
 }
 
 std::string datedLine(const LocalMoment& moment, std::string_view text) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%02d%02d %04d ", moment.month, moment.day, moment.year);
-  return head + std::string(text);
-}
-
-std::string periodicLine(int key, std::string_view kind, std::string_view text) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%04d %.4s ", key, std::string(kind).c_str());
-  return head + std::string(text);
+  return reminder::datedLine(moment.day, moment.month, moment.year, text);
 }
 
 std::string timePrefix(const LocalMoment& moment) {
@@ -472,7 +465,7 @@ class EventMapper {
         for (const int month : inMonths) {
           if (month < 1 || month > 12) return false;
           for (const int day : onDays) {
-            if (day <= gregorianMonthLength(2000, month)) lines.push_back(periodicLine(100 * month + day, "YEAR", shown));
+            if (day <= gregorianMonthLength(2000, month)) lines.push_back(reminder::periodicLine(100 * month + day, reminder::Kind::yearly, shown));
           }
         }
         break;
@@ -481,25 +474,25 @@ class EventMapper {
         if (!weekdays.empty() || !months.empty()) return false;
         const std::vector<int> onDays = monthDays.empty() ? std::vector<int>{first.day} : monthDays;
         if (!holds(onDays, first.day)) return false;
-        for (const int day : onDays) lines.push_back(periodicLine(day, "MONT", shown));
+        for (const int day : onDays) lines.push_back(reminder::periodicLine(day, reminder::Kind::monthly, shown));
         break;
       }
       case ICAL_WEEKLY_RECURRENCE: {
         if (!monthDays.empty() || !months.empty()) return false;
         const std::vector<int> onWeekdays = weekdays.empty() ? std::vector<int>{startWeekday} : weekdays;
         if (!holds(onWeekdays, startWeekday)) return false;
-        for (const int weekday : onWeekdays) lines.push_back(periodicLine(weekday, "WEEK", shown));
+        for (const int weekday : onWeekdays) lines.push_back(reminder::periodicLine(weekday, reminder::Kind::weekly, shown));
         break;
       }
       case ICAL_DAILY_RECURRENCE: {
         if (!monthDays.empty() || !months.empty()) return false;
         if (!weekdays.empty()) {
           if (!holds(weekdays, startWeekday)) return false;
-          for (const int weekday : weekdays) lines.push_back(periodicLine(weekday, "WEEK", shown));
+          for (const int weekday : weekdays) lines.push_back(reminder::periodicLine(weekday, reminder::Kind::weekly, shown));
         } else if (program_.keepsDailyLines) {
-          lines.push_back(periodicLine(0, "DALY", shown));
+          lines.push_back(reminder::periodicLine(0, reminder::Kind::daily, shown));
         } else {
-          for (int weekday = 0; weekday < 7; ++weekday) lines.push_back(periodicLine(weekday, "WEEK", shown));
+          for (int weekday = 0; weekday < 7; ++weekday) lines.push_back(reminder::periodicLine(weekday, reminder::Kind::weekly, shown));
         }
         break;
       }

@@ -71,6 +71,27 @@ std::string datedKey(int day, int month, int year) {
   return twoDigitForm(month) + twoDigitForm(day) + text::decimalText(static_cast<long long>(year));
 }
 
+std::string datedLine(int day, int month, int year, std::string_view text) {
+  std::string line = datedKey(day, month, year);
+  line += ' ';
+  line += text;
+  return line;
+}
+
+std::string periodicLine(int key, Kind kind, std::string_view text) {
+  const std::string_view code = kind == Kind::daily    ? kDaily
+                                : kind == Kind::weekly ? kWeekly
+                                : kind == Kind::monthly ? kMonthly
+                                                        : kYearly;
+  const std::string digits = std::to_string(key);
+  std::string line = std::string(digits.size() < kKeyWidth ? kKeyWidth - digits.size() : 0, '0') + digits;
+  line += ' ';
+  line += code;
+  line += ' ';
+  line += text;
+  return line;
+}
+
 double keyValue(std::string_view line) { return fieldValue(part(line, 1, kKeyWidth)); }
 
 double kindValue(std::string_view line) { return fieldValue(kindField(line)); }

@@ -33,6 +33,12 @@ Record parseRecord(std::string_view line);
 std::string twoDigitForm(long long n);
 // The month and day in two-digit form, then the year's decimal text: "0305 1991".
 std::string datedKey(int day, int month, int year);
+// A one-time line as every writer of the file makes it: datedKey, a blank, the text.
+std::string datedLine(int day, int month, int year, std::string_view text);
+// A periodic line: `key` in four digits (a weekday from Sunday, a day of the month, 100 x month
+// + day, 0 for a daily line), the kind's code, a blank, the text: "0015 MONT Water plants".
+std::string periodicLine(int key, Kind kind, std::string_view text);
+
 // The numeric value of characters 1-4, unrounded: a hand-typed "14.6" matches no day.
 double keyValue(std::string_view line);
 

@@ -79,6 +79,17 @@ TEST(ReminderFields, AreReadFromTheirPositions) {
   }
 }
 
+TEST(WrittenLines, AreWhatTheReaderReadsBack) {
+  EXPECT_EQ(datedLine(5, 3, 1991, "Dentist"), "0305 1991 Dentist");
+  EXPECT_EQ(periodicLine(15, Kind::monthly, "Water plants"), "0015 MONT Water plants");
+  EXPECT_EQ(periodicLine(1225, Kind::yearly, "Christmas"), "1225 YEAR Christmas");
+  EXPECT_EQ(periodicLine(3, Kind::weekly, "Choir"), "0003 WEEK Choir");
+  EXPECT_EQ(periodicLine(0, Kind::daily, "Vitamins"), "0000 DALY Vitamins");
+  const Record record = parseRecord(periodicLine(6, Kind::weekly, "Gym"));
+  EXPECT_EQ(record.kind, Kind::weekly);
+  EXPECT_EQ(record.key, 6);
+}
+
 TEST(ParsedRecord, NamesEachKindCode) {
   EXPECT_EQ(parseRecord("0000 DALY x").kind, Kind::daily);
   EXPECT_EQ(parseRecord("0003 WEEK x").kind, Kind::weekly);
