@@ -260,4 +260,13 @@ void closeAllFiles() {
   for (detail::OpenFile* file : files) file->close();
 }
 
+std::vector<std::string> readAllLines(const std::string& path) {
+  TextFileReader reader(path);
+  std::vector<std::string> lines;
+  while (!reader.atEnd()) lines.push_back(reader.readLine());
+  reader.close();
+  return lines;
+}
+
+
 }  // namespace pel

@@ -1,0 +1,181 @@
+// Replacing a reminder file's content whole: plain rewrites, the merging rewrite that keeps what
+// another writer added meanwhile, the check before a replacement, and set-aside copies.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors/runtime_error.h"
+#include "core/files/detail.h"
+#include "core/files/text_file.h"
+#include "core/files/whole_file_writes.h"
+
+namespace pel {
+
+using namespace detail;
+using files::writeAll;
+
+void rewriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
+}
+
+void rewriteLineList(const std::string& path, const LineList& lines) {
+  replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
+}
+
+namespace {
+
+// What the file holds now beyond `loaded`, when it begins with exactly the loaded bytes;
+// nothing when it differs within them, is shorter, or is gone. The file is compared piece by
+// piece as it is read, so only what was added is held a second time.
+std::optional<std::string> bytesAfter(const std::string& path, std::string_view loaded) {
+  int fd = -1;
+  try {
+    fd = detail::openForReading(path);
+  } catch (const RuntimeError& failure) {
+    if (failure.number() == error_number::kFileNotFound) return std::nullopt;
+    throw;
+  }
+  const detail::ReadDescriptor file(fd);
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kCompareChunk);
+  std::size_t compared = 0;
+  std::string added;
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk.get(), kCompareChunk);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    std::string_view piece(chunk.get(), static_cast<std::size_t>(count));
+    const std::size_t same = std::min(piece.size(), loaded.size() - compared);
+    if (piece.substr(0, same) != loaded.substr(compared, same)) return std::nullopt;
+    compared += same;
+    added += piece.substr(same);
+  }
+  if (compared < loaded.size()) return std::nullopt;
+  return added;
+}
+
+// The lines that were added after `loaded`, given the bytes now beyond it. An append to a file
+// whose last line lacked its line end first ends that line (appendLine does), which is no
+// change to it.
+std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, std::string_view added) {
+  if (!loaded.empty() && loaded.back() != '\n' && !added.empty()) {
+    if (added.starts_with(kLineEnd)) {
+      added.remove_prefix(kLineEnd.size());
+    } else if (added.starts_with('\n')) {
+      added.remove_prefix(1);
+    } else {
+      return std::nullopt;  // the last line itself grew
+    }
+  }
+  std::vector<std::string> lines;
+  while (!added.empty()) {
+    const std::size_t lineFeed = added.find('\n');
+    std::string_view line = added.substr(0, lineFeed);
+    if (lineFeed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    added.remove_prefix(lineFeed == std::string_view::npos ? added.size() : lineFeed + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& lines,
+                                     const std::string& asidePath) {
+  const std::string target = resolveLinks(path);
+  MergedRewrite result;
+  const auto setResultAside = [&](MergedRewrite::Aside why) {
+    result.setAside = true;
+    result.why = why;
+    result.asidePath =
+        setAsideWith(asidePath, lines.loadedMode(), [&lines](GatherWriter& out) { writeLines(out, lines); });
+    return result;
+  };
+  // Held from the second look at the file until it has been replaced, so that no append can
+  // fall between the two.
+  // A lock file that is not the user's own guards nothing: the result goes aside, with why.
+  std::optional<FileLock> lock;
+  try {
+    lock.emplace(target);
+  } catch (const RuntimeError& refused) {
+    result.failure = refused.what();
+    return setResultAside(MergedRewrite::Aside::failed);
+  }
+  if (lock->busy()) return setResultAside(MergedRewrite::Aside::busy);
+  std::optional<std::vector<std::string>> added;
+  try {
+    if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);
+  } catch (const RuntimeError&) {
+    // What stands at the name now cannot be read (no longer a regular file, say): it is not
+    // what the walk started from.
+  }
+  if (!added) return setResultAside(MergedRewrite::Aside::changed);
+  try {
+    replaceContent(
+        path,
+        [&](GatherWriter& out) {
+          writeLines(out, lines);
+          writeLines(out, *added);
+        },
+        LockTaken::byCaller);
+  } catch (const RuntimeError& failure) {
+    result.failure = failure.what();
+    try {
+      return setResultAside(MergedRewrite::Aside::failed);
+    } catch (const RuntimeError&) {
+      throw failure;  // the set-aside failed as well: the first reason is the one to tell
+    }
+  }
+  result.appendedLines = added->size();
+  return result;
+}
+
+void requireReplaceable(const std::string& path) {
+  const std::string target = resolveLinks(path);
+  struct stat status {};
+  if (::stat(target.c_str(), &status) != 0) {
+    if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
+    throwSystemError(errno, path);
+  }
+  if (S_ISDIR(status.st_mode)) throwSystemError(EISDIR, path);
+  if (!S_ISREG(status.st_mode)) {
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       path + " is " + detail::fileKindName(status.st_mode) + ", not a regular file");
+  }
+  // No write permission means the user made the file read-only; honour that even where
+  // access() would let the superuser through.
+  if ((status.st_mode & 0222) == 0) throwSystemError(EACCES, path);
+  if (::access(target.c_str(), W_OK) != 0) throwSystemError(errno, path);
+  const std::string folder = directoryOf(target);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw RuntimeError(error_number::kPermissionDenied,
+                       "cannot replace " + path + ": the folder " + folder + " is not writable", errno);
+  }
+  if (status.st_nlink > 1) {
+    throw RuntimeError(error_number::kPermissionDenied,
+                       "cannot replace " + path + ": it has " + std::to_string(status.st_nlink) +
+                           " names (hard links), and a new file would leave the others with the old content");
+  }
+  if (status.st_uid != ::geteuid() && ::geteuid() != 0) {
+    throw RuntimeError(error_number::kPermissionDenied,
+                       "cannot replace " + path + ": it belongs to another user, and a new file would be yours");
+  }
+}
+
+std::string writeSetAside(const std::string& asidePath, const std::vector<std::string>& lines, unsigned mode) {
+  return setAsideWith(asidePath, static_cast<mode_t>(mode & 07777),
+                      [&lines](GatherWriter& out) { writeLines(out, lines); });
+}
+
+
+}  // namespace pel
