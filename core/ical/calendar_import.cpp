@@ -11,6 +11,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/ical/libical_api.h"
 #include "core/ical/local_zone.h"
+#include "core/ical/rule_lines.h"
 #include "core/reminders/reminder_line.h"
 
 namespace pel::ical {
@@ -379,7 +380,7 @@ class EventMapper {
       mapSingle(event, start, first, text, report);
       return;
     }
-    if (rules.size() == 1 && !hasExceptions && exactLines(rules.front(), start, first, text, report)) return;
+    if (rules.size() == 1 && !hasExceptions && tookExactLines(rules.front(), start, first, text, report)) return;
     expand(event, start, rules, text, report);
   }
 
@@ -424,86 +425,49 @@ class EventMapper {
     }
   }
 
-  // The lines that say exactly what one rule says, when there are such lines.
-  bool exactLines(const icalrecurrencetype& rule, const icaltimetype& start, const LocalMoment& first,
-                  const std::string& text, EventReport& report) {
-    if (rule.interval > 1 || rule.count != 0 || !api_.icaltime_is_null_time(rule.until)) return false;
-    if (isSet(rule.by_second) || isSet(rule.by_minute) || isSet(rule.by_hour) || isSet(rule.by_year_day) ||
-        isSet(rule.by_week_no) || isSet(rule.by_set_pos)) {
-      return false;
-    }
+  // The lines that say exactly what one rule says, when there are such lines (see
+  // exactLinesOf); whether there were.
+  bool tookExactLines(const icalrecurrencetype& rule, const icaltimetype& start, const LocalMoment& first,
+                      const std::string& text, EventReport& report) {
     // A timed event whose local date differs from its own zone's date falls on other days of
     // the week and month here: only its occurrences tell.
     if (!start.is_date && (first.year != start.year || first.month != start.month || first.day != start.day)) {
       return false;
     }
-    if (first.year > kLastCalendarYear) return false;
-    const std::string shown = timePrefix(first) + text;
-    std::vector<std::string> lines;
-
-    std::vector<int> weekdays;
-    for (const int encoded : valuesOf(rule.by_day)) {
-      if (api_.icalrecurrencetype_day_position(static_cast<short>(encoded)) != 0) return false;
-      weekdays.push_back(static_cast<int>(api_.icalrecurrencetype_day_day_of_week(static_cast<short>(encoded))) - 1);
-    }
-    const std::vector<int> monthDays = valuesOf(rule.by_month_day);
-    const std::vector<int> months = valuesOf(rule.by_month);
-    for (const int day : monthDays) {
-      if (day < 1 || day > 31) return false;
-    }
-    const auto holds = [](const std::vector<int>& values, int value) {
-      return std::find(values.begin(), values.end(), value) != values.end();
-    };
-    const int startWeekday = weekdayOf({first.year, first.month, first.day});
-
-    switch (rule.freq) {
-      case ICAL_YEARLY_RECURRENCE: {
-        if (!weekdays.empty() || (!monthDays.empty() && months.empty())) return false;
-        const std::vector<int> inMonths = months.empty() ? std::vector<int>{first.month} : months;
-        const std::vector<int> onDays = monthDays.empty() ? std::vector<int>{first.day} : monthDays;
-        if (!holds(inMonths, first.month) || !holds(onDays, first.day)) return false;
-        for (const int month : inMonths) {
-          if (month < 1 || month > 12) return false;
-          for (const int day : onDays) {
-            if (day <= gregorianMonthLength(2000, month)) lines.push_back(reminder::periodicLine(100 * month + day, reminder::Kind::yearly, shown));
-          }
-        }
-        break;
-      }
-      case ICAL_MONTHLY_RECURRENCE: {
-        if (!weekdays.empty() || !months.empty()) return false;
-        const std::vector<int> onDays = monthDays.empty() ? std::vector<int>{first.day} : monthDays;
-        if (!holds(onDays, first.day)) return false;
-        for (const int day : onDays) lines.push_back(reminder::periodicLine(day, reminder::Kind::monthly, shown));
-        break;
-      }
-      case ICAL_WEEKLY_RECURRENCE: {
-        if (!monthDays.empty() || !months.empty()) return false;
-        const std::vector<int> onWeekdays = weekdays.empty() ? std::vector<int>{startWeekday} : weekdays;
-        if (!holds(onWeekdays, startWeekday)) return false;
-        for (const int weekday : onWeekdays) lines.push_back(reminder::periodicLine(weekday, reminder::Kind::weekly, shown));
-        break;
-      }
-      case ICAL_DAILY_RECURRENCE: {
-        if (!monthDays.empty() || !months.empty()) return false;
-        if (!weekdays.empty()) {
-          if (!holds(weekdays, startWeekday)) return false;
-          for (const int weekday : weekdays) lines.push_back(reminder::periodicLine(weekday, reminder::Kind::weekly, shown));
-        } else if (program_.keepsDailyLines) {
-          lines.push_back(reminder::periodicLine(0, reminder::Kind::daily, shown));
-        } else {
-          for (int weekday = 0; weekday < 7; ++weekday) lines.push_back(reminder::periodicLine(weekday, reminder::Kind::weekly, shown));
-        }
-        break;
-      }
-      default: return false;
-    }
-    // Values named twice give one line.
-    for (const std::string& line : lines) {
-      if (std::find(report.lines.begin(), report.lines.end(), line) == report.lines.end()) report.lines.push_back(line);
-    }
+    const std::optional<std::vector<std::string>> lines =
+        exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day}, timePrefix(first) + text,
+                     program_.keepsDailyLines);
+    if (!lines) return false;
+    report.lines.insert(report.lines.end(), lines->begin(), lines->end());
     report.outcome = EventOutcome::exact;
     return true;
+  }
+
+  // libical's rule as the values the mapping to lines looks at.
+  SimpleRule simpleRuleOf(const icalrecurrencetype& rule) const {
+    SimpleRule simple;
+    switch (rule.freq) {
+      case ICAL_SECONDLY_RECURRENCE: simple.frequency = Frequency::secondly; break;
+      case ICAL_MINUTELY_RECURRENCE: simple.frequency = Frequency::minutely; break;
+      case ICAL_HOURLY_RECURRENCE: simple.frequency = Frequency::hourly; break;
+      case ICAL_DAILY_RECURRENCE: simple.frequency = Frequency::daily; break;
+      case ICAL_WEEKLY_RECURRENCE: simple.frequency = Frequency::weekly; break;
+      case ICAL_MONTHLY_RECURRENCE: simple.frequency = Frequency::monthly; break;
+      case ICAL_YEARLY_RECURRENCE: simple.frequency = Frequency::yearly; break;
+      default: simple.frequency = Frequency::unknown; break;
+    }
+    simple.interval = rule.interval;
+    simple.ends = rule.count != 0 || !api_.icaltime_is_null_time(rule.until);
+    simple.finerParts = isSet(rule.by_second) || isSet(rule.by_minute) || isSet(rule.by_hour) ||
+                        isSet(rule.by_year_day) || isSet(rule.by_week_no) || isSet(rule.by_set_pos);
+    for (const int encoded : valuesOf(rule.by_day)) {
+      if (api_.icalrecurrencetype_day_position(static_cast<short>(encoded)) != 0) simple.positionedWeekday = true;
+      simple.weekdays.push_back(static_cast<int>(api_.icalrecurrencetype_day_day_of_week(static_cast<short>(encoded))) -
+                                1);
+    }
+    simple.monthDays = valuesOf(rule.by_month_day);
+    simple.months = valuesOf(rule.by_month);
+    return simple;
   }
 
   icaltimetype dateTimeOf(icalproperty* property, icalcomponent* event) const {
