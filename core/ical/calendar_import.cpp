@@ -474,103 +474,133 @@ class EventMapper {
     return api_.icalproperty_get_datetime_with_component(property, event);
   }
 
+  // The occurrences of an event gathered so far, within the range its lines may cover: from
+  // the window's or the calendar's first day to its last.
+  struct Expansion {
+    LocalMoment from;
+    LocalMoment to;
+    bool endless = false;
+    std::set<LocalMoment> occurrences;
+    std::size_t outside = 0;  // occurrences left out, outside the range
+    bool tooMany = false;
+
+    bool beforeRange(const LocalMoment& m) const {
+      return LocalMoment{m.year, m.month, m.day} < LocalMoment{from.year, from.month, from.day};
+    }
+    bool afterRange(const LocalMoment& m) const {
+      return LocalMoment{to.year, to.month, to.day} < LocalMoment{m.year, m.month, m.day};
+    }
+  };
+
+  void take(Expansion& expansion, const icaltimetype& time) const {
+    const LocalMoment moment = localOf(time);
+    if (!isRealMoment(moment) || expansion.beforeRange(moment) || expansion.afterRange(moment) ||
+        !inCalendarYears(moment)) {
+      ++expansion.outside;
+      return;
+    }
+    expansion.occurrences.insert(moment);
+    if (expansion.occurrences.size() > kMaxLinesPerEvent) expansion.tooMany = true;
+  }
+
   void expand(icalcomponent* event, const icaltimetype& start, const std::vector<icalrecurrencetype>& rules,
               const std::string& text, EventReport& report) {
-    bool endless = false;
+    Expansion expansion;
     for (const icalrecurrencetype& rule : rules) {
-      if (rule.count == 0 && api_.icaltime_is_null_time(rule.until)) endless = true;
+      if (rule.count == 0 && api_.icaltime_is_null_time(rule.until)) expansion.endless = true;
     }
-    const LocalMoment from = endless ? windowStart_ : LocalMoment{kFirstCalendarYear, 1, 1};
-    const LocalMoment to = endless ? windowEnd_ : LocalMoment{kLastCalendarYear, 12, 31, true, 23, 59};
-    const auto beforeRange = [&](const LocalMoment& m) { return LocalMoment{m.year, m.month, m.day} < LocalMoment{from.year, from.month, from.day}; };
-    const auto afterRange = [&](const LocalMoment& m) { return LocalMoment{to.year, to.month, to.day} < LocalMoment{m.year, m.month, m.day}; };
-
-    std::set<LocalMoment> occurrences;
-    std::size_t outside = 0;
-    bool tooMany = false;
-    const auto take = [&](const icaltimetype& time) {
-      const LocalMoment moment = localOf(time);
-      if (!isRealMoment(moment) || beforeRange(moment) || afterRange(moment) || !inCalendarYears(moment)) {
-        ++outside;
-        return;
-      }
-      occurrences.insert(moment);
-      if (occurrences.size() > kMaxLinesPerEvent) tooMany = true;
-    };
+    expansion.from = expansion.endless ? windowStart_ : LocalMoment{kFirstCalendarYear, 1, 1};
+    expansion.to = expansion.endless ? windowEnd_ : LocalMoment{kLastCalendarYear, 12, 31, true, 23, 59};
 
     // The start is the first occurrence, whether or not the rule names it.
-    take(start);
+    take(expansion, start);
+    long long eventSteps = std::min(kMaxWalkStepsPerEvent, calendarSteps_);
+    for (const icalrecurrencetype& rule : rules) {
+      if (!walk(expansion, rule, start, eventSteps, report)) return;
+    }
+    takeDatesAndExceptions(expansion, event, report.uid);
+    reportExpansion(expansion, text, report);
+  }
+
+  // Follows one rule from `start` through the expansion's range, within the steps left for
+  // the event (`eventSteps`, which it lessens) and the calendar; false when the event is
+  // refused (and reported) instead.
+  bool walk(Expansion& expansion, icalrecurrencetype rule, const icaltimetype& start, long long& eventSteps,
+            EventReport& report) {
+    const LocalMoment& from = expansion.from;
+    const LocalMoment& to = expansion.to;
+    icaltimetype walkStart = start;
+    {
+      icaltimetype jump = start;
+      jump.year = from.year;
+      jump.month = from.month;
+      jump.day = from.day;
+      if (!start.is_date) jump.hour = jump.minute = jump.second = 0;
+      // Where the rule allows it (it has no COUNT, which counts from the start), the walk
+      // starts at the window or the calendar's first day: a daily rule from the year 24 would
+      // otherwise step through seventeen centuries before its first line.
+      if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) walkStart = jump;
+    }
     // The walk ends a little after the range's last day whatever the zone, or at the rule's own end.
     const long long rangeEnd = daysFromCivil({to.year, to.month, to.day}) * 86400 + 2 * 86400;
-    long long eventSteps = std::min(kMaxWalkStepsPerEvent, calendarSteps_);
-    for (icalrecurrencetype rule : rules) {
-      icaltimetype walkStart = start;
-      {
-        icaltimetype jump = start;
-        jump.year = from.year;
-        jump.month = from.month;
-        jump.day = from.day;
-        if (!start.is_date) jump.hour = jump.minute = jump.second = 0;
-        // Where the rule allows it (it has no COUNT, which counts from the start), the walk
-        // starts at the window or the calendar's first day: a daily rule from the year 24 would
-        // otherwise step through seventeen centuries before its first line.
-        if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) walkStart = jump;
-      }
-      const long long step = stepSecondsOf(rule);
-      const long long tries = triesPerStep(rule);
-      const long long walkFrom = secondsOf(walkStart);
-      long long naturalEnd = rangeEnd;
-      if (!api_.icaltime_is_null_time(rule.until)) naturalEnd = std::min(naturalEnd, secondsOf(rule.until));
-      const long long needed = (naturalEnd > walkFrom ? (naturalEnd - walkFrom) / step + 1 : 1) * tries;
-      // A rule with COUNT may end long before its range does, so it is walked as far as the
-      // steps left allow; any other rule walks to its end, so its steps are known beforehand.
-      if ((rule.count == 0 && needed > eventSteps) || eventSteps < tries) {
-        refuseWalk(report, rule, eventSteps, 0);
-        return;
-      }
-      const long long walkEnd =
-          rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
-      // The rule's own UNTIL stays as written where it ends the walk: it may be in UTC for a
-      // start in a zone, which the seconds above leave aside.
-      const bool ownEnd = !api_.icaltime_is_null_time(rule.until) && walkEnd >= secondsOf(rule.until);
-      if (!ownEnd) rule.until = timeAt(walkEnd, start);
-      icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
-      if (iterator == nullptr) {
-        notImported(report, "its recurrence rule (RRULE) cannot be followed");
-        return;
-      }
-      if (walkStart.year != start.year || walkStart.month != start.month || walkStart.day != start.day) {
-        api_.icalrecur_iterator_set_start(iterator, walkStart);
-      }
-      std::size_t steps = 0;
-      int found = 0;
-      // Where the walk got to: the last occurrence when it stopped there, its end when libical
-      // searched on to it.
-      long long reached = walkEnd;
-      for (icaltimetype time = api_.icalrecur_iterator_next(iterator); !api_.icaltime_is_null_time(time) && !tooMany;
-           time = api_.icalrecur_iterator_next(iterator)) {
-        ++found;
-        reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
-        time.zone = start.zone;
-        if (api_.icaltime_compare(time, start) == 0) continue;  // taken above
-        const LocalMoment moment = localOf(time);
-        if (afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {
-          reached = secondsOf(time);
-          tooMany = tooMany || steps > kMaxRuleSteps;
-          break;
-        }
-        take(time);
-      }
-      api_.icalrecur_iterator_free(iterator);
-      const long long walked = rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1) * tries;
-      if (rule.count != 0 && found < rule.count && walkEnd < naturalEnd && !tooMany) {
-        refuseWalk(report, rule, eventSteps, walked);
-        return;
-      }
-      eventSteps -= std::min(walked, eventSteps);
-      calendarSteps_ -= std::min(walked, calendarSteps_);
+    const long long step = stepSecondsOf(rule);
+    const long long tries = triesPerStep(rule);
+    const long long walkFrom = secondsOf(walkStart);
+    long long naturalEnd = rangeEnd;
+    if (!api_.icaltime_is_null_time(rule.until)) naturalEnd = std::min(naturalEnd, secondsOf(rule.until));
+    const long long needed = (naturalEnd > walkFrom ? (naturalEnd - walkFrom) / step + 1 : 1) * tries;
+    // A rule with COUNT may end long before its range does, so it is walked as far as the
+    // steps left allow; any other rule walks to its end, so its steps are known beforehand.
+    if ((rule.count == 0 && needed > eventSteps) || eventSteps < tries) {
+      refuseWalk(report, rule, eventSteps, 0);
+      return false;
     }
+    const long long walkEnd = rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
+    // The rule's own UNTIL stays as written where it ends the walk: it may be in UTC for a
+    // start in a zone, which the seconds above leave aside.
+    const bool ownEnd = !api_.icaltime_is_null_time(rule.until) && walkEnd >= secondsOf(rule.until);
+    if (!ownEnd) rule.until = timeAt(walkEnd, start);
+    icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
+    if (iterator == nullptr) {
+      notImported(report, "its recurrence rule (RRULE) cannot be followed");
+      return false;
+    }
+    if (walkStart.year != start.year || walkStart.month != start.month || walkStart.day != start.day) {
+      api_.icalrecur_iterator_set_start(iterator, walkStart);
+    }
+    std::size_t steps = 0;
+    int found = 0;
+    // Where the walk got to: the last occurrence when it stopped there, its end when libical
+    // searched on to it.
+    long long reached = walkEnd;
+    for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
+         !api_.icaltime_is_null_time(time) && !expansion.tooMany; time = api_.icalrecur_iterator_next(iterator)) {
+      ++found;
+      reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
+      time.zone = start.zone;
+      if (api_.icaltime_compare(time, start) == 0) continue;  // taken already
+      const LocalMoment moment = localOf(time);
+      if (expansion.afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {
+        reached = secondsOf(time);
+        expansion.tooMany = expansion.tooMany || steps > kMaxRuleSteps;
+        break;
+      }
+      take(expansion, time);
+    }
+    api_.icalrecur_iterator_free(iterator);
+    const long long walked = rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1) * tries;
+    if (rule.count != 0 && found < rule.count && walkEnd < naturalEnd && !expansion.tooMany) {
+      refuseWalk(report, rule, eventSteps, walked);
+      return false;
+    }
+    eventSteps -= std::min(walked, eventSteps);
+    calendarSteps_ -= std::min(walked, calendarSteps_);
+    return true;
+  }
 
+  // The event's own extra dates (RDATE) join its occurrences; its exceptions (EXDATE, and the
+  // occurrences moved by an event of their own) leave them.
+  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const std::string& uid) const {
     std::vector<LocalMoment> excluded;
     for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
          property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
@@ -578,22 +608,23 @@ class EventMapper {
       if (kind == ICAL_RDATE_PROPERTY) {
         const icaldatetimeperiodtype value = api_.icalproperty_get_rdate(property);
         if (!api_.icaltime_is_null_time(value.time)) {
-          take(dateTimeOf(property, event));
+          take(expansion, dateTimeOf(property, event));
         } else if (!api_.icaltime_is_null_time(value.period.start)) {
           icaltimetype periodStart = value.period.start;
           const icaltimetype resolved = dateTimeOf(property, event);
           if (periodStart.zone == nullptr) periodStart.zone = resolved.zone;
-          take(periodStart);
+          take(expansion, periodStart);
         }
       } else if (kind == ICAL_EXDATE_PROPERTY) {
         excluded.push_back(localOf(dateTimeOf(property, event)));
       }
     }
-    if (const auto overridden = overrides_.find(report.uid); overridden != overrides_.end()) {
+    if (const auto overridden = overrides_.find(uid); overridden != overrides_.end()) {
       excluded.insert(excluded.end(), overridden->second.begin(), overridden->second.end());
     }
     // Only the occurrences of an excluded date's own day are looked at: an event may list
     // thousands of dates to leave out.
+    std::set<LocalMoment>& occurrences = expansion.occurrences;
     for (const LocalMoment& gone : excluded) {
       for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
            it != occurrences.end() && it->year == gone.year && it->month == gone.month && it->day == gone.day;) {
@@ -604,27 +635,33 @@ class EventMapper {
         }
       }
     }
+  }
 
-    if (tooMany) {
+  // The expansion's lines, and what the report says of them.
+  void reportExpansion(const Expansion& expansion, const std::string& text, EventReport& report) {
+    if (expansion.tooMany) {
       notImported(report, "its rule gives more than " + std::to_string(kMaxLinesPerEvent) +
                               " occurrences to expand");
       return;
     }
-    for (const LocalMoment& moment : occurrences) report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
-    const std::string range = endless ? "the " + std::to_string(kExpansionWindowDays) + " days from " +
-                                            std::to_string(from.year) + "-" + twoDigits(from.month) + "-" +
-                                            twoDigits(from.day)
-                                      : "the years " + std::to_string(kFirstCalendarYear) + "-" +
-                                            std::to_string(kLastCalendarYear);
+    for (const LocalMoment& moment : expansion.occurrences) {
+      report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+    }
+    const LocalMoment& from = expansion.from;
+    const std::string range = expansion.endless ? "the " + std::to_string(kExpansionWindowDays) + " days from " +
+                                                      std::to_string(from.year) + "-" + twoDigits(from.month) + "-" +
+                                                      twoDigits(from.day)
+                                                : "the years " + std::to_string(kFirstCalendarYear) + "-" +
+                                                      std::to_string(kLastCalendarYear);
     if (report.lines.empty()) {
       notImported(report, "none of its occurrences falls within " + range);
       return;
     }
     report.outcome = EventOutcome::expanded;
     report.reason = std::to_string(report.lines.size()) + (report.lines.size() == 1 ? " occurrence" : " occurrences") +
-                    " within " + range + (endless ? " (the rule has no end)" : "");
-    if (!endless && outside > 0) {
-      report.reason += "; " + std::to_string(outside) + " outside those years left out";
+                    " within " + range + (expansion.endless ? " (the rule has no end)" : "");
+    if (!expansion.endless && expansion.outside > 0) {
+      report.reason += "; " + std::to_string(expansion.outside) + " outside those years left out";
     }
   }
 
