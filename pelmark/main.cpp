@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchange(options, program, pel::runPelmarkAgenda)) return *status;
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   // Checked before the terminal is touched, so the complaints stay readable.

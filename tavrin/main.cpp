@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchange(options, program, pel::runTavrinAgenda)) return *status;
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   const auto advice = [&environment](const std::exception& error) {

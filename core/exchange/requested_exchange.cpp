@@ -64,7 +64,7 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
 
 }  // namespace
 
-std::optional<int> runRequestedExchange(const CommandOptions& options, const ReminderProgram& program,
+std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
                                         AgendaCommand agenda) {
   using Request = CommandOptions::Request;
   switch (options.request()) {

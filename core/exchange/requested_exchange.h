@@ -15,7 +15,7 @@ using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgr
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
 // agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
 // when the screen is to run.
-std::optional<int> runRequestedExchange(const CommandOptions& options, const ReminderProgram& program,
+std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
                                         AgendaCommand agenda);
 
 }  // namespace pel
