@@ -44,37 +44,42 @@ void orderedPipeline(std::size_t threads, std::size_t window, Next&& next, Make&
   };
   std::vector<Slot> slots(window);
   std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t begun = 0;      // items filled by next()
-  std::size_t taken = 0;      // results taken
-  bool nexting = false;       // a thread is in next()
-  bool ended = false;         // next() gave no more
+  // Workers wait for their turn at next() and for room in the window; the caller waits for
+  // the result it takes next. Each is woken one at a time where one can go on, so that a
+  // change does not wake every thread to find nothing to do.
+  std::condition_variable workersWait;
+  std::condition_variable callerWaits;
+  std::size_t begun = 0;  // items filled by next()
+  std::size_t taken = 0;  // results taken
+  bool nexting = false;   // a thread is in next()
+  bool ended = false;     // next() gave no more
   bool stopped = false;
   std::exception_ptr failure;
+  const auto wakeAll = [&] {
+    workersWait.notify_all();
+    callerWaits.notify_one();
+  };
   const auto fail = [&](std::exception_ptr error) {
     {
       const std::lock_guard lock(mutex);
       if (!failure) failure = std::move(error);
       stopped = true;
+      nexting = false;
     }
-    changed.notify_all();
+    wakeAll();
   };
   const auto serve = [&] {
     std::unique_lock lock(mutex);
     while (true) {
-      changed.wait(lock, [&] { return stopped || ended || (!nexting && begun < taken + window); });
+      workersWait.wait(lock, [&] { return stopped || ended || (!nexting && begun < taken + window); });
       if (stopped || ended) return;
-      const std::size_t number = begun;
-      Slot& slot = slots[number % window];
+      Slot& slot = slots[begun % window];
       nexting = true;
       lock.unlock();
       bool more = false;
       try {
         more = next(slot.item);
       } catch (...) {
-        lock.lock();
-        nexting = false;
-        lock.unlock();
         fail(std::current_exception());
         return;
       }
@@ -83,12 +88,12 @@ void orderedPipeline(std::size_t threads, std::size_t window, Next&& next, Make&
       if (!more) {
         ended = true;
         lock.unlock();
-        changed.notify_all();
+        wakeAll();
         return;
       }
       ++begun;
       lock.unlock();
-      changed.notify_all();
+      workersWait.notify_one();
       try {
         make(slot.item, slot.result);
       } catch (...) {
@@ -97,7 +102,7 @@ void orderedPipeline(std::size_t threads, std::size_t window, Next&& next, Make&
       }
       lock.lock();
       slot.made = true;
-      changed.notify_all();
+      callerWaits.notify_one();
     }
   };
   WorkerThreads workers;
@@ -110,7 +115,7 @@ void orderedPipeline(std::size_t threads, std::size_t window, Next&& next, Make&
     Slot& slot = slots[number % window];
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stopped || slot.made || (ended && number == begun); });
+      callerWaits.wait(lock, [&] { return stopped || slot.made || (ended && number == begun); });
       if (stopped || !slot.made) break;
     }
     try {
@@ -124,7 +129,7 @@ void orderedPipeline(std::size_t threads, std::size_t window, Next&& next, Make&
       slot.made = false;
       taken = number + 1;
     }
-    changed.notify_all();
+    workersWait.notify_one();
   }
   workers.joinAll();
   if (failure) std::rethrow_exception(failure);

@@ -6,13 +6,15 @@
 namespace pel::concurrency {
 
 // Files smaller than this are worked on the calling thread alone: a reminder file of a few
-// thousand lines takes a few milliseconds on one thread, less than starting and joining
-// threads would save. From this size on, the work is spread over threadCount() threads.
-inline constexpr std::uintmax_t kParallelFromBytes = std::uintmax_t{4} << 20;
+// thousand lines takes a few milliseconds on one thread, and below about this size (some
+// 70,000 lines) starting and joining threads costs as much as sharing the work saves. From
+// this size on, the work is spread over threadCount() threads.
+inline constexpr std::uintmax_t kParallelFromBytes = std::uintmax_t{2} << 20;
 
 // How many threads any parallel work of the programs uses, the calling thread among them:
 // one less than the processors (the caller keeps one busy writing or reading), at least one
-// and at most a few, past which the work waits on memory rather than on the processors.
+// and at most four: past that the agenda's writing, which one thread does, cannot keep up,
+// and more threads only wait on each other.
 std::size_t threadCount();
 
 // The threads for work over an input of `bytes` bytes: one below kParallelFromBytes,
