@@ -97,72 +97,33 @@ DayIndex::~DayIndex() = default;
 DayIndex::DayIndex(DayIndex&&) noexcept = default;
 DayIndex& DayIndex::operator=(DayIndex&&) noexcept = default;
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool fourDigits(const char* at) { return isDigit(at[0]) && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]); }
-int fourDigitValue(const char* at) {
-  return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');
-}
-// A kind field's four characters as one number, to tell the kind codes apart at once.
-constexpr std::uint32_t codeOf(std::string_view code) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])) << 24;
-}
-
-}  // namespace
-
 std::size_t DayIndex::slotOf(std::string_view record) const {
   if (days_.empty()) return Slots::kNoDay;
-  // Nearly every record of a file is four digits, a separator and a kind code or a year of
-  // four digits: those are judged here at once, with the same outcome as the general way
-  // below, which takes every other shape.
-  if (record.size() >= 9 && fourDigits(record.data())) {
-    const auto key = static_cast<std::size_t>(fourDigitValue(record.data()));
-    const char* kindAt = record.data() + 5;
-    const std::uint32_t code = codeOf(std::string_view(kindAt, 4));
-    std::size_t slot = Slots::kNoDay;
-    bool judged = true;
-    if (code == codeOf(reminder::kDaily)) {
-      if (keepDaily_) slot = Slots::kDaily;
-    } else if (key > static_cast<std::size_t>(kLargestKey)) {
-      // due on no day
-    } else if (code == codeOf(reminder::kWeekly)) {
-      if (key <= 6) slot = Slots::kWeekly + key;
-    } else if (code == codeOf(reminder::kMonthly)) {
-      slot = Slots::kMonthly + key;
-    } else if (code == codeOf(reminder::kYearly)) {
-      slot = Slots::kYearly + key;
-    } else if (fourDigits(kindAt)) {
-      const int year = fourDigitValue(kindAt);
-      if (year >= slots_->firstYear && year <= slots_->lastYear) slot = slots_->dated(year, static_cast<int>(key));
-    } else {
-      judged = false;
-    }
-    if (judged) return slot != Slots::kNoDay && slots_->comesUp[slot] != 0 ? slot : Slots::kNoDay;
-  }
-  const std::string_view kind = reminder::kindField(record);
+  using reminder::RecordKind;
+  const reminder::Record fields = reminder::parseRecord(record);
   std::size_t slot = 0;
-  if (kind == reminder::kDaily) {
+  if (fields.kind == RecordKind::daily) {
     if (!keepDaily_) return Slots::kNoDay;
     slot = Slots::kDaily;
   } else {
-    const double key = reminder::keyValue(record);
-    if (key < 0 || key > kLargestKey || !isWhole(key)) return Slots::kNoDay;
-    const auto whole = static_cast<std::size_t>(key);
-    if (kind == reminder::kWeekly) {
-      if (whole > 6) return Slots::kNoDay;
-      slot = Slots::kWeekly + whole;
-    } else if (kind == reminder::kMonthly) {
-      slot = Slots::kMonthly + whole;
-    } else if (kind == reminder::kYearly) {
-      slot = Slots::kYearly + whole;
-    } else {
-      const double year = reminder::kindValue(record);
-      if (year < slots_->firstYear || year > slots_->lastYear || !isWhole(year)) return Slots::kNoDay;
-      slot = slots_->dated(static_cast<int>(year), static_cast<int>(whole));
+    if (fields.key < 0 || fields.key > kLargestKey || !isWhole(fields.key)) return Slots::kNoDay;
+    const auto key = static_cast<std::size_t>(fields.key);
+    switch (fields.kind) {
+      case RecordKind::weekly:
+        if (key > 6) return Slots::kNoDay;
+        slot = Slots::kWeekly + key;
+        break;
+      case RecordKind::monthly:
+        slot = Slots::kMonthly + key;
+        break;
+      case RecordKind::yearly:
+        slot = Slots::kYearly + key;
+        break;
+      default:
+        if (fields.year < slots_->firstYear || fields.year > slots_->lastYear || !isWhole(fields.year)) {
+          return Slots::kNoDay;
+        }
+        slot = slots_->dated(static_cast<int>(fields.year), static_cast<int>(key));
     }
   }
   return slots_->comesUp[slot] != 0 ? slot : Slots::kNoDay;

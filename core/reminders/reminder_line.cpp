@@ -1,5 +1,6 @@
 #include "core/reminders/reminder_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -32,9 +33,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // cannot start a number such as a kind code - are read directly; everything else (blanks, a
 // sign, a decimal point, a short field) goes the general way, which gives the same values.
 double fieldValue(std::string_view field) {
-  if (field.size() == 4 && isDigit(field[0]) && isDigit(field[1]) && isDigit(field[2]) && isDigit(field[3])) {
-    return (field[0] - '0') * 1000 + (field[1] - '0') * 100 + (field[2] - '0') * 10 + (field[3] - '0');
-  }
+  if (field.size() == 4 && detail::fourDigits(field.data())) return detail::fourDigitValue(field.data());
   if (!field.empty()) {
     const char first = field.front();
     const bool mayStartNumber =
@@ -70,5 +69,19 @@ bool isKindCode(std::string_view field) {
 }
 
 std::string shownText(std::string_view line) { return std::string(part(line, kShownPosition)); }
+
+Record detail::parseAnyRecord(std::string_view line) {
+  const std::string_view field = kindField(line);
+  Record record;
+  record.kind = field == kDaily     ? RecordKind::daily
+                : field == kWeekly  ? RecordKind::weekly
+                : field == kMonthly ? RecordKind::monthly
+                : field == kYearly  ? RecordKind::yearly
+                                    : RecordKind::dated;
+  record.key = keyValue(line);
+  record.year = record.kind == RecordKind::dated ? fieldValue(field) : 0.0;
+  record.textStart = std::min(line.size(), kShownPosition - 1);
+  return record;
+}
 
 }  // namespace pel::reminder

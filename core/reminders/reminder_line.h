@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,63 @@ double kindValue(std::string_view line);
 bool isKindCode(std::string_view field);
 // The line from character 10 on: the blank before the text, then the text.
 std::string shownText(std::string_view line);
+
+// The rule a kind field names: one of the four kind codes, or anything else, which is a dated
+// reminder's year.
+enum class RecordKind { daily, weekly, monthly, yearly, dated };
+
+// What a reminder line says, read once: its kind, its date key (keyValue), its year
+// (kindValue: 0 for a kind code) and where its text starts (character 10, as shownText; the
+// line's end for a shorter line).
+struct Record {
+  RecordKind kind = RecordKind::dated;
+  double key = 0;
+  double year = 0;
+  std::size_t textStart = 0;
+};
+
+namespace detail {
+// Any line, read field by field.
+Record parseAnyRecord(std::string_view line);
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool fourDigits(const char* at) {
+  return isDigit(at[0]) && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);
+}
+constexpr int fourDigitValue(const char* at) {
+  return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');
+}
+// Four characters as one number, to tell a kind field from the codes at once.
+constexpr std::uint32_t codeOf(const char* at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[3])) << 24;
+}
+}  // namespace detail
+
+// The agenda reads every record of a file this way, and nearly every one is four digits, a
+// blank and a kind code or four digits more: those are read here at once, with the values the
+// fields give; every other shape goes field by field.
+inline Record parseRecord(std::string_view line) {
+  using namespace detail;
+  if (line.size() >= 9 && fourDigits(line.data())) {
+    const char* kind = line.data() + 5;
+    Record record;
+    record.key = fourDigitValue(line.data());
+    record.textStart = 9;
+    if (fourDigits(kind)) {
+      record.year = fourDigitValue(kind);
+      return record;
+    }
+    const std::uint32_t code = codeOf(kind);
+    if (code == codeOf(kDaily.data())) record.kind = RecordKind::daily;
+    else if (code == codeOf(kWeekly.data())) record.kind = RecordKind::weekly;
+    else if (code == codeOf(kMonthly.data())) record.kind = RecordKind::monthly;
+    else if (code == codeOf(kYearly.data())) record.kind = RecordKind::yearly;
+    else return parseAnyRecord(line);
+    return record;
+  }
+  return parseAnyRecord(line);
+}
 
 }  // namespace pel::reminder

@@ -85,3 +85,53 @@ TEST(KindCode, IsOneOfTheFourUpperCaseCodesExactly) {
 
 }  // namespace
 }  // namespace pel::reminder
+
+namespace pel::reminder {
+namespace {
+
+TEST(ParseRecord, ReadsTheKindTheKeyTheYearAndWhereTheTextStarts) {
+  struct Case {
+    std::string_view line;
+    RecordKind kind;
+    double key;
+    double year;
+    std::size_t textStart;
+  };
+  const Case cases[] = {
+      {"0000 DALY coffee", RecordKind::daily, 0, 0, 9},
+      {"0003 WEEK wednesday", RecordKind::weekly, 3, 0, 9},
+      {"0015 MONT rent", RecordKind::monthly, 15, 0, 9},
+      {"1225 YEAR Christmas", RecordKind::yearly, 1225, 0, 9},
+      {"0315 2024 dentist", RecordKind::dated, 315, 2024, 9},
+      {"9999 WEEK no weekday", RecordKind::weekly, 9999, 0, 9},
+      {"0101 2026", RecordKind::dated, 101, 2026, 9},
+      {"0101 abcd no code", RecordKind::dated, 101, 0, 9},
+      {"0101 DAL. no code", RecordKind::dated, 101, 0, 9},
+      {"0101 -999 negative year", RecordKind::dated, 101, -999, 9},
+      // Hand-typed fields keep their numeric values, unrounded; a lower-case code is no code.
+      {"14.6 2024 odd key", RecordKind::dated, 14.6, 2024, 9},
+      {"  12 year lower", RecordKind::dated, 12, 0, 9},
+      {"0101  999 short year", RecordKind::dated, 101, 999, 9},
+      // Short lines: the fields they have, the text at their end.
+      {"0101 YEAR", RecordKind::yearly, 101, 0, 9},
+      {"0101 YE", RecordKind::dated, 101, 0, 7},
+      {"12", RecordKind::dated, 12, 0, 2},
+      {"", RecordKind::dated, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Record record = parseRecord(c.line);
+    EXPECT_EQ(record.kind, c.kind) << c.line;
+    EXPECT_EQ(record.key, c.key) << c.line;
+    EXPECT_EQ(record.year, c.year) << c.line;
+    EXPECT_EQ(record.textStart, c.textStart) << c.line;
+    // The same reading as the single fields give.
+    EXPECT_EQ(record.key, keyValue(c.line)) << c.line;
+    if (c.kind == RecordKind::dated) {
+      EXPECT_EQ(record.year, kindValue(c.line)) << c.line;
+    }
+    EXPECT_EQ(std::string(c.line.substr(record.textStart)), shownText(c.line)) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace pel::reminder
