@@ -15,6 +15,7 @@
 #include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
+#include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
@@ -26,57 +27,6 @@ namespace pel::ical {
 namespace {
 
 using detail::LineKind;
-
-// How many times each line has been seen so far in one file, by its hash: eight bytes a line
-// (at most half the table in use), the lines themselves are not kept. Counts above one, which
-// only identical lines need, are kept apart. The table lies in huge pages where the system
-// allows: a million lines make it larger than the caches, and with small pages nearly every
-// look-up would also miss the address cache.
-class CopyCounter {
- public:
-  std::size_t next(std::uint64_t hash) {
-    if (hash == 0) hash = 1;  // 0 marks a free slot
-    if (2 * (used_ + 1) > capacity_) grow();
-    std::uint64_t* const slots = slotsOf(table_);
-    std::size_t at = hash & (capacity_ - 1);
-    while (slots[at] != 0) {
-      if (slots[at] == hash) return ++repeats_.try_emplace(hash, 1).first->second;
-      at = (at + 1) & (capacity_ - 1);
-    }
-    slots[at] = hash;
-    ++used_;
-    return 1;
-  }
-
-  void prefetch(std::uint64_t hash) const {
-    if (capacity_ > 0) __builtin_prefetch(slotsOf(table_) + (hash & (capacity_ - 1)));
-  }
-
- private:
-  static std::uint64_t* slotsOf(const pel::detail::LargeBlock& block) {
-    return reinterpret_cast<std::uint64_t*>(block.data());
-  }
-
-  void grow() {
-    const std::size_t oldCapacity = capacity_;
-    capacity_ = capacity_ == 0 ? std::size_t{1} << 16 : 2 * capacity_;
-    pel::detail::LargeBlock old = std::exchange(table_, pel::detail::LargeBlock(capacity_ * sizeof(std::uint64_t)));
-    std::uint64_t* const slots = slotsOf(table_);  // fresh anonymous memory reads as zeros
-    const std::uint64_t* const previous = slotsOf(old);
-    for (std::size_t i = 0; i < oldCapacity; ++i) {
-      const std::uint64_t hash = previous[i];
-      if (hash == 0) continue;
-      std::size_t at = hash & (capacity_ - 1);
-      while (slots[at] != 0) at = (at + 1) & (capacity_ - 1);
-      slots[at] = hash;
-    }
-  }
-
-  pel::detail::LargeBlock table_;
-  std::size_t capacity_ = 0;
-  std::size_t used_ = 0;
-  std::unordered_map<std::uint64_t, std::size_t> repeats_{};
-};
 
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
