@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/agenda/agenda.h"
 #include "core/concurrency/thread_policy.h"
 #include "core/concurrency/worker_threads.h"
+#include "core/errors/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::agenda {
@@ -88,6 +90,20 @@ TEST(PrintAgenda, ALargeFileListsWhatOneThreadLists) {
       EXPECT_GT(concurrency::threadsStarted(), before);
     }
   }
+}
+
+// A thread the system refuses ends the agenda with the system's reason and a failed status.
+TEST(PrintAgenda, AThreadTheSystemRefusesFailsTheAgendaWithItsReason) {
+  if (concurrency::threadCount() < 2) GTEST_SKIP() << "one processor: the agenda starts no thread";
+  const testing::TempDir dir;
+  std::string file;
+  for (int i = 0; file.size() <= concurrency::kParallelFromBytes; ++i) file += "0101 YEAR new year " + std::to_string(i) + "\r\n";
+  testing::writeFile("tolva", file);
+  concurrency::failThreadStartsAfter(0);
+  const Printed result = printed("tolva", {{2026, 12, 25}, 365, false});
+  concurrency::failThreadStartsAfter(-1);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "pelmark: " + std::string(RuntimeError(error_number::kPathFileAccessError, "cannot start a thread", EAGAIN).what()) + "\n");
 }
 
 }  // namespace
