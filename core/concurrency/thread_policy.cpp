@@ -6,7 +6,7 @@
 namespace pel::concurrency {
 
 std::size_t threadCount() {
-  constexpr std::size_t kMostThreads = 4;
+  constexpr std::size_t kMostThreads = 8;
   const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
   return std::clamp<std::size_t>(processors - 1, 1, kMostThreads);
 }

@@ -13,8 +13,7 @@ inline constexpr std::uintmax_t kParallelFromBytes = std::uintmax_t{2} << 20;
 
 // How many threads any parallel work of the programs uses, the calling thread among them:
 // one less than the processors (the caller keeps one busy writing or reading), at least one
-// and at most four: past that the agenda's writing, which one thread does, cannot keep up,
-// and more threads only wait on each other.
+// and at most eight, past which reading a file in parts gains nothing more.
 std::size_t threadCount();
 
 // The threads for work over an input of `bytes` bytes: one below kParallelFromBytes,

@@ -273,7 +273,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       leftOut.noRule += piece.leftOut.noRule;
     };
     const std::size_t threads = concurrency::threadsFor(reader.size());
-    concurrency::orderedPipeline<LineBlock, Piece>(threads, 2 * threads, readBlock, format, write);
+    concurrency::orderedPipeline<LineBlock, Piece>(threads, threads + 2, readBlock, format, write);
     sink.write(detail::calendarTail());
     if (!sink.finish()) {
       err << name << ": could not write the calendar to standard output\n";
