@@ -15,12 +15,12 @@ struct Chunking {
   std::size_t window = 8;
 };
 
-// The chunking for this machine: a few assemblers, fewer on a machine of few processors.
-Chunking chunkingForThisMachine();
+// The chunking for `threads` assemblers, each with two chunks ahead of the writing.
+Chunking chunkingFor(std::size_t threads);
 
 // Writes every day of `lists` through `writer`, in date order: the days cut into chunks that
-// are assembled apart, on threads of their own when there is more than one chunk, and written
-// one after another as each is ready. The output is the same as writing day by day; memory
+// are assembled apart, on threads of their own when there are more threads than one, and
+// written one after another as each is ready. The output is the same as writing day by day; memory
 // holds the window's chunks, not the whole agenda.
 void writeChunkedDays(const DayIndex::Lists& lists, AgendaWriter& writer, const Chunking& chunking);
 

@@ -1,11 +1,8 @@
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <thread>
 
 #include "core/agenda/day_index.h"
-#include "core/agenda/worker_threads.h"
 #include "core/reminders/reminder_line.h"
 
 namespace pel::agenda {
@@ -51,25 +48,20 @@ struct DayIndex::Slots {
   // here, and this small table stays in the cache where the entries would not.
   std::vector<unsigned char> comesUp;
 
-  // Records add() took, in batches the rules are asked about on a few threads while the
-  // file is read on: `filling` takes the records, `asked` is the batch before it, whose
-  // answers are filed once they are in; `done` keeps the batches whose tails the entries show.
+  // Records add() took, kept in a batch until the rules are asked about them all at once
+  // (the rules' tables stay in the cache for a run of records); `done` keeps the tails the
+  // entries show.
   struct KeptRecord {
     std::size_t slot;
     std::size_t recordEnd;  // the record, then the rest of its line up to `end`
     std::size_t end;
     std::size_t day;
   };
-  struct Batch;
-  std::unique_ptr<Batch> filling;
-  std::unique_ptr<Batch> asked;
-  std::vector<std::unique_ptr<Batch>> done;
+  std::string keptText;
+  std::vector<KeptRecord> kept;
+  // Each on the heap, so that the views stay where they are however the texts are moved.
+  std::vector<std::unique_ptr<std::string>> done;
   std::uint64_t listings = 0;  // filed so far: each one's place in the file's order
-  std::string spareText;
-  std::vector<KeptRecord> spareKept;
-  // The record add() looked at last in wants(), and its slot, so that it is not judged twice.
-  const char* judged = nullptr;
-  std::size_t judgedSlot = kNoDay;
 
   std::size_t dated(int year, int key) const {
     return kDated + static_cast<std::size_t>(year - firstYear) * kKeys + static_cast<std::size_t>(key);
@@ -82,50 +74,19 @@ struct DayIndex::Slots {
   }
 };
 
-// One batch of kept records: their texts one after another, each one's slot, end and day to
-// ask the rules about; then, per thread's share, the tails the rules gave and how many each
-// record gave. The texts go once the answers are in; the tails stay for the agenda.
-struct DayIndex::Slots::Batch {
-  using Kept = KeptRecord;
-  struct Share {
-    std::string tails;
-    std::vector<std::size_t> tailEnds;
-    std::vector<std::size_t> counts;
-    std::exception_ptr failure;
-  };
-  std::string text;
-  std::vector<Kept> kept;
-  std::vector<Share> shares;
-  std::jthread answering;
-  std::exception_ptr failure;
+DayIndex::DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily)
+    : DayIndex(std::move(days), std::move(rules),
+               Tail([tail = std::move(tail)](Kind kind, std::string_view shown, std::string_view, std::string& out) {
+                 tail(kind, shown, out);
+               }),
+               keepDaily) {}
 
-  std::string_view record(std::size_t i) const {
-    const std::size_t start = i == 0 ? 0 : kept[i - 1].end;
-    return std::string_view(text).substr(start, kept[i].recordEnd - start);
-  }
-  // The record's whole line from the record on.
-  std::string_view line(std::size_t i) const {
-    if (kept[i].end == kept[i].recordEnd) return record(i);
-    return std::string_view(text).substr(kept[i].recordEnd, kept[i].end - kept[i].recordEnd);
-  }
-};
-
-DayIndex::DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily, std::size_t askers)
-    : DayIndex(
-          std::move(days), std::move(rules),
-          Tail([tail = std::move(tail)](Kind kind, std::string_view shown, std::string_view, std::string& out) {
-            tail(kind, shown, out);
-          }),
-          keepDaily, askers) {}
-
-DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers)
+DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily)
     : days_(std::move(days)),
       rules_(std::move(rules)),
       tail_(std::move(tail)),
       keepDaily_(keepDaily),
-      askers_(askers == 0 ? agendaWorkerThreads() : askers),
       slots_(std::make_unique<Slots>()) {
-  slots_->filling = std::make_unique<Slots::Batch>();
   if (days_.empty()) return;
   slots_->firstYear = days_.front().date.year;
   slots_->lastYear = days_.back().date.year;
@@ -140,207 +101,102 @@ DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDa
   }
 }
 
-DayIndex::~DayIndex() {
-  // A batch still being answered files into the slots: it finishes before they go.
-  if (slots_ && slots_->asked && slots_->asked->answering.joinable()) slots_->asked->answering.join();
-}
+DayIndex::~DayIndex() = default;
 DayIndex::DayIndex(DayIndex&&) noexcept = default;
 DayIndex& DayIndex::operator=(DayIndex&&) noexcept = default;
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool fourDigits(const char* at) { return isDigit(at[0]) && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]); }
-int fourDigitValue(const char* at) {
-  return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');
-}
-// A kind field's four characters as one number, to tell the kind codes apart at once.
-constexpr std::uint32_t codeOf(std::string_view code) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])) << 24;
-}
-
-}  // namespace
-
 std::size_t DayIndex::slotOf(std::string_view record) const {
   if (days_.empty()) return Slots::kNoDay;
-  // Nearly every record of a file is four digits, a separator and a kind code or a year of
-  // four digits: those are judged here at once, with the same outcome as the general way
-  // below, which takes every other shape.
-  if (record.size() >= 9 && fourDigits(record.data())) {
-    const auto key = static_cast<std::size_t>(fourDigitValue(record.data()));
-    const char* kindAt = record.data() + 5;
-    const std::uint32_t code = codeOf(std::string_view(kindAt, 4));
-    std::size_t slot = Slots::kNoDay;
-    bool judged = true;
-    if (code == codeOf(reminder::kDaily)) {
-      if (keepDaily_) slot = Slots::kDaily;
-    } else if (key > static_cast<std::size_t>(kLargestKey)) {
-      // due on no day
-    } else if (code == codeOf(reminder::kWeekly)) {
-      if (key <= 6) slot = Slots::kWeekly + key;
-    } else if (code == codeOf(reminder::kMonthly)) {
-      slot = Slots::kMonthly + key;
-    } else if (code == codeOf(reminder::kYearly)) {
-      slot = Slots::kYearly + key;
-    } else if (fourDigits(kindAt)) {
-      const int year = fourDigitValue(kindAt);
-      if (year >= slots_->firstYear && year <= slots_->lastYear) slot = slots_->dated(year, static_cast<int>(key));
-    } else {
-      judged = false;
-    }
-    if (judged) return slot != Slots::kNoDay && slots_->comesUp[slot] != 0 ? slot : Slots::kNoDay;
-  }
-  const std::string_view kind = reminder::kindField(record);
+  using reminder::Kind;
+  const reminder::Record fields = reminder::parseRecord(record);
   std::size_t slot = 0;
-  if (kind == reminder::kDaily) {
+  if (fields.kind == Kind::daily) {
     if (!keepDaily_) return Slots::kNoDay;
     slot = Slots::kDaily;
   } else {
-    const double key = reminder::keyValue(record);
-    if (key < 0 || key > kLargestKey || !isWhole(key)) return Slots::kNoDay;
-    const auto whole = static_cast<std::size_t>(key);
-    if (kind == reminder::kWeekly) {
-      if (whole > 6) return Slots::kNoDay;
-      slot = Slots::kWeekly + whole;
-    } else if (kind == reminder::kMonthly) {
-      slot = Slots::kMonthly + whole;
-    } else if (kind == reminder::kYearly) {
-      slot = Slots::kYearly + whole;
-    } else {
-      const double year = reminder::kindValue(record);
-      if (year < slots_->firstYear || year > slots_->lastYear || !isWhole(year)) return Slots::kNoDay;
-      slot = slots_->dated(static_cast<int>(year), static_cast<int>(whole));
+    if (fields.key < 0 || fields.key > kLargestKey || !isWhole(fields.key)) return Slots::kNoDay;
+    const auto key = static_cast<std::size_t>(fields.key);
+    switch (fields.kind) {
+      case Kind::weekly:
+        if (key > 6) return Slots::kNoDay;
+        slot = Slots::kWeekly + key;
+        break;
+      case Kind::monthly:
+        slot = Slots::kMonthly + key;
+        break;
+      case Kind::yearly:
+        slot = Slots::kYearly + key;
+        break;
+      default:
+        if (fields.year < slots_->firstYear || fields.year > slots_->lastYear || !isWhole(fields.year)) {
+          return Slots::kNoDay;
+        }
+        slot = slots_->dated(static_cast<int>(fields.year), static_cast<int>(key));
     }
   }
   return slots_->comesUp[slot] != 0 ? slot : Slots::kNoDay;
 }
 
-bool DayIndex::wants(std::string_view firstCharacters) const {
+DayIndex::Place DayIndex::placeOf(std::string_view firstCharacters) const {
   const std::size_t slot = slotOf(firstCharacters);
-  slots_->judged = firstCharacters.data();
-  slots_->judgedSlot = slot;
-  return slot != Slots::kNoDay;
+  return Place(slot == Slots::kNoDay ? Place::kNowhere : slot);
 }
 
-// Records are kept in batches of this many, so that memory holds a batch or two of their
-// texts, not the file's.
+// Records are kept in batches of this many, so that memory holds a batch of their texts, not
+// the file's.
 constexpr std::size_t kBatch = std::size_t{1} << 16;
-// A batch smaller than this is answered on the reading thread alone.
-constexpr std::size_t kSharedBatch = 4096;
 
-void DayIndex::add(std::string_view record, std::string_view restOfLine) {
-  // wants() judged this record's first characters just before, as the scan does.
-  const std::size_t slot = slots_->judged == record.data() && record.size() > 0 ? slots_->judgedSlot : slotOf(record);
-  slots_->judged = nullptr;
-  if (slot == Slots::kNoDay) return;
-  Slots::Batch& batch = *slots_->filling;
-  batch.text.append(record);
-  const std::size_t recordEnd = batch.text.size();
+void DayIndex::add(std::string_view record, std::string_view restOfLine, Place place) {
+  if (!place.held()) return;
+  slots_->keptText.append(record);
+  const std::size_t recordEnd = slots_->keptText.size();
   // A line that is its one record is not kept twice.
-  if (restOfLine.size() > record.size()) batch.text.append(restOfLine);
-  batch.kept.push_back(Slots::Batch::Kept{slot, recordEnd, batch.text.size(), slots_->entries[slot].firstDay});
-  if (batch.kept.size() >= kBatch) askAbout(false);
+  if (restOfLine.size() > record.size()) slots_->keptText.append(restOfLine);
+  slots_->kept.push_back(
+      Slots::KeptRecord{place.slot_, recordEnd, slots_->keptText.size(), slots_->entries[place.slot_].firstDay});
+  if (slots_->kept.size() >= kBatch) answerKept();
 }
 
-namespace {
-
-// Asks `rules` about every record of `batch`, `threads` sharing them, and files what they
-// list under the records' slots in the order of the records. Runs off the reading thread but
-// for the last batch; the batches are answered one after another.
-void answer(DayIndex::Slots& slots, DayIndex::Slots::Batch& batch, const DayRules& rules,
-            const DayIndex::Tail& tail, const Day* days, std::size_t threads) {
-  using Batch = DayIndex::Slots::Batch;
-  batch.shares.resize(threads);
-  const auto ask = [&](std::size_t part) {
-    Batch::Share& share = batch.shares[part];
-    try {
-      const std::size_t from = batch.kept.size() * part / threads;
-      const std::size_t to = batch.kept.size() * (part + 1) / threads;
-      share.counts.reserve(to - from);
-      for (std::size_t i = from; i < to; ++i) {
-        std::size_t count = 0;
-        for (const Listing& listing : rules(batch.record(i), days[batch.kept[i].day])) {
-          tail(listing.kind, listing.shown, reminder::shownText(batch.line(i)), share.tails);
-          share.tailEnds.push_back(share.tails.size());
-          ++count;
-        }
-        share.counts.push_back(count);
-      }
-    } catch (...) {
-      share.failure = std::current_exception();
+// Asks the rules about every kept record and files what they list under the records' slots,
+// in the order of the records. The tails of a batch lie in one text that stays for the agenda;
+// the kept texts' room goes to the next batch.
+void DayIndex::answerKept() {
+  if (slots_->kept.empty()) return;
+  std::string tails;
+  std::vector<std::size_t> tailEnds;
+  std::vector<std::size_t> counts;
+  counts.reserve(slots_->kept.size());
+  std::size_t start = 0;
+  for (const Slots::KeptRecord& record : slots_->kept) {
+    const std::string_view kept = slots_->keptText;
+    const std::string_view text = kept.substr(start, record.recordEnd - start);
+    // The record's whole line from the record on, when it was more than the record.
+    const std::string_view line =
+        record.end == record.recordEnd ? text : kept.substr(record.recordEnd, record.end - record.recordEnd);
+    start = record.end;
+    std::size_t count = 0;
+    for (const Listing& listing : rules_(text, days_[record.day])) {
+      tail_(listing.kind, listing.shown, reminder::shownText(line), tails);
+      tailEnds.push_back(tails.size());
+      ++count;
     }
-  };
-  {
-    std::vector<std::jthread> askers;
-    for (std::size_t part = 1; part < threads; ++part) askers.emplace_back(ask, part);
-    ask(0);
+    counts.push_back(count);
   }
-  for (const Batch::Share& share : batch.shares) {
-    if (share.failure) std::rethrow_exception(share.failure);
-  }
-  std::size_t record = 0;
-  for (const Batch::Share& share : batch.shares) {
-    std::size_t at = 0;
-    for (const std::size_t count : share.counts) {
-      DayIndex::Slots::Entry& entry = slots.entries[batch.kept[record++].slot];
-      for (std::size_t i = 0; i < count; ++i, ++at) {
-        const std::size_t start = at == 0 ? 0 : share.tailEnds[at - 1];
-        entry.places.push_back(slots.listings++);
-        entry.tails.push_back(std::string_view(share.tails).substr(start, share.tailEnds[at] - start));
-      }
+  const std::string& kept = *slots_->done.emplace_back(std::make_unique<std::string>(std::move(tails)));
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    Slots::Entry& entry = slots_->entries[slots_->kept[i].slot];
+    for (std::size_t n = 0; n < counts[i]; ++n, ++at) {
+      const std::size_t from = at == 0 ? 0 : tailEnds[at - 1];
+      entry.places.push_back(slots_->listings++);
+      entry.tails.push_back(std::string_view(kept).substr(from, tailEnds[at] - from));
     }
   }
+  slots_->keptText.clear();
+  slots_->kept.clear();
 }
 
-}  // namespace
-
-// Sends the filling batch to be answered: on a thread of its own while the file is read on,
-// or, for the last batch, here. The batch before it is filed first, so that the listings
-// keep the order of the file.
-void DayIndex::askAbout(bool last) {
-  fileAnswers();
-  std::unique_ptr<Slots::Batch> batch = std::move(slots_->filling);
-  slots_->filling = std::make_unique<Slots::Batch>();
-  // The filed batch's room for texts goes to the next one: fresh memory costs a fault a page.
-  slots_->filling->text = std::move(slots_->spareText);
-  slots_->filling->kept = std::move(slots_->spareKept);
-  slots_->filling->text.clear();
-  slots_->filling->kept.clear();
-  const std::size_t records = batch->kept.size();
-  if (records == 0) return;
-  const std::size_t threads = records < kSharedBatch ? 1 : askers_;
-  if (last) {
-    answer(*slots_, *batch, rules_, tail_, days_.data(), threads);
-  } else {
-    // What the thread uses lies on the heap, so that the index may move meanwhile.
-    batch->answering = std::jthread([slots = slots_.get(), batch = batch.get(), rules = rules_, tail = tail_,
-                                     days = days_.data(), threads] {
-      try {
-        answer(*slots, *batch, rules, tail, days, threads);
-      } catch (...) {
-        batch->failure = std::current_exception();
-      }
-    });
-  }
-  slots_->asked = std::move(batch);
-  if (last) fileAnswers();
-}
-
-// Waits for the batch sent last to be answered and filed.
-void DayIndex::fileAnswers() {
-  if (!slots_->asked) return;
-  std::unique_ptr<Slots::Batch> batch = std::move(slots_->asked);
-  if (batch->answering.joinable()) batch->answering.join();
-  if (batch->failure) std::rethrow_exception(batch->failure);
-  slots_->spareText = std::move(batch->text);
-  slots_->spareKept = std::move(batch->kept);
-  slots_->done.push_back(std::move(batch));
-}
-
-void DayIndex::settle() { askAbout(true); }
+void DayIndex::settle() { answerKept(); }
 
 void DayIndex::takeAfter(std::vector<DayIndex>& later) {
   settle();
@@ -362,8 +218,8 @@ void DayIndex::takeAfter(std::vector<DayIndex>& later) {
   }
   for (DayIndex& part : later) {
     slots_->listings += part.slots_->listings;
-    // The tails lie in the batches that made them: they now belong here.
-    for (std::unique_ptr<Slots::Batch>& batch : part.slots_->done) slots_->done.push_back(std::move(batch));
+    // The tails lie in the texts of the batches that made them: they now belong here.
+    for (std::unique_ptr<std::string>& tails : part.slots_->done) slots_->done.push_back(std::move(tails));
     part.slots_->done.clear();
   }
 }

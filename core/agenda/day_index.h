@@ -34,25 +34,37 @@ class DayIndex {
 
   // `keepDaily`: whether daily lines are looked at at all (a program that never lists them
   // need not ask).
-  // `askers`: how many threads share the questions of a batch of records.
-  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily, std::size_t askers = 0);
-  DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily, std::size_t askers = 0);
+  DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily);
+  DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily);
   ~DayIndex();
   DayIndex(DayIndex&&) noexcept;
   DayIndex& operator=(DayIndex&&) noexcept;
 
-  // One record as the program's daily display reads it: one field of the file. The rules are
-  // asked about the records in batches, on a few threads while the file is read on. When
-  // wants() has just judged this record's first characters (the same bytes), its judgement
-  // is taken again. `restOfLine` is the record's line from the record on (RecordScan's), for
-  // the whole text; empty when the record is the whole line.
-  void add(std::string_view record, std::string_view restOfLine = {});
-  // Whether add() would hold anything of a record that starts with these characters (its
-  // first nine, where its date key and kind field lie): the others need not be made whole.
-  bool wants(std::string_view firstCharacters) const;
+  // Where a record would be held, judged from its first characters alone (its first nine,
+  // where its date key and kind field lie): nowhere when it is due on none of the days, so
+  // that a reader need not make such a record whole.
+  class Place {
+   public:
+    bool held() const { return slot_ != kNowhere; }
 
-  // Asks the rules about the records add() has kept back, a few threads sharing them, and
-  // files what they list in the order of the records; lists() and takeAfter() do it first.
+   private:
+    friend class DayIndex;
+    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+    explicit Place(std::size_t slot) : slot_(slot) {}
+    std::size_t slot_;
+  };
+  Place placeOf(std::string_view firstCharacters) const;
+
+  // One record as the program's daily display reads it: one field of the file, held at
+  // `place`, which placeOf() gave for the record's first characters. The rules are asked
+  // about the records in batches. `restOfLine` is the record's line from the record on
+  // (RecordScan's), for the whole text; empty when the record is the whole line.
+  void add(std::string_view record, std::string_view restOfLine, Place place);
+  void add(std::string_view record, Place place) { add(record, {}, place); }
+  void add(std::string_view record) { add(record, {}, placeOf(record)); }
+
+  // Asks the rules about the records add() has kept back and files what they list in the
+  // order of the records; lists() and takeAfter() do it first.
   void settle();
 
   // Takes in what `later`, indexes of the same days and rules, hold of the records after this
@@ -92,13 +104,11 @@ class DayIndex {
  private:
   // The one slot a record can be listed under, if it comes up within the days.
   std::size_t slotOf(std::string_view record) const;
-  void askAbout(bool last);
-  void fileAnswers();
+  void answerKept();
   std::vector<Day> days_;
   DayRules rules_;
   Tail tail_;
   bool keepDaily_ = true;
-  std::size_t askers_ = 1;
   std::unique_ptr<Slots> slots_;
 };
 

@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include "core/agenda/agenda.h"
 #include "core/agenda/chunked_days.h"
-#include "core/agenda/worker_threads.h"
+#include "core/concurrency/parallel_for.h"
+#include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
@@ -20,8 +19,6 @@ namespace pel::agenda {
 int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules, std::ostream& out,
                 std::ostream& err) {
   constexpr int kUnreadableFile = 1;
-  // Files from this size on are read in parts on a few threads at once.
-  constexpr off_t kPartedSize = off_t{4} << 20;
   const std::string path{program.fileName};
   const std::string name{program.name};
   // Looked at before opening: a pipe or a device would block or never end, and the agenda
@@ -48,39 +45,31 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
       writer.appendTail(kind, shown, whole, text);
     };
     RecordScan file{path};
-    // A large file is read in parts at once, each into an index of its own, taken in order.
-    const std::size_t partCount = status.st_size >= kPartedSize ? agendaReaderThreads() : 1;
-    const std::vector<RecordScan::Part> parts = file.parts(partCount);
-    const std::size_t askers = parts.size() > 1 ? 1 : 0;
+    // A large file is read in parts at once, each into an index of its own, taken in order;
+    // a small one is read here, on one thread.
+    const std::size_t threads = concurrency::threadsFor(static_cast<std::uintmax_t>(status.st_size));
+    const std::vector<RecordScan::Part> parts = file.parts(threads);
     std::vector<DayIndex> indexes;
     indexes.reserve(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) indexes.emplace_back(days, rules, tail, program.keepsDailyLines, askers);
-    std::vector<std::exception_ptr> failures(parts.size());
-    const auto read = [&](std::size_t i) {
-      try {
-        DayIndex& index = indexes[i];
-        file.forEachIn(parts[i], [&index](std::string_view start) { return index.wants(start); },
-                       [&index](std::string_view record, std::string_view restOfLine) {
-                         index.add(record, restOfLine);
-                       });
-        index.settle();
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    };
-    {
-      std::vector<std::jthread> readers;
-      for (std::size_t i = 1; i < parts.size(); ++i) readers.emplace_back(read, i);
-      read(0);
-    }
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
+    for (std::size_t i = 0; i < parts.size(); ++i) indexes.emplace_back(days, rules, tail, program.keepsDailyLines);
+    concurrency::parallelFor(parts.size(), threads, [&](std::size_t i) {
+      DayIndex& index = indexes[i];
+      // The place judged from a record's first characters is where the whole record goes.
+      DayIndex::Place place = index.placeOf({});
+      file.forEachIn(
+          parts[i],
+          [&](std::string_view start) {
+            place = index.placeOf(start);
+            return place.held();
+          },
+          [&](std::string_view record, std::string_view restOfLine) { index.add(record, restOfLine, place); });
+      index.settle();
+    });
     std::vector<DayIndex> later;
     for (std::size_t i = 1; i < indexes.size(); ++i) later.push_back(std::move(indexes[i]));
     DayIndex& index = indexes.front();
     index.takeAfter(later);
-    writeChunkedDays(index.lists(), writer, chunkingForThisMachine());
+    writeChunkedDays(index.lists(), writer, chunkingFor(threads));
     writer.finish();
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';

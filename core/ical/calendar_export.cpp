@@ -4,23 +4,20 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <system_error>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/concurrency/ordered_pipeline.h"
+#include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/detail.h"
 #include "core/files/text_file.h"
+#include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
@@ -33,57 +30,6 @@ namespace pel::ical {
 namespace {
 
 using detail::LineKind;
-
-// How many times each line has been seen so far in one file, by its hash: eight bytes a line
-// (at most half the table in use), the lines themselves are not kept. Counts above one, which
-// only identical lines need, are kept apart. The table lies in huge pages where the system
-// allows: a million lines make it larger than the caches, and with small pages nearly every
-// look-up would also miss the address cache.
-class CopyCounter {
- public:
-  std::size_t next(std::uint64_t hash) {
-    if (hash == 0) hash = 1;  // 0 marks a free slot
-    if (2 * (used_ + 1) > capacity_) grow();
-    std::uint64_t* const slots = slotsOf(table_);
-    std::size_t at = hash & (capacity_ - 1);
-    while (slots[at] != 0) {
-      if (slots[at] == hash) return ++repeats_.try_emplace(hash, 1).first->second;
-      at = (at + 1) & (capacity_ - 1);
-    }
-    slots[at] = hash;
-    ++used_;
-    return 1;
-  }
-
-  void prefetch(std::uint64_t hash) const {
-    if (capacity_ > 0) __builtin_prefetch(slotsOf(table_) + (hash & (capacity_ - 1)));
-  }
-
- private:
-  static std::uint64_t* slotsOf(const pel::detail::LargeBlock& block) {
-    return reinterpret_cast<std::uint64_t*>(block.data());
-  }
-
-  void grow() {
-    const std::size_t oldCapacity = capacity_;
-    capacity_ = capacity_ == 0 ? std::size_t{1} << 16 : 2 * capacity_;
-    pel::detail::LargeBlock old = std::exchange(table_, pel::detail::LargeBlock(capacity_ * sizeof(std::uint64_t)));
-    std::uint64_t* const slots = slotsOf(table_);  // fresh anonymous memory reads as zeros
-    const std::uint64_t* const previous = slotsOf(old);
-    for (std::size_t i = 0; i < oldCapacity; ++i) {
-      const std::uint64_t hash = previous[i];
-      if (hash == 0) continue;
-      std::size_t at = hash & (capacity_ - 1);
-      while (slots[at] != 0) at = (at + 1) & (capacity_ - 1);
-      slots[at] = hash;
-    }
-  }
-
-  pel::detail::LargeBlock table_;
-  std::size_t capacity_ = 0;
-  std::size_t used_ = 0;
-  std::unordered_map<std::uint64_t, std::size_t> repeats_{};
-};
 
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
@@ -137,9 +83,11 @@ class LineReader {
       throwSystemError(reason, path);
     }
     mode_ = status.st_mode & 07777;
+    size_ = static_cast<std::uintmax_t>(status.st_size);
   }
   ~LineReader() { ::close(fd_); }
   LineReader(const LineReader&) = delete;
+  std::uintmax_t size() const { return size_; }
   LineReader& operator=(const LineReader&) = delete;
 
   // The file's permission bits.
@@ -183,12 +131,14 @@ class LineReader {
   }
 
  private:
-  // Large enough that the formatting threads each get a good share of a stretch.
-  static constexpr std::size_t kBlock = 1 << 20;
+  // Large enough that a block is worth handing to a thread, small enough that the blocks
+  // under way stay a few megabytes.
+  static constexpr std::size_t kBlock = 1 << 18;
 
   std::string path_;
   int fd_ = -1;
   unsigned mode_ = 0;
+  std::uintmax_t size_ = 0;
   std::string carry_;
   bool atEnd_ = false;
 };
@@ -224,148 +174,11 @@ std::string leftOutText(const LeftOut& leftOut, const ReminderProgram& program) 
 }
 
 
-// A few threads kept for the whole export that run the parts of one task at a time while
-// the calling thread does other work, so that a block costs a wake-up of each rather than
-// new threads.
-class WorkerPool {
- public:
-  using Work = std::function<void(std::size_t part)>;
-
-  // `threads` threads, or fewer when the system gives fewer; with none, start() runs the
-  // whole task itself as one part.
-  explicit WorkerPool(std::size_t threads) {
-    try {
-      for (std::size_t part = 0; part < threads; ++part) threads_.emplace_back([this, part] { serve(part); });
-    } catch (const std::system_error&) {
-      // Works with the threads it got.
-    }
-    errors_.resize(parts());
-  }
-  ~WorkerPool() {
-    {
-      std::unique_lock lock(mutex_);
-      done_.wait(lock, [this] { return pending_ == 0; });
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
-
-  std::size_t parts() const { return std::max<std::size_t>(threads_.size(), 1); }
-
-  // Starts work(0) ... work(parts() - 1), one on each thread; `work` must last until wait().
-  void start(const Work& work) {
-    if (threads_.empty()) {
-      work_ = &work;
-      runPart(0);
-      return;
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      work_ = &work;
-      pending_ = threads_.size();
-      ++generation_;
-    }
-    wake_.notify_all();
-  }
-
-  // Waits for the task started last; the first exception any part threw is thrown here.
-  void wait() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    work_ = nullptr;
-    for (std::exception_ptr& error : errors_) {
-      if (error) std::rethrow_exception(std::exchange(error, nullptr));
-    }
-  }
-
- private:
-  void runPart(std::size_t part) {
-    try {
-      (*work_)(part);
-    } catch (...) {
-      errors_[part] = std::current_exception();
-    }
-  }
-
-  void serve(std::size_t part) {
-    std::uint64_t served = 0;
-    while (true) {
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || generation_ != served; });
-        if (stopping_) return;
-        served = generation_;
-      }
-      runPart(part);
-      const std::lock_guard lock(mutex_);
-      if (--pending_ == 0) done_.notify_all();
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const Work* work_ = nullptr;
-  std::uint64_t generation_ = 0;
-  std::size_t pending_ = 0;
-  std::vector<std::exception_ptr> errors_;
-  bool stopping_ = false;
-};
-
-// How many threads format a block: a few are enough for the formatting to keep up with
-// writing the text out.
-std::size_t formattingThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores, 1, 4);
-}
-
-// Part `part` of `parts` of n items: [first, second).
-std::pair<std::size_t, std::size_t> shareOf(std::size_t n, std::size_t part, std::size_t parts) {
-  return {n * part / parts, n * (part + 1) / parts};
-}
-
-// The events of one stretch of lines, formatted by one thread.
+// The events of one block of lines.
 struct Piece {
   std::string text;
   std::size_t exported = 0;
   LeftOut leftOut;
-};
-
-// The text of a block goes out on a thread of its own while the next block is formatted.
-class BackgroundWrite {
- public:
-  BackgroundWrite() = default;
-  BackgroundWrite(const BackgroundWrite&) = delete;
-  BackgroundWrite& operator=(const BackgroundWrite&) = delete;
-  ~BackgroundWrite() {
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // Waits for the write before, then writes the pieces in their order.
-  void start(CalendarSink& sink, const std::vector<Piece>& pieces) {
-    wait();
-    thread_ = std::thread([this, &sink, &pieces] {
-      try {
-        for (const Piece& piece : pieces) sink.write(piece.text);
-      } catch (...) {
-        error_ = std::current_exception();
-      }
-    });
-  }
-
-  // Waits for the write under way, and throws what it threw.
-  void wait() {
-    if (thread_.joinable()) thread_.join();
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
-
- private:
-  std::thread thread_;
-  std::exception_ptr error_;
 };
 
 }  // namespace
@@ -417,15 +230,16 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 
-    // A pipeline of two blocks of lines: while a few threads format one block, each a
-    // stretch of its lines into a piece of its own, this thread reads the next block and works
-    // out each line's hash and copy number (which depends on every line before it), and a
-    // thread of its own writes out the pieces of the block before, in their order. So the text
-    // is the same whatever the number of threads, and memory stays that of two blocks
+    // The file goes through in blocks of lines: this thread (or, for a large file, a few in
+    // turn) reads each block and works out each line's hash and copy number, which depends on
+    // every line before it; the blocks' events are formatted, for a large file on a few
+    // threads at once, and this thread writes them out in the order of the blocks. So the
+    // text is the same whatever the number of threads, and memory stays that of a few blocks
     // whatever the file's size.
     sink.write(detail::calendarHead());
     CopyCounter copyCounter;
-    const auto prepare = [&copyCounter](LineBlock& block) {
+    const auto readBlock = [&](LineBlock& block) {
+      if (!reader.next(block)) return false;
       const std::size_t n = block.lines.size();
       block.hashes.resize(n);
       block.copies.resize(n);
@@ -437,20 +251,13 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
         if (i + kAhead < n) copyCounter.prefetch(block.hashes[i + kAhead]);
         block.copies[i] = copyCounter.next(block.hashes[i]);
       }
+      return true;
     };
-    LineBlock blocks[2];
-    std::vector<Piece> pieces[2];
-    const LineBlock* formatting = nullptr;
-    std::vector<Piece>* formatted = nullptr;
-    std::size_t parts = 1;
-    const WorkerPool::Work format = [&](std::size_t part) {
-      Piece& piece = (*formatted)[part];
+    const auto format = [&](const LineBlock& block, Piece& piece) {
       piece.text.clear();
       piece.exported = 0;
       piece.leftOut = {};
-      const LineBlock& block = *formatting;
-      const auto [from, to] = shareOf(block.lines.size(), part, parts);
-      for (std::size_t i = from; i < to; ++i) {
+      for (std::size_t i = 0; i < block.lines.size(); ++i) {
         if (detail::appendEvent(piece.text, block.lines[i], program, stamp, block.hashes[i], block.copies[i])) {
           ++piece.exported;
         } else {
@@ -458,30 +265,17 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
         }
       }
     };
-    WorkerPool pool(formattingThreads());
-    parts = pool.parts();
-    for (std::vector<Piece>& set : pieces) set.resize(parts);
-    BackgroundWrite writer;
     LeftOut leftOut;
     std::size_t exported = 0;
-    bool more = reader.next(blocks[0]);
-    if (more) prepare(blocks[0]);
-    for (std::size_t turn = 0; more; turn ^= 1) {
-      formatting = &blocks[turn];
-      formatted = &pieces[turn];
-      pool.start(format);
-      more = reader.next(blocks[turn ^ 1]);
-      if (more) prepare(blocks[turn ^ 1]);
-      pool.wait();
-      for (const Piece& piece : pieces[turn]) {
-        exported += piece.exported;
-        leftOut.setAside += piece.leftOut.setAside;
-        leftOut.daily += piece.leftOut.daily;
-        leftOut.noRule += piece.leftOut.noRule;
-      }
-      writer.start(sink, pieces[turn]);
-    }
-    writer.wait();
+    const auto write = [&](const Piece& piece) {
+      sink.write(piece.text);
+      exported += piece.exported;
+      leftOut.setAside += piece.leftOut.setAside;
+      leftOut.daily += piece.leftOut.daily;
+      leftOut.noRule += piece.leftOut.noRule;
+    };
+    const std::size_t threads = concurrency::threadsFor(reader.size());
+    concurrency::orderedPipeline<LineBlock, Piece>(threads, threads + 2, readBlock, format, write);
     sink.write(detail::calendarTail());
     // Whoever gave the stream says why it failed (it knows the system's reason).
     if (!sink.finish()) return kExchangeFailed;

@@ -33,9 +33,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // cannot start a number such as a kind code - are read directly; everything else (blanks, a
 // sign, a decimal point, a short field) goes the general way, which gives the same values.
 double fieldValue(std::string_view field) {
-  if (field.size() == 4 && isDigit(field[0]) && isDigit(field[1]) && isDigit(field[2]) && isDigit(field[3])) {
-    return (field[0] - '0') * 1000 + (field[1] - '0') * 100 + (field[2] - '0') * 10 + (field[3] - '0');
-  }
+  if (field.size() == 4 && detail::fourDigits(field.data())) return detail::fourDigitValue(field.data());
   if (!field.empty()) {
     const char first = field.front();
     const bool mayStartNumber =
@@ -47,16 +45,16 @@ double fieldValue(std::string_view field) {
 
 }  // namespace
 
-Record parseRecord(std::string_view line) {
+Record detail::parseAnyRecord(std::string_view line) {
   Record record;
-  record.key = fieldValue(part(line, 1, kKeyWidth));
-  record.kindField = part(line, kKindPosition, kKindWidth);
+  record.kindField = kindField(line);
   record.kind = record.kindField == kDaily     ? Kind::daily
                 : record.kindField == kWeekly  ? Kind::weekly
                 : record.kindField == kMonthly ? Kind::monthly
                 : record.kindField == kYearly  ? Kind::yearly
                                                : Kind::dated;
-  if (record.kind == Kind::dated) record.year = fieldValue(record.kindField);
+  record.key = keyValue(line);
+  record.year = record.kind == Kind::dated ? fieldValue(record.kindField) : 0.0;
   record.textStart = std::min(line.size(), kShownPosition - 1);
   return record;
 }
@@ -104,5 +102,6 @@ bool isKindCode(std::string_view field) {
 }
 
 std::string shownText(std::string_view line) { return std::string(part(line, kShownPosition)); }
+
 
 }  // namespace pel::reminder

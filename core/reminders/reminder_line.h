@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,17 +17,9 @@ inline constexpr std::string_view kDeletionMark = "zz";
 inline constexpr std::string_view kSetAsideMark = "xx";
 inline constexpr std::string_view kSeedLine = "0101 YEAR Happy New Year!!!";
 
-// What a reminder line says, read once: the one reading every scan, the agenda, the purge, the
-// export and the import share.
+// The rule a kind field names: one of the four kind codes, or anything else, which is a dated
+// reminder's year.
 enum class Kind { daily, weekly, monthly, yearly, dated };
-struct Record {
-  double key = 0;                // characters 1-4 as a number, unrounded (0 when not one)
-  std::string_view kindField;    // characters 6-9 as written; lies in the line
-  Kind kind = Kind::dated;       // a kind code, or dated for any other field
-  double year = 0;               // a dated line's year (characters 6-9 as a number), else 0
-  std::size_t textStart = 0;     // where the shown text starts (the blank before the text)
-};
-Record parseRecord(std::string_view line);
 
 // n < 10: "0" and the last character of n's decimal text; otherwise its last two characters
 // (7 "07", 12 "12", 0 "00", -3 "03", 123 "23").
@@ -53,5 +46,62 @@ double kindValue(std::string_view line);
 bool isKindCode(std::string_view field);
 // The line from character 10 on: the blank before the text, then the text.
 std::string shownText(std::string_view line);
+
+// What a reminder line says, read once: the one reading every scan, the agenda, the purge, the
+// export and the import share. Its kind, its date key (keyValue), its kind field as written
+// (kindField), its year (kindValue: 0 for a kind code) and where its text starts (the blank
+// before it, as shownText; the line's end for a shorter line).
+struct Record {
+  Kind kind = Kind::dated;
+  double key = 0;
+  double year = 0;
+  std::size_t textStart = 0;
+  std::string_view kindField;  // lies in the line
+};
+
+namespace detail {
+// Any line, read field by field.
+Record parseAnyRecord(std::string_view line);
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool fourDigits(const char* at) {
+  return isDigit(at[0]) && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);
+}
+constexpr int fourDigitValue(const char* at) {
+  return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');
+}
+// Four characters as one number, to tell a kind field from the codes at once.
+constexpr std::uint32_t codeOf(const char* at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[3])) << 24;
+}
+}  // namespace detail
+
+// The agenda reads every record of a file this way, and nearly every one is four digits, a
+// blank and a kind code or four digits more: those are read here at once, with the values the
+// fields give; every other shape goes field by field.
+inline Record parseRecord(std::string_view line) {
+  using namespace detail;
+  if (line.size() >= 9 && fourDigits(line.data())) {
+    const char* kind = line.data() + 5;
+    Record record;
+    record.key = fourDigitValue(line.data());
+    record.textStart = 9;
+    record.kindField = line.substr(5, 4);
+    if (fourDigits(kind)) {
+      record.year = fourDigitValue(kind);
+      return record;
+    }
+    const std::uint32_t code = codeOf(kind);
+    if (code == codeOf(kDaily.data())) record.kind = Kind::daily;
+    else if (code == codeOf(kWeekly.data())) record.kind = Kind::weekly;
+    else if (code == codeOf(kMonthly.data())) record.kind = Kind::monthly;
+    else if (code == codeOf(kYearly.data())) record.kind = Kind::yearly;
+    else return parseAnyRecord(line);
+    return record;
+  }
+  return parseAnyRecord(line);
+}
 
 }  // namespace pel::reminder

@@ -61,8 +61,8 @@ TEST(ChunkedDays, AnAgendaOfNothingIsAnEmptyArray) {
   EXPECT_EQ(out.str(), "[]\n");
 }
 
-// Far more records than one batch of those kept for the rules: they are answered on other
-// threads, batch after batch, and still come out in the order of the file.
+// Far more records than one batch of those kept for the rules: they are answered batch after
+// batch and still come out in the order of the file.
 TEST(DayIndex, KeepsTheFileOrderAcrossManyBatches) {
   constexpr int kRecordCount = 150000;
   const auto keptAsShown = [](Kind, std::string_view shown, std::string& out) { out += shown; };
@@ -81,7 +81,7 @@ TEST(DayIndex, KeepsTheFileOrderAcrossManyBatches) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST(DayIndex, AFailureOfTheRulesOnAnotherThreadReachesTheCaller) {
+TEST(DayIndex, AFailureOfTheRulesInALaterBatchReachesTheCaller) {
   const DayRules failing = [](std::string_view record, const Day& day) {
     if (record == "0101 YEAR 70000") throw std::runtime_error("no rule for this one");
     return everyRecord(record, day);
@@ -122,7 +122,7 @@ TEST(DayIndex, PartsTakenInOrderListWhatTheWholeFileLists) {
   const std::string expected = listed(whole);
   for (const std::size_t partCount : {2, 3, 7}) {
     std::vector<DayIndex> parts;
-    for (std::size_t i = 0; i < partCount; ++i) parts.emplace_back(days, everyRecord, keptAsShown, true, 1);
+    for (std::size_t i = 0; i < partCount; ++i) parts.emplace_back(days, everyRecord, keptAsShown, true);
     for (std::size_t i = 0; i < records.size(); ++i) parts[i * partCount / records.size()].add(records[i]);
     std::vector<DayIndex> later;
     for (std::size_t i = 1; i < partCount; ++i) later.push_back(std::move(parts[i]));

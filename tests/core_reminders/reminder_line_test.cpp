@@ -112,3 +112,53 @@ TEST(KindCode, IsOneOfTheFourUpperCaseCodesExactly) {
 
 }  // namespace
 }  // namespace pel::reminder
+
+namespace pel::reminder {
+namespace {
+
+TEST(ParseRecord, ReadsTheKindTheKeyTheYearAndWhereTheTextStarts) {
+  struct Case {
+    std::string_view line;
+    Kind kind;
+    double key;
+    double year;
+    std::size_t textStart;
+  };
+  const Case cases[] = {
+      {"0000 DALY coffee", Kind::daily, 0, 0, 9},
+      {"0003 WEEK wednesday", Kind::weekly, 3, 0, 9},
+      {"0015 MONT rent", Kind::monthly, 15, 0, 9},
+      {"1225 YEAR Christmas", Kind::yearly, 1225, 0, 9},
+      {"0315 2024 dentist", Kind::dated, 315, 2024, 9},
+      {"9999 WEEK no weekday", Kind::weekly, 9999, 0, 9},
+      {"0101 2026", Kind::dated, 101, 2026, 9},
+      {"0101 abcd no code", Kind::dated, 101, 0, 9},
+      {"0101 DAL. no code", Kind::dated, 101, 0, 9},
+      {"0101 -999 negative year", Kind::dated, 101, -999, 9},
+      // Hand-typed fields keep their numeric values, unrounded; a lower-case code is no code.
+      {"14.6 2024 odd key", Kind::dated, 14.6, 2024, 9},
+      {"  12 year lower", Kind::dated, 12, 0, 9},
+      {"0101  999 short year", Kind::dated, 101, 999, 9},
+      // Short lines: the fields they have, the text at their end.
+      {"0101 YEAR", Kind::yearly, 101, 0, 9},
+      {"0101 YE", Kind::dated, 101, 0, 7},
+      {"12", Kind::dated, 12, 0, 2},
+      {"", Kind::dated, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Record record = parseRecord(c.line);
+    EXPECT_EQ(record.kind, c.kind) << c.line;
+    EXPECT_EQ(record.key, c.key) << c.line;
+    EXPECT_EQ(record.year, c.year) << c.line;
+    EXPECT_EQ(record.textStart, c.textStart) << c.line;
+    // The same reading as the single fields give.
+    EXPECT_EQ(record.key, keyValue(c.line)) << c.line;
+    if (c.kind == Kind::dated) {
+      EXPECT_EQ(record.year, kindValue(c.line)) << c.line;
+    }
+    EXPECT_EQ(std::string(c.line.substr(record.textStart)), shownText(c.line)) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace pel::reminder

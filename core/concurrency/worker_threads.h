@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace pel::concurrency {
+
+// The threads of one piece of parallel work, all joined before it returns. Every thread of
+// the programs is started here, so that the count below is the whole count.
+class WorkerThreads {
+ public:
+  WorkerThreads() = default;
+  ~WorkerThreads();
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+  // Starts `work` on a thread of its own. A thread the system refuses is a RuntimeError here,
+  // in the calling thread, with the system's reason; the threads already started go on.
+  void start(std::function<void()> work);
+  // Waits for every thread started.
+  void joinAll();
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+// How many threads this process has started through WorkerThreads: what tests look at to
+// see that a small input starts none.
+std::size_t threadsStarted();
+
+// For tests: from now on, every start of a thread after the next `allowed` fails as the
+// system fails it when it has no room for another (EAGAIN); a negative count lets every
+// start succeed again.
+void failThreadStartsAfter(long allowed);
+
+}  // namespace pel::concurrency
