@@ -8,8 +8,8 @@
 #include "core/platform/standard_descriptors.h"
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
-#include "pelmark/plain_agenda.h"
 #include "pelmark/pelmark.h"
+#include "pelmark/plain_agenda.h"
 #include "pelmark/start_text.h"
 
 namespace {
@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  const pel::ReminderProgram program =
-      pel::onFile(pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda)) return *status;
+  const pel::ReminderProgram program = pel::onFile(
+      pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda))
+    return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   // Checked before the terminal is touched, so the complaints stay readable.

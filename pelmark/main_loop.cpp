@@ -49,8 +49,8 @@ After actOnKey(Console& console, PelmarkState& state, const std::string& key) {
     return After::redraw;
   }
   if (key == "A") {
-    addReminder(console, state.table, pelmarkBook(state.reminderFile), state.selected.day, state.selected.month,
-                state.selected.year);
+    addReminder(console, state.table, pelmarkBook(state.reminderFile), state.selected.day,
+                state.selected.month, state.selected.year);
     return After::wait;
   }
   if (key == "T") {

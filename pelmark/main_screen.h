@@ -5,7 +5,6 @@
 
 namespace pel {
 
-
 // Draws the main screen for the selected date: the three month grids, the legend and the
 // reminders of the selected date from the reminder file, pausing at "more - Hit ENTER" after
 // every eight. Folds a month of 0 or 13 into the year and sets the selected serial. Leaves

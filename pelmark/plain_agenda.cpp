@@ -63,15 +63,16 @@ int printPelmarkAgenda(const Environment& environment, std::string_view typedWor
     return kBadCommandLine;
   }
   const agenda::Request request{startPelmark(environment).selected, days, json};
-  return agenda::printAgenda(onFile(kPelmarkProgram, environment.reminderFile), request, pelmarkListingsOn, out, err);
+  return agenda::printAgenda(onFile(kPelmarkProgram, environment.reminderFile), request, pelmarkListingsOn,
+                             out, err);
 }
 
 int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
                      std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
-  return printPelmarkAgenda(environment, typedDateWords(options),
-                            options.agendaDays(), options.json(), out, err);
+  return printPelmarkAgenda(environment, typedDateWords(options), options.agendaDays(), options.json(), out,
+                            err);
 }
 
 }  // namespace pel

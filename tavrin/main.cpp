@@ -7,8 +7,8 @@
 #include "core/platform/standard_descriptors.h"
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
-#include "tavrin/plain_agenda.h"
 #include "tavrin/agenda.h"
+#include "tavrin/plain_agenda.h"
 
 int main(int argc, char** argv) {
   pel::openClosedStandardDescriptors();
@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda)) return *status;
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda))
+    return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);
   };
-  return pel::runConsoleProgram({"tavrin", advice}, [&environment](pel::Console& console) {
-    pel::runTavrin(console, environment);
-  });
+  return pel::runConsoleProgram(
+      {"tavrin", advice}, [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
 }

@@ -3,12 +3,11 @@
 #include <string>
 
 #include "core/errors/runtime_error.h"
-
 #include "core/reminders/reminder_file.h"
+#include "core/text/text.h"
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/date_text_prompt.h"
-#include "core/text/text.h"
 
 namespace pel {
 namespace {
@@ -86,15 +85,15 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     err << "; give a day within its month, such as \"March 15, 1991\"\n";
     return kBadCommandLine;
   }
-  return agenda::printAgenda(onFile(kTavrinProgram, environment.reminderFile), agenda::Request{first, days, json}, tavrinListingsOn, out, err);
+  return agenda::printAgenda(onFile(kTavrinProgram, environment.reminderFile),
+                             agenda::Request{first, days, json}, tavrinListingsOn, out, err);
 }
 
 int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
-                     std::ostream& err) {
+                    std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
-  return printTavrinAgenda(environment, options.agendaDays(),
-                           options.json(), out, err);
+  return printTavrinAgenda(environment, options.agendaDays(), options.json(), out, err);
 }
 
 }  // namespace pel

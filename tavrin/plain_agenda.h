@@ -22,6 +22,6 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
 
 // The same for the command line as main receives it.
 int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
-                     std::ostream& err);
+                    std::ostream& err);
 
 }  // namespace pel

@@ -1,8 +1,8 @@
+#include "core/agenda/agenda_writer.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-#include "core/agenda/agenda_writer.h"
 
 #include "core/text/glyphs.h"
 
@@ -140,7 +140,8 @@ AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json
   if (json_) write("[");
 }
 
-void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string_view whole, std::string& out) const {
+void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string_view whole,
+                              std::string& out) const {
   if (json_) {
     out += kindName(kind);
     out += "\", \"text\": ";

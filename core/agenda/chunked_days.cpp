@@ -1,8 +1,9 @@
+#include "core/agenda/chunked_days.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "core/agenda/chunked_days.h"
 #include "core/concurrency/ordered_pipeline.h"
 
 namespace pel::agenda {
@@ -31,9 +32,10 @@ void writeChunkedDays(const DayIndex::Lists& lists, AgendaWriter& writer, const 
       },
       [&](const std::pair<std::size_t, std::size_t>& chunk, std::string& text) {
         text.clear();
-        lists.forEachDay(chunk.first, chunk.second, [&](const Day& day, const std::vector<std::string_view>& tails) {
-          reader.appendDay(day, tails, text);
-        });
+        lists.forEachDay(chunk.first, chunk.second,
+                         [&](const Day& day, const std::vector<std::string_view>& tails) {
+                           reader.appendDay(day, tails, text);
+                         });
       },
       [&](const std::string& text) { writer.addAssembled(text); });
 }

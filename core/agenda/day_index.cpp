@@ -1,8 +1,9 @@
+#include "core/agenda/day_index.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "core/agenda/day_index.h"
 #include "core/reminders/reminder_line.h"
 
 namespace pel::agenda {
@@ -76,9 +77,8 @@ struct DayIndex::Slots {
 
 DayIndex::DayIndex(std::vector<Day> days, DayRules rules, ShownTail tail, bool keepDaily)
     : DayIndex(std::move(days), std::move(rules),
-               Tail([tail = std::move(tail)](Kind kind, std::string_view shown, std::string_view, std::string& out) {
-                 tail(kind, shown, out);
-               }),
+               Tail([tail = std::move(tail)](Kind kind, std::string_view shown, std::string_view,
+                                             std::string& out) { tail(kind, shown, out); }),
                keepDaily) {}
 
 DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDaily)
@@ -152,8 +152,8 @@ void DayIndex::add(std::string_view record, std::string_view restOfLine, Place p
   const std::size_t recordEnd = slots_->keptText.size();
   // A line that is its one record is not kept twice.
   if (restOfLine.size() > record.size()) slots_->keptText.append(restOfLine);
-  slots_->kept.push_back(
-      Slots::KeptRecord{place.slot_, recordEnd, slots_->keptText.size(), slots_->entries[place.slot_].firstDay});
+  slots_->kept.push_back(Slots::KeptRecord{place.slot_, recordEnd, slots_->keptText.size(),
+                                           slots_->entries[place.slot_].firstDay});
   if (slots_->kept.size() >= kBatch) answerKept();
 }
 

@@ -28,7 +28,8 @@ class DayIndex {
   // (AgendaWriter::appendTail), appended to `out`; made once per record rather than once per
   // line. `whole` is the text of the record's whole line, where the screen shows only its
   // first field.
-  using Tail = std::function<void(Kind kind, std::string_view shown, std::string_view whole, std::string& out)>;
+  using Tail =
+      std::function<void(Kind kind, std::string_view shown, std::string_view whole, std::string& out)>;
   // A tail made of the shown text alone.
   using ShownTail = std::function<void(Kind kind, std::string_view shown, std::string& out)>;
 

@@ -29,7 +29,8 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     if (reason == ENOENT) {
       err << missingReminderFileMessage(name, path);
     } else {
-      err << name << ": cannot read the reminder file " << text::shownSafely(path) << ": " << std::strerror(reason) << '\n';
+      err << name << ": cannot read the reminder file " << text::shownSafely(path) << ": "
+          << std::strerror(reason) << '\n';
     }
     return kUnreadableFile;
   }
@@ -41,9 +42,7 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     AgendaWriter writer(out, request.json);
     const std::vector<Day> days = agendaDays(request.first, request.days);
     const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string_view whole,
-                                          std::string& text) {
-      writer.appendTail(kind, shown, whole, text);
-    };
+                                          std::string& text) { writer.appendTail(kind, shown, whole, text); };
     RecordScan file{path};
     // A large file is read in parts at once, each into an index of its own, taken in order;
     // a small one is read here, on one thread.
@@ -51,7 +50,8 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     const std::vector<RecordScan::Part> parts = file.parts(threads);
     std::vector<DayIndex> indexes;
     indexes.reserve(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) indexes.emplace_back(days, rules, tail, program.keepsDailyLines);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      indexes.emplace_back(days, rules, tail, program.keepsDailyLines);
     concurrency::parallelFor(parts.size(), threads, [&](std::size_t i) {
       DayIndex& index = indexes[i];
       // The place judged from a record's first characters is where the whole record goes.
@@ -62,7 +62,9 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
             place = index.placeOf(start);
             return place.held();
           },
-          [&](std::string_view record, std::string_view restOfLine) { index.add(record, restOfLine, place); });
+          [&](std::string_view record, std::string_view restOfLine) {
+            index.add(record, restOfLine, place);
+          });
       index.settle();
     });
     std::vector<DayIndex> later;

@@ -155,13 +155,15 @@ std::optional<CalendarDate> isoDateOf(std::string_view text) {
   const int year = number(0, 4);
   const int month = number(5, 2);
   const int day = number(8, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month)) return std::nullopt;
-  return CalendarDate{static_cast<std::int16_t>(year), static_cast<std::int16_t>(month), static_cast<std::int16_t>(day)};
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month))
+    return std::nullopt;
+  return CalendarDate{static_cast<std::int16_t>(year), static_cast<std::int16_t>(month),
+                      static_cast<std::int16_t>(day)};
 }
 
 std::string dayMonthYearText(const CalendarDate& date) {
-  return std::to_string(date.day) + " " + std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) + " " +
-         std::to_string(date.year);
+  return std::to_string(date.day) + " " + std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) +
+         " " + std::to_string(date.year);
 }
 
 DaySerial daySerialOfText(std::string_view text, int currentYear) {

@@ -14,8 +14,8 @@ constexpr std::array<int, 13> kDaysBeforeMonth = {0, 31, 59, 90, 120, 151, 181, 
 
 // Serial of 1 January of `year` (kFirstCalendarYear <= year <= kLastCalendarYear + 1).
 constexpr int serialOfNewYear(int year) {
-  return 365 * (year - kFirstCalendarYear) + static_cast<int>(leapYearsThrough(year - 1) -
-                                                               leapYearsThrough(kFirstCalendarYear - 1));
+  return 365 * (year - kFirstCalendarYear) +
+         static_cast<int>(leapYearsThrough(year - 1) - leapYearsThrough(kFirstCalendarYear - 1));
 }
 
 static_assert(serialOfNewYear(kLastCalendarYear + 1) - 1 == static_cast<int>(kLastDaySerial),

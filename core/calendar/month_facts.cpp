@@ -46,7 +46,6 @@ Narrow narrowOrOverflow(std::int64_t value) {
 
 }  // namespace
 
-
 MondayMonthFacts mondayMonthFacts(const MonthTable& table, int year, int month) {
   requireMonth(month);
   const std::int64_t count = 365 * wholeYearsBefore(kMondayOriginYear, year) +

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/text/glyphs.h"
 #include "core/console/number_format.h"
 #include "core/errors/runtime_error.h"
+#include "core/text/glyphs.h"
 
 namespace pel {
 

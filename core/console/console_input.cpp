@@ -2,8 +2,8 @@
 
 #include "core/console/console.h"
 #include "core/console/field_split.h"
-#include "core/text/glyphs.h"
 #include "core/console/keys.h"
+#include "core/text/glyphs.h"
 
 namespace pel {
 namespace {

@@ -49,7 +49,8 @@ class PurgeEditRoutine {
     // The walk may have waited long for its user; another program may have added to the file
     // meanwhile (kept) or changed it otherwise (then left alone, the result set beside it).
     finishBackup();
-    const MergedRewrite rewrite = rewriteLineListMerging(book_.program.fileName, lines, book_.program.fileName + ".new");
+    const MergedRewrite rewrite =
+        rewriteLineListMerging(book_.program.fileName, lines, book_.program.fileName + ".new");
     if (rewrite.setAside) tellSetAside(rewrite);
   }
 
@@ -149,8 +150,7 @@ class PurgeEditRoutine {
   void tellBackupFailed(const std::string& failure) {
     console_.setColour(15);
     console_.printLine(text::shownSafely(failure));
-    console_.printLine("No new backup was made; an earlier " + book_.shownBackupName +
-                       " is kept as it was.");
+    console_.printLine("No new backup was made; an earlier " + book_.shownBackupName + " is kept as it was.");
     console_.setColour(7);
     console_.askText("Hit ENTER", AskForm::plain);
   }

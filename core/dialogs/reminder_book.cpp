@@ -42,7 +42,6 @@ ReminderBook makeBook(Program program, std::string_view fileName) {
 
 }  // namespace
 
-
 ReminderBook pelmarkBook(std::string_view fileName) { return makeBook(Program::pelmark, fileName); }
 
 ReminderBook tavrinBook(std::string_view fileName) { return makeBook(Program::tavrin, fileName); }

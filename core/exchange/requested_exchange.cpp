@@ -12,7 +12,6 @@
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
 #include "core/reminders/reminder_file.h"
-#include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"
 #include "core/text/text.h"
 
@@ -36,7 +35,8 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
   const std::string backup(program.backupFileName);
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     const std::string output = fd == STDOUT_FILENO ? "standard output" : "standard error";
-    if (files::isOpenOn(fd, file)) return MisplacedOutput{fd, output + " is the reminder file " + text::shownSafely(file)};
+    if (files::isOpenOn(fd, file))
+      return MisplacedOutput{fd, output + " is the reminder file " + text::shownSafely(file)};
     if (files::isOpenOn(fd, backup)) {
       return MisplacedOutput{fd, output + " is the reminder file's backup " + text::shownSafely(backup)};
     }
@@ -55,8 +55,7 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
                                     streams.in(), streams.out(), streams.err());
     case Request::sync:
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
-                         ical::dateOfSystemText(systemDateText()), streams.out(),
-                         streams.err());
+                         ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
     default:
       return agenda(options, program, streams.out(), streams.err());
   }
@@ -65,7 +64,7 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
 }  // namespace
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                        AgendaCommand agenda) {
+                                                AgendaCommand agenda) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::run:
@@ -83,7 +82,8 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
   if (const std::optional<MisplacedOutput> refusal = outputOntoTheFile(program)) {
     // Said on standard error only when that is not the file too.
     if (refusal->fd != STDERR_FILENO) {
-      streams.err() << program.name << ": " << refusal->what << "; input file is output file, nothing was written\n";
+      streams.err() << program.name << ": " << refusal->what
+                    << "; input file is output file, nothing was written\n";
     }
     return ical::kExchangeFailed;
   }

@@ -9,13 +9,13 @@
 namespace pel {
 
 // How a program lists its plain agenda: its own rules for a day, over its own date texts.
-using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
-                               std::ostream& err);
+using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgram& program,
+                              std::ostream& out, std::ostream& err);
 
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
 // agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
 // when the screen is to run.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                        AgendaCommand agenda);
+                                                AgendaCommand agenda);
 
 }  // namespace pel

@@ -36,7 +36,8 @@ void appendHeld(const std::string& path, const std::vector<std::string>& lines) 
   // open never blocks on a named pipe; anything but a regular file is refused before a byte
   // goes out.
   int fd = openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
-  if (fd < 0 && errno == EACCES) fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == EACCES)
+    fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
   if (fd < 0) throwSystemError(errno, path);
   detail::requireRegularFile(fd, path);
 
@@ -83,7 +84,8 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
 }
 
 std::vector<std::string> appendChosenLines(
-    const std::string& path, const std::function<std::vector<std::string>(const std::vector<std::string>&)>& choose) {
+    const std::string& path,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& choose) {
   const FileLock lock(path);
   if (lock.busy()) throwBusy(path);
   std::vector<std::string> existing;
@@ -124,6 +126,5 @@ bool createWithLine(const std::string& path, std::string_view line) {
   }
   return true;
 }
-
 
 }  // namespace pel

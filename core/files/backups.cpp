@@ -22,13 +22,14 @@ using namespace detail;
 using files::writeAll;
 
 void backUpContent(std::string_view content, unsigned mode, const std::string& backupPath) {
-  writeTemporary(backupPath, backupPath, static_cast<mode_t>(mode & 07777), nullptr,
-                 [content](GatherWriter& out) { out.add(content); },
-                 [&](TemporaryFile& temporary) {
-                   // rename replaces the name itself: a link there is replaced, not followed.
-                   temporary.renameTo(backupPath, backupPath);
-                   syncDirectory(directoryOf(backupPath));
-                 });
+  writeTemporary(
+      backupPath, backupPath, static_cast<mode_t>(mode & 07777), nullptr,
+      [content](GatherWriter& out) { out.add(content); },
+      [&](TemporaryFile& temporary) {
+        // rename replaces the name itself: a link there is replaced, not followed.
+        temporary.renameTo(backupPath, backupPath);
+        syncDirectory(directoryOf(backupPath));
+      });
 }
 
 // Copies what is left of `from` (`size` bytes, as it was seen) to the end of `to`: inside the
@@ -108,13 +109,13 @@ void backUpFile(const std::string& path, const std::string& backupPath) {
   const detail::ReadDescriptor file(detail::openForReading(path));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
-  writeTemporary(backupPath, backupPath, status.st_mode & 07777, nullptr,
-                 [&](GatherWriter& out) { copyRest(file.get(), out.fd(), status.st_size, path, backupPath); },
-                 [&](TemporaryFile& temporary) {
-                   temporary.renameTo(backupPath, backupPath);
-                   syncDirectory(directoryOf(backupPath));
-                 });
+  writeTemporary(
+      backupPath, backupPath, status.st_mode & 07777, nullptr,
+      [&](GatherWriter& out) { copyRest(file.get(), out.fd(), status.st_size, path, backupPath); },
+      [&](TemporaryFile& temporary) {
+        temporary.renameTo(backupPath, backupPath);
+        syncDirectory(directoryOf(backupPath));
+      });
 }
-
 
 }  // namespace pel

@@ -36,8 +36,10 @@ bool sameIdentity(const struct stat& one, const struct stat& other) {
 }  // namespace
 
 bool sameFile(const std::string& one, const std::string& other) {
-  struct stat first {}, second {};
-  if (::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0) return sameIdentity(first, second);
+  struct stat first {
+  }, second{};
+  if (::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0)
+    return sameIdentity(first, second);
   // Where each would be: the folders through their links, then the names.
   const auto placeOf = [](const std::string& path, std::error_code& failed) {
     const std::filesystem::path whole = std::filesystem::absolute(path, failed);
@@ -50,7 +52,8 @@ bool sameFile(const std::string& one, const std::string& other) {
 }
 
 bool isOpenOn(int fd, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && sameIdentity(open, named);
 }
 

@@ -79,9 +79,10 @@ std::string userName(uid_t uid) {
 
 [[noreturn]] void throwForeignLock(const std::string& lockPath, const std::string& path, uid_t owner) {
   const std::string who = userName(owner);
-  throw RuntimeError(error_number::kPathFileAccessError,
-                     "the lock file " + lockPath + " belongs to " + who + ", not to you; nothing was written. Have " +
-                         who + " or the administrator remove it, or keep " + path + " in a folder only you can write");
+  throw RuntimeError(
+      error_number::kPathFileAccessError,
+      "the lock file " + lockPath + " belongs to " + who + ", not to you; nothing was written. Have " + who +
+          " or the administrator remove it, or keep " + path + " in a folder only you can write");
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ struct SplitPosition {
 // record to the caller.
 class FieldSplit {
  public:
-  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take) : wanted_(wanted), take_(take) {}
+  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take)
+      : wanted_(wanted), take_(take) {}
 
   void offer(std::string_view record, std::string_view restOfLine) const {
     if (wanted_(record.substr(0, kJudgedLength))) take_(record, restOfLine);

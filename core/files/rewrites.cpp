@@ -167,15 +167,16 @@ void requireReplaceable(const std::string& path) {
                            " names (hard links), and a new file would leave the others with the old content");
   }
   if (status.st_uid != ::geteuid() && ::geteuid() != 0) {
-    throw RuntimeError(error_number::kPermissionDenied,
-                       "cannot replace " + path + ": it belongs to another user, and a new file would be yours");
+    throw RuntimeError(
+        error_number::kPermissionDenied,
+        "cannot replace " + path + ": it belongs to another user, and a new file would be yours");
   }
 }
 
-std::string writeSetAside(const std::string& asidePath, const std::vector<std::string>& lines, unsigned mode) {
+std::string writeSetAside(const std::string& asidePath, const std::vector<std::string>& lines,
+                          unsigned mode) {
   return setAsideWith(asidePath, static_cast<mode_t>(mode & 07777),
                       [&lines](GatherWriter& out) { writeLines(out, lines); });
 }
-
 
 }  // namespace pel

@@ -119,7 +119,8 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
 // the lock (none for a missing file): two programs that each add what the file lacks add it
 // once between them. Gives the lines appended.
 std::vector<std::string> appendChosenLines(
-    const std::string& path, const std::function<std::vector<std::string>(const std::vector<std::string>&)>& choose);
+    const std::string& path,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& choose);
 // Creates the file holding `line` alone; leaves an existing file untouched. Returns whether
 // it created it.
 bool createWithLine(const std::string& path, std::string_view line);

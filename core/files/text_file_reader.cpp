@@ -268,5 +268,4 @@ std::vector<std::string> readAllLines(const std::string& path) {
   return lines;
 }
 
-
 }  // namespace pel

@@ -310,5 +310,4 @@ std::string setAsideWith(const std::string& asidePath, mode_t mode, const Write&
   return taken;
 }
 
-
 }  // namespace pel::detail

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -172,7 +172,6 @@ std::string leftOutText(const LeftOut& leftOut, const ReminderProgram& program) 
   add(leftOut.noRule, "due on no date (no date rule fits)");
   return text;
 }
-
 
 // The events of one block of lines.
 struct Piece {

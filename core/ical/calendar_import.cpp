@@ -35,8 +35,8 @@ constexpr long long kMaxWalkStepsPerCalendar = 2'000'000;
 // What an event holds that the lines need or that only keeps the calendar's books: nothing of
 // it is lost by the import. Everything else an event holds is named in the report.
 constexpr std::string_view kCarriedProperties[] = {
-    "UID",     "DTSTAMP",  "DTSTART", "SUMMARY",       "LOCATION", "RRULE",         "RDATE",       "EXDATE",
-    "STATUS",  "SEQUENCE", "CREATED", "LAST-MODIFIED", "TRANSP",   "RECURRENCE-ID", "X-LIC-ERROR",
+    "UID",    "DTSTAMP",  "DTSTART", "SUMMARY",       "LOCATION", "RRULE",         "RDATE",       "EXDATE",
+    "STATUS", "SEQUENCE", "CREATED", "LAST-MODIFIED", "TRANSP",   "RECURRENCE-ID", "X-LIC-ERROR",
 };
 
 // The properties whose loss changes the dates an event falls on.
@@ -103,13 +103,26 @@ icaltimetype timeAt(long long seconds, icaltimetype like) {
 long long stepSecondsOf(const icalrecurrencetype& rule) {
   long long unit = 86400;
   switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
-    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
-    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
-    case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400LL; break;
-    case ICAL_MONTHLY_RECURRENCE: unit = 28 * 86400LL; break;
-    case ICAL_YEARLY_RECURRENCE: unit = 365 * 86400LL; break;
-    default: break;
+    case ICAL_SECONDLY_RECURRENCE:
+      unit = 1;
+      break;
+    case ICAL_MINUTELY_RECURRENCE:
+      unit = 60;
+      break;
+    case ICAL_HOURLY_RECURRENCE:
+      unit = 3600;
+      break;
+    case ICAL_WEEKLY_RECURRENCE:
+      unit = 7 * 86400LL;
+      break;
+    case ICAL_MONTHLY_RECURRENCE:
+      unit = 28 * 86400LL;
+      break;
+    case ICAL_YEARLY_RECURRENCE:
+      unit = 365 * 86400LL;
+      break;
+    default:
+      break;
   }
   return unit * std::max<long long>(rule.interval, 1);
 }
@@ -122,7 +135,8 @@ long long triesPerStep(const icalrecurrencetype& rule) {
   const auto times = [&](bool finer, const auto& list) {
     if (!finer) return;
     long long values = 0;
-    while (values < static_cast<long long>(std::size(list)) && list[values] != ICAL_RECURRENCE_ARRAY_MAX) ++values;
+    while (values < static_cast<long long>(std::size(list)) && list[values] != ICAL_RECURRENCE_ARRAY_MAX)
+      ++values;
     tries *= std::max(values, 1LL);
   };
   times(rule.freq > ICAL_SECONDLY_RECURRENCE, rule.by_second);
@@ -138,15 +152,29 @@ long long triesPerStep(const icalrecurrencetype& rule) {
 std::string stepName(const icalrecurrencetype& rule) {
   const char* unit = "day";
   switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE: unit = "second"; break;
-    case ICAL_MINUTELY_RECURRENCE: unit = "minute"; break;
-    case ICAL_HOURLY_RECURRENCE: unit = "hour"; break;
-    case ICAL_WEEKLY_RECURRENCE: unit = "week"; break;
-    case ICAL_MONTHLY_RECURRENCE: unit = "month"; break;
-    case ICAL_YEARLY_RECURRENCE: unit = "year"; break;
-    default: break;
+    case ICAL_SECONDLY_RECURRENCE:
+      unit = "second";
+      break;
+    case ICAL_MINUTELY_RECURRENCE:
+      unit = "minute";
+      break;
+    case ICAL_HOURLY_RECURRENCE:
+      unit = "hour";
+      break;
+    case ICAL_WEEKLY_RECURRENCE:
+      unit = "week";
+      break;
+    case ICAL_MONTHLY_RECURRENCE:
+      unit = "month";
+      break;
+    case ICAL_YEARLY_RECURRENCE:
+      unit = "year";
+      break;
+    default:
+      break;
   }
-  return rule.interval > 1 ? "every " + std::to_string(rule.interval) + " " + unit + "s" : "every " + std::string(unit);
+  return rule.interval > 1 ? "every " + std::to_string(rule.interval) + " " + unit + "s"
+                           : "every " + std::string(unit);
 }
 
 template <std::size_t N>
@@ -266,7 +294,8 @@ class EventMapper {
     const char* const summary = api_.icalcomponent_get_summary(event);
     if (summary != nullptr && !plainText(summary).empty()) return false;
     const char* const description = api_.icalcomponent_get_description(event);
-    return description != nullptr && std::string_view(description).find_first_of("\r\n") == std::string_view::npos;
+    return description != nullptr &&
+           std::string_view(description).find_first_of("\r\n") == std::string_view::npos;
   }
 
   // Counts what of the event no line carries, by name, once per event.
@@ -287,8 +316,8 @@ class EventMapper {
       if (shown == "DESCRIPTION" && descriptionInText) continue;
       names.insert(shown);
     }
-    for (icalcomponent* part = api_.icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT); part != nullptr;
-         part = api_.icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT)) {
+    for (icalcomponent* part = api_.icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT);
+         part != nullptr; part = api_.icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT)) {
       const char* const name = api_.icalcomponent_kind_to_string(api_.icalcomponent_isa(part));
       names.insert(name != nullptr && *name != '\0' ? plainText(name) : std::string("(a component)"));
     }
@@ -327,8 +356,10 @@ class EventMapper {
       // libical drops a recurrence it cannot read; the event's dates would then be wrong.
       if (message != nullptr && unreadRecurrence.empty()) {
         for (const std::string_view name : kRecurrenceProperties) {
-          if (std::string_view(message).find(" in " + std::string(name) + " property") != std::string_view::npos) {
-            const std::string_view value = std::string_view(message).substr(std::string_view(message).find(": ") + 1);
+          if (std::string_view(message).find(" in " + std::string(name) + " property") !=
+              std::string_view::npos) {
+            const std::string_view value =
+                std::string_view(message).substr(std::string_view(message).find(": ") + 1);
             unreadRecurrence = std::string(name) + ":" + plainText(value);
           }
         }
@@ -380,7 +411,8 @@ class EventMapper {
       mapSingle(event, start, first, text, report);
       return;
     }
-    if (rules.size() == 1 && !hasExceptions && tookExactLines(rules.front(), start, first, text, report)) return;
+    if (rules.size() == 1 && !hasExceptions && tookExactLines(rules.front(), start, first, text, report))
+      return;
     expand(event, start, rules, text, report);
   }
 
@@ -391,7 +423,8 @@ class EventMapper {
     if (start.is_date) {
       const icaltimetype end = api_.icalcomponent_get_dtend(event);
       if (!api_.icaltime_is_null_time(end) && end.is_date) {
-        days = daysFromCivil({end.year, end.month, end.day}) - daysFromCivil({start.year, start.month, start.day});
+        days = daysFromCivil({end.year, end.month, end.day}) -
+               daysFromCivil({start.year, start.month, start.day});
         days = std::max(days, 1LL);
       }
     }
@@ -435,8 +468,8 @@ class EventMapper {
       return false;
     }
     const std::optional<std::vector<std::string>> lines =
-        exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day}, timePrefix(first) + text,
-                     program_.keepsDailyLines);
+        exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day},
+                     timePrefix(first) + text, program_.keepsDailyLines);
     if (!lines) return false;
     report.lines.insert(report.lines.end(), lines->begin(), lines->end());
     report.outcome = EventOutcome::exact;
@@ -447,23 +480,40 @@ class EventMapper {
   SimpleRule simpleRuleOf(const icalrecurrencetype& rule) const {
     SimpleRule simple;
     switch (rule.freq) {
-      case ICAL_SECONDLY_RECURRENCE: simple.frequency = Frequency::secondly; break;
-      case ICAL_MINUTELY_RECURRENCE: simple.frequency = Frequency::minutely; break;
-      case ICAL_HOURLY_RECURRENCE: simple.frequency = Frequency::hourly; break;
-      case ICAL_DAILY_RECURRENCE: simple.frequency = Frequency::daily; break;
-      case ICAL_WEEKLY_RECURRENCE: simple.frequency = Frequency::weekly; break;
-      case ICAL_MONTHLY_RECURRENCE: simple.frequency = Frequency::monthly; break;
-      case ICAL_YEARLY_RECURRENCE: simple.frequency = Frequency::yearly; break;
-      default: simple.frequency = Frequency::unknown; break;
+      case ICAL_SECONDLY_RECURRENCE:
+        simple.frequency = Frequency::secondly;
+        break;
+      case ICAL_MINUTELY_RECURRENCE:
+        simple.frequency = Frequency::minutely;
+        break;
+      case ICAL_HOURLY_RECURRENCE:
+        simple.frequency = Frequency::hourly;
+        break;
+      case ICAL_DAILY_RECURRENCE:
+        simple.frequency = Frequency::daily;
+        break;
+      case ICAL_WEEKLY_RECURRENCE:
+        simple.frequency = Frequency::weekly;
+        break;
+      case ICAL_MONTHLY_RECURRENCE:
+        simple.frequency = Frequency::monthly;
+        break;
+      case ICAL_YEARLY_RECURRENCE:
+        simple.frequency = Frequency::yearly;
+        break;
+      default:
+        simple.frequency = Frequency::unknown;
+        break;
     }
     simple.interval = rule.interval;
     simple.ends = rule.count != 0 || !api_.icaltime_is_null_time(rule.until);
     simple.finerParts = isSet(rule.by_second) || isSet(rule.by_minute) || isSet(rule.by_hour) ||
                         isSet(rule.by_year_day) || isSet(rule.by_week_no) || isSet(rule.by_set_pos);
     for (const int encoded : valuesOf(rule.by_day)) {
-      if (api_.icalrecurrencetype_day_position(static_cast<short>(encoded)) != 0) simple.positionedWeekday = true;
-      simple.weekdays.push_back(static_cast<int>(api_.icalrecurrencetype_day_day_of_week(static_cast<short>(encoded))) -
-                                1);
+      if (api_.icalrecurrencetype_day_position(static_cast<short>(encoded)) != 0)
+        simple.positionedWeekday = true;
+      simple.weekdays.push_back(
+          static_cast<int>(api_.icalrecurrencetype_day_day_of_week(static_cast<short>(encoded))) - 1);
     }
     simple.monthDays = valuesOf(rule.by_month_day);
     simple.months = valuesOf(rule.by_month);
@@ -555,7 +605,8 @@ class EventMapper {
       refuseWalk(report, rule, eventSteps, 0);
       return false;
     }
-    const long long walkEnd = rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
+    const long long walkEnd =
+        rule.count == 0 ? naturalEnd : std::min(naturalEnd, walkFrom + eventSteps / tries * step);
     // The rule's own UNTIL stays as written where it ends the walk: it may be in UTC for a
     // start in a zone, which the seconds above leave aside.
     const bool ownEnd = !api_.icaltime_is_null_time(rule.until) && walkEnd >= secondsOf(rule.until);
@@ -574,7 +625,8 @@ class EventMapper {
     // searched on to it.
     long long reached = walkEnd;
     for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
-         !api_.icaltime_is_null_time(time) && !expansion.tooMany; time = api_.icalrecur_iterator_next(iterator)) {
+         !api_.icaltime_is_null_time(time) && !expansion.tooMany;
+         time = api_.icalrecur_iterator_next(iterator)) {
       ++found;
       reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
       time.zone = start.zone;
@@ -588,7 +640,8 @@ class EventMapper {
       take(expansion, time);
     }
     api_.icalrecur_iterator_free(iterator);
-    const long long walked = rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1) * tries;
+    const long long walked =
+        rule.count == 0 ? needed : std::max(1LL, (reached - walkFrom) / step + 1) * tries;
     if (rule.count != 0 && found < rule.count && walkEnd < naturalEnd && !expansion.tooMany) {
       refuseWalk(report, rule, eventSteps, walked);
       return false;
@@ -627,7 +680,8 @@ class EventMapper {
     std::set<LocalMoment>& occurrences = expansion.occurrences;
     for (const LocalMoment& gone : excluded) {
       for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
-           it != occurrences.end() && it->year == gone.year && it->month == gone.month && it->day == gone.day;) {
+           it != occurrences.end() && it->year == gone.year && it->month == gone.month &&
+           it->day == gone.day;) {
         if (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute)) {
           it = occurrences.erase(it);
         } else {
@@ -648,18 +702,19 @@ class EventMapper {
       report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
     }
     const LocalMoment& from = expansion.from;
-    const std::string range = expansion.endless ? "the " + std::to_string(kExpansionWindowDays) + " days from " +
-                                                      std::to_string(from.year) + "-" + twoDigits(from.month) + "-" +
-                                                      twoDigits(from.day)
-                                                : "the years " + std::to_string(kFirstCalendarYear) + "-" +
-                                                      std::to_string(kLastCalendarYear);
+    const std::string range =
+        expansion.endless
+            ? "the " + std::to_string(kExpansionWindowDays) + " days from " + std::to_string(from.year) +
+                  "-" + twoDigits(from.month) + "-" + twoDigits(from.day)
+            : "the years " + std::to_string(kFirstCalendarYear) + "-" + std::to_string(kLastCalendarYear);
     if (report.lines.empty()) {
       notImported(report, "none of its occurrences falls within " + range);
       return;
     }
     report.outcome = EventOutcome::expanded;
-    report.reason = std::to_string(report.lines.size()) + (report.lines.size() == 1 ? " occurrence" : " occurrences") +
-                    " within " + range + (expansion.endless ? " (the rule has no end)" : "");
+    report.reason = std::to_string(report.lines.size()) +
+                    (report.lines.size() == 1 ? " occurrence" : " occurrences") + " within " + range +
+                    (expansion.endless ? " (the rule has no end)" : "");
     if (!expansion.endless && expansion.outside > 0) {
       report.reason += "; " + std::to_string(expansion.outside) + " outside those years left out";
     }
@@ -672,11 +727,13 @@ class EventMapper {
     calendarSteps_ -= std::min(walked, calendarSteps_);
     if (calendarSpent) {
       notImported(report, "the rules of the events before it took all the " +
-                              std::to_string(kMaxWalkStepsPerCalendar) + " steps an import follows in one calendar");
+                              std::to_string(kMaxWalkStepsPerCalendar) +
+                              " steps an import follows in one calendar");
       return;
     }
-    notImported(report, "its recurrence rule (RRULE) steps " + stepName(rule) + ": following it takes more than the " +
-                            std::to_string(allowed) + " steps left for the event");
+    notImported(report, "its recurrence rule (RRULE) steps " + stepName(rule) +
+                            ": following it takes more than the " + std::to_string(allowed) +
+                            " steps left for the event");
   }
 
   static std::string twoDigits(int n) {

@@ -103,7 +103,8 @@ std::optional<std::string> readFile(const std::string& path, std::string& proble
 
 }  // namespace
 
-std::optional<std::string> readCalendarSource(const std::string& source, std::istream& in, std::string& problem) {
+std::optional<std::string> readCalendarSource(const std::string& source, std::istream& in,
+                                              std::string& problem) {
   return source == "-" ? readStream(in, problem) : readFile(source, problem);
 }
 

@@ -17,6 +17,7 @@ inline constexpr std::size_t kMaxCalendarBytes = std::size_t{256} << 20;
 // The text of `source` ("-": `in`), or, when what was read is no calendar, as much of it as
 // tells so. Nothing when it cannot be read or is too large; `problem` then says why, naming
 // the source as the messages show it.
-std::optional<std::string> readCalendarSource(const std::string& source, std::istream& in, std::string& problem);
+std::optional<std::string> readCalendarSource(const std::string& source, std::istream& in,
+                                              std::string& problem);
 
 }  // namespace pel::ical::detail

@@ -10,7 +10,8 @@ namespace {
 // `count` slots of fresh anonymous memory, which reads as zeros without being written; huge
 // pages are only advice, without them the table is just slower.
 std::uint64_t* freshSlots(std::size_t count) {
-  void* mapped = ::mmap(nullptr, count * sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped = ::mmap(nullptr, count * sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   ::madvise(mapped, count * sizeof(std::uint64_t), MADV_HUGEPAGE);
   return static_cast<std::uint64_t*>(mapped);

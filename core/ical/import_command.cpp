@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <optional>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "core/errors/runtime_error.h"
@@ -48,7 +48,8 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
     // at once add its lines once.
     const std::vector<std::string> fresh = appendChosenLines(
         path, [&](const std::vector<std::string>& existing) { return linesNotIn(result.lines, existing); });
-    out << name << ": imported " << shownSource << " into " << text::shownSafely(path) << "\n" << importReport(result, fresh.size());
+    out << name << ": imported " << shownSource << " into " << text::shownSafely(path) << "\n"
+        << importReport(result, fresh.size());
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << "; nothing was imported\n";
     return kExchangeFailed;

@@ -63,7 +63,8 @@ std::string importReport(const ImportResult& result, std::size_t added) {
     }
     report += "\n";
   }
-  if (!result.localZone.empty()) report += "times are in the local time zone " + text::shownSafely(result.localZone) + "\n";
+  if (!result.localZone.empty())
+    report += "times are in the local time zone " + text::shownSafely(result.localZone) + "\n";
   for (const std::string& note : result.leniencyNotes) report += "note: " + text::shownSafely(note) + "\n";
   const std::size_t already = result.lines.size() - std::min(added, result.lines.size());
   report += plural(added, "line", "lines") + " added";

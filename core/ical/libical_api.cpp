@@ -20,8 +20,8 @@ const LibicalApi* load() {
   }
   static LibicalApi api;
   bool complete = true;
-#define PEL_LIBICAL_RESOLVE(name)                                                    \
-  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));           \
+#define PEL_LIBICAL_RESOLVE(name)                                                                 \
+  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));                        \
   if (complete && api.name == nullptr) loadFailure() = PEL_LIBICAL_SONAME ": no function " #name; \
   complete = complete && api.name != nullptr;
   PEL_LIBICAL_FUNCTIONS(PEL_LIBICAL_RESOLVE)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <libical/ical.h>
+
+#include <string>
 
 // The libical functions the import calls, loaded from the shared library at the first import.
 // Linking the programs against libical would load it and the ICU libraries behind it at every
@@ -10,41 +10,41 @@
 // demand only an import pays for it.
 namespace pel::ical::detail {
 
-#define PEL_LIBICAL_FUNCTIONS(X)                  \
-  X(icalerror_set_errors_are_fatal)               \
-  X(icalparser_parse_string)                      \
-  X(icalcomponent_free)                           \
-  X(icalcomponent_isa)                            \
-  X(icalcomponent_get_first_component)            \
-  X(icalcomponent_get_next_component)             \
-  X(icalcomponent_get_first_property)             \
-  X(icalcomponent_get_next_property)              \
-  X(icalcomponent_get_dtstart)                    \
-  X(icalcomponent_get_dtend)                      \
-  X(icalcomponent_get_uid)                        \
-  X(icalcomponent_get_summary)                    \
-  X(icalcomponent_get_description)                \
-  X(icalcomponent_get_location)                   \
-  X(icalcomponent_kind_to_string)                 \
-  X(icalcomponent_get_status)                     \
-  X(icalcomponent_get_recurrenceid)               \
-  X(icalproperty_isa)                             \
-  X(icalproperty_get_property_name)               \
-  X(icalproperty_get_rrule)                       \
-  X(icalproperty_get_rdate)                       \
-  X(icalproperty_get_datetime_with_component)     \
-  X(icalproperty_get_parameter_as_string)         \
-  X(icalproperty_get_xlicerror)                   \
-  X(icalrecur_iterator_new)                       \
-  X(icalrecur_iterator_next)                      \
-  X(icalrecur_iterator_set_start)                 \
-  X(icalrecur_iterator_free)                      \
-  X(icalrecurrencetype_day_day_of_week)           \
-  X(icalrecurrencetype_day_position)              \
-  X(icaltime_is_null_time)                        \
-  X(icaltime_is_utc)                              \
-  X(icaltime_compare)                             \
-  X(icaltime_as_timet_with_zone)                  \
+#define PEL_LIBICAL_FUNCTIONS(X)              \
+  X(icalerror_set_errors_are_fatal)           \
+  X(icalparser_parse_string)                  \
+  X(icalcomponent_free)                       \
+  X(icalcomponent_isa)                        \
+  X(icalcomponent_get_first_component)        \
+  X(icalcomponent_get_next_component)         \
+  X(icalcomponent_get_first_property)         \
+  X(icalcomponent_get_next_property)          \
+  X(icalcomponent_get_dtstart)                \
+  X(icalcomponent_get_dtend)                  \
+  X(icalcomponent_get_uid)                    \
+  X(icalcomponent_get_summary)                \
+  X(icalcomponent_get_description)            \
+  X(icalcomponent_get_location)               \
+  X(icalcomponent_kind_to_string)             \
+  X(icalcomponent_get_status)                 \
+  X(icalcomponent_get_recurrenceid)           \
+  X(icalproperty_isa)                         \
+  X(icalproperty_get_property_name)           \
+  X(icalproperty_get_rrule)                   \
+  X(icalproperty_get_rdate)                   \
+  X(icalproperty_get_datetime_with_component) \
+  X(icalproperty_get_parameter_as_string)     \
+  X(icalproperty_get_xlicerror)               \
+  X(icalrecur_iterator_new)                   \
+  X(icalrecur_iterator_next)                  \
+  X(icalrecur_iterator_set_start)             \
+  X(icalrecur_iterator_free)                  \
+  X(icalrecurrencetype_day_day_of_week)       \
+  X(icalrecurrencetype_day_position)          \
+  X(icaltime_is_null_time)                    \
+  X(icaltime_is_utc)                          \
+  X(icaltime_compare)                         \
+  X(icaltime_as_timet_with_zone)              \
   X(icaltimezone_get_utc_timezone)
 
 struct LibicalApi {

@@ -19,7 +19,8 @@ std::string systemZoneName() {
   if (length > 0) {
     const std::string path(target, static_cast<std::size_t>(length));
     constexpr std::string_view kBelow = "zoneinfo/";
-    if (const std::size_t at = path.rfind(kBelow); at != std::string::npos) return path.substr(at + kBelow.size());
+    if (const std::size_t at = path.rfind(kBelow); at != std::string::npos)
+      return path.substr(at + kBelow.size());
   }
   std::ifstream named("/etc/timezone");
   std::string name;

@@ -36,5 +36,4 @@ class OutputFile {
   int fd_ = -1;
 };
 
-
 }  // namespace pel::ical::detail

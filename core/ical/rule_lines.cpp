@@ -51,7 +51,8 @@ std::optional<std::vector<std::string>> exactLinesOf(const SimpleRule& rule, con
     }
     case Frequency::weekly: {
       if (!rule.monthDays.empty() || !rule.months.empty()) return std::nullopt;
-      const std::vector<int> onWeekdays = rule.weekdays.empty() ? std::vector<int>{startWeekday} : rule.weekdays;
+      const std::vector<int> onWeekdays =
+          rule.weekdays.empty() ? std::vector<int>{startWeekday} : rule.weekdays;
       if (!holds(onWeekdays, startWeekday)) return std::nullopt;
       for (const int weekday : onWeekdays) add(weekday, reminder::Kind::weekly);
       break;

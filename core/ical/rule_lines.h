@@ -18,12 +18,12 @@ enum class Frequency { unknown, secondly, minutely, hourly, daily, weekly, month
 struct SimpleRule {
   Frequency frequency = Frequency::daily;
   int interval = 1;
-  bool ends = false;              // a COUNT or an UNTIL
-  bool finerParts = false;        // BYSECOND, BYMINUTE, BYHOUR, BYYEARDAY, BYWEEKNO or BYSETPOS
-  std::vector<int> weekdays;      // BYDAY, 0 = Sunday, without a position
+  bool ends = false;               // a COUNT or an UNTIL
+  bool finerParts = false;         // BYSECOND, BYMINUTE, BYHOUR, BYYEARDAY, BYWEEKNO or BYSETPOS
+  std::vector<int> weekdays;       // BYDAY, 0 = Sunday, without a position
   bool positionedWeekday = false;  // a BYDAY with a position ("1MO", "-1SU")
-  std::vector<int> monthDays;     // BYMONTHDAY
-  std::vector<int> months;        // BYMONTH
+  std::vector<int> monthDays;      // BYMONTHDAY
+  std::vector<int> months;         // BYMONTH
 };
 
 // The lines of a rule that starts on `first` (the event's first day as this machine shows it),

@@ -178,25 +178,38 @@ std::string helpText(const CommandDescription& command) {
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
   text += "Options:\n";
-  text += joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
-                  "                       1) from DATE (default today), one line each\n"
-                  "  --json               with --agenda: one JSON array instead of lines\n"
-                  "  --export-ics [FILE]  write ", file, " as iCalendar to FILE (standard output\n"
-                  "                       for - or none)\n"
-                  "  --import-ics FILE    add the events of an iCalendar FILE (- for standard\n"
-                  "                       input) to ", file, "\n"
-                  "  --sync DIR           mirror ", file, " with the folder DIR of .ics files, one\n"
-                  "                       event a file, as vdirsyncer keeps it\n"
-                  "  -f, --file FILE      use FILE as the reminder file instead of ", file, " in\n"
-                  "                       the current directory (also: the variable ", command.fileVariable, ")\n"
-                  "  --force-delete       with --sync: carry out a sync that removes all or most\n"
-                  "                       of ", file, " or of DIR (refused without it)\n"
-                  "  -h, --help           show this help and exit\n"
-                  "  --version            show the version and exit\n"
-                  "  --                   end of the options: what follows is the date\n"
-                  "\n"
-                  "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
-                  "not taken in), 2 for a bad command line or unreadable input.\n"});
+  text +=
+      joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
+              "                       1) from DATE (default today), one line each\n"
+              "  --json               with --agenda: one JSON array instead of lines\n"
+              "  --export-ics [FILE]  write ",
+              file,
+              " as iCalendar to FILE (standard output\n"
+              "                       for - or none)\n"
+              "  --import-ics FILE    add the events of an iCalendar FILE (- for standard\n"
+              "                       input) to ",
+              file,
+              "\n"
+              "  --sync DIR           mirror ",
+              file,
+              " with the folder DIR of .ics files, one\n"
+              "                       event a file, as vdirsyncer keeps it\n"
+              "  -f, --file FILE      use FILE as the reminder file instead of ",
+              file,
+              " in\n"
+              "                       the current directory (also: the variable ",
+              command.fileVariable,
+              ")\n"
+              "  --force-delete       with --sync: carry out a sync that removes all or most\n"
+              "                       of ",
+              file,
+              " or of DIR (refused without it)\n"
+              "  -h, --help           show this help and exit\n"
+              "  --version            show the version and exit\n"
+              "  --                   end of the options: what follows is the date\n"
+              "\n"
+              "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
+              "not taken in), 2 for a bad command line or unreadable input.\n"});
   text += joined({"The manual page ", command.name, "(1) tells the whole story.\n"});
   return text;
 }

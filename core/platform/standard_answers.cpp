@@ -52,7 +52,6 @@ class DescriptorBuffer : public std::streambuf {
   int failure() const { return failure_; }
 
  private:
-
  private:
   bool drain() {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());

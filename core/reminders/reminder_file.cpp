@@ -22,12 +22,13 @@ std::string missingReminderFileAdvice(std::string_view path) {
 
 std::string missingReminderFileMessage(std::string_view programName, std::string_view path) {
   const std::string name(programName);
-  return name + ": File not found: " + text::shownSafely(path) + "\n" + name + ": " + missingReminderFileAdvice(path) +
-         "\n";
+  return name + ": File not found: " + text::shownSafely(path) + "\n" + name + ": " +
+         missingReminderFileAdvice(path) + "\n";
 }
 
 std::string notRegularReminderFileMessage(std::string_view programName, std::string_view path) {
-  return std::string(programName) + ": the reminder file " + text::shownSafely(path) + " is not a regular file\n";
+  return std::string(programName) + ": the reminder file " + text::shownSafely(path) +
+         " is not a regular file\n";
 }
 
 std::string shellWord(std::string_view word) {

@@ -77,8 +77,8 @@ std::string datedLine(int day, int month, int year, std::string_view text) {
 }
 
 std::string periodicLine(int key, Kind kind, std::string_view text) {
-  const std::string_view code = kind == Kind::daily    ? kDaily
-                                : kind == Kind::weekly ? kWeekly
+  const std::string_view code = kind == Kind::daily     ? kDaily
+                                : kind == Kind::weekly  ? kWeekly
                                 : kind == Kind::monthly ? kMonthly
                                                         : kYearly;
   const std::string digits = std::to_string(key);
@@ -102,6 +102,5 @@ bool isKindCode(std::string_view field) {
 }
 
 std::string shownText(std::string_view line) { return std::string(part(line, kShownPosition)); }
-
 
 }  // namespace pel::reminder

@@ -94,11 +94,16 @@ inline Record parseRecord(std::string_view line) {
       return record;
     }
     const std::uint32_t code = codeOf(kind);
-    if (code == codeOf(kDaily.data())) record.kind = Kind::daily;
-    else if (code == codeOf(kWeekly.data())) record.kind = Kind::weekly;
-    else if (code == codeOf(kMonthly.data())) record.kind = Kind::monthly;
-    else if (code == codeOf(kYearly.data())) record.kind = Kind::yearly;
-    else return parseAnyRecord(line);
+    if (code == codeOf(kDaily.data()))
+      record.kind = Kind::daily;
+    else if (code == codeOf(kWeekly.data()))
+      record.kind = Kind::weekly;
+    else if (code == codeOf(kMonthly.data()))
+      record.kind = Kind::monthly;
+    else if (code == codeOf(kYearly.data()))
+      record.kind = Kind::yearly;
+    else
+      return parseAnyRecord(line);
     return record;
   }
   return parseAnyRecord(line);

@@ -50,9 +50,11 @@ std::vector<ContentLine> contentLines(std::string_view text) {
     for (;;) {
       const std::size_t feed = text.find('\n', at);
       const std::size_t physicalEnd = feed == std::string_view::npos ? text.size() : feed;
-      const std::size_t valueEnd = physicalEnd > at && text[physicalEnd - 1] == '\r' ? physicalEnd - 1 : physicalEnd;
+      const std::size_t valueEnd =
+          physicalEnd > at && text[physicalEnd - 1] == '\r' ? physicalEnd - 1 : physicalEnd;
       line.unfolded.append(text.substr(at, valueEnd - at));
-      line.lineEnd = text.substr(valueEnd, (feed == std::string_view::npos ? physicalEnd : feed + 1) - valueEnd);
+      line.lineEnd =
+          text.substr(valueEnd, (feed == std::string_view::npos ? physicalEnd : feed + 1) - valueEnd);
       at = feed == std::string_view::npos ? text.size() : feed + 1;
       // A line that starts with a blank continues the one before it.
       if (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
@@ -92,7 +94,8 @@ EventLines mainEvent(const std::vector<ContentLine>& lines) {
     } else if (name == "END") {
       if (--depth == 0) {
         bool moved = false;
-        for (const ContentLine* property : current.properties) moved = moved || property->name() == "RECURRENCE-ID";
+        for (const ContentLine* property : current.properties)
+          moved = moved || property->name() == "RECURRENCE-ID";
         if (!moved) {
           current.found = true;
           return current;
@@ -190,8 +193,8 @@ std::string replaced(std::string_view calendar, std::vector<Replacement> changes
 }  // namespace
 
 std::optional<LineDate> oneTimeDate(std::string_view line) {
-  if (line.size() < 10 || line[4] != ' ' || (line.size() > 9 && line[9] != ' ') || !isDigits(line.substr(0, 4)) ||
-      !isDigits(line.substr(5, 4))) {
+  if (line.size() < 10 || line[4] != ' ' || (line.size() > 9 && line[9] != ' ') ||
+      !isDigits(line.substr(0, 4)) || !isDigits(line.substr(5, 4))) {
     return std::nullopt;
   }
   const LineDate date{number(line.substr(5, 4)), number(line.substr(0, 2)), number(line.substr(2, 2))};
@@ -226,7 +229,8 @@ std::optional<std::string> withExceptions(std::string_view calendar, const std::
   return replaced(calendar, {{start, writtenLine(exception, start->lineEnd), true}});
 }
 
-std::optional<std::string> retyped(std::string_view calendar, std::string_view before, std::string_view after) {
+std::optional<std::string> retyped(std::string_view calendar, std::string_view before,
+                                   std::string_view after) {
   const std::vector<ContentLine> lines = contentLines(calendar);
   const EventLines event = mainEvent(lines);
   if (!event.found) return std::nullopt;
@@ -251,7 +255,8 @@ std::optional<std::string> retyped(std::string_view calendar, std::string_view b
         }
         const std::optional<std::string> moved = movedTime(time->value(), *timeAfter - *timeBefore);
         if (!moved) return std::nullopt;
-        changes.push_back({time, writtenLine(std::string(name) + time->parameters() + ":" + *moved, time->lineEnd)});
+        changes.push_back(
+            {time, writtenLine(std::string(name) + time->parameters() + ":" + *moved, time->lineEnd)});
       }
     }
   }

@@ -30,6 +30,7 @@ std::optional<std::string> withExceptions(std::string_view calendar, const std::
 // The event retyped from the reminder text `before` to `after` (the line's text after its date
 // fields, as the import gives it: "15:00 Haircut" for a timed event): its SUMMARY becomes the
 // new text, and when the typed start time changed, its start (and end) move by as much.
-std::optional<std::string> retyped(std::string_view calendar, std::string_view before, std::string_view after);
+std::optional<std::string> retyped(std::string_view calendar, std::string_view before,
+                                   std::string_view after);
 
 }  // namespace pel::event_edit

@@ -146,7 +146,8 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
   appendLines(place.reminderPath, plan.linesToAppend);
   for (const auto& [name, content] : plan.filesToWrite) {
-    sync_files::writeAtomically(inFolder(place.folder, name), content, eventMode, sync_files::FlushTime::later);
+    sync_files::writeAtomically(inFolder(place.folder, name), content, eventMode,
+                                sync_files::FlushTime::later);
   }
   for (const std::string& name : plan.filesToRemove) sync_files::removeIfThere(inFolder(place.folder, name));
   // The event files are on disk before the state that names them.
@@ -179,7 +180,8 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   list("Removed from " + file + ": ", report.linesRemoved, false);
   list("Changed in " + folder + ": ", report.eventsChanged, true);
   for (const std::string& kept : report.kept) text += "Kept: " + pel::text::shownSafely(kept) + '\n';
-  for (const std::string& problem : report.notTaken) text += "Not taken: " + pel::text::shownSafely(problem) + '\n';
+  for (const std::string& problem : report.notTaken)
+    text += "Not taken: " + pel::text::shownSafely(problem) + '\n';
   text += std::string(programName) + " --sync " + folder + ": " +
           plural(report.eventsWritten.size(), "event", "events") + " added to and " +
           std::to_string(report.eventsRemoved.size()) + " removed from " + folder + "; " +

@@ -98,7 +98,8 @@ std::string syncStateName(std::string_view reminderFileName);
 // remove all or most of either side is refused (error 5) unless forced. Event files and the
 // state are no more readable than the reminder file. Failures raise RuntimeError; the state is
 // then left as it was, so the next sync sees again what this one did not finish.
-SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options = {});
+SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec,
+                            const SyncOptions& options = {});
 
 // The report for standard output: one line per change, then a summary line.
 std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName);

@@ -11,9 +11,9 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 }
 
 [[noreturn]] void refuse(const std::string& reason, const std::string& consequence) {
-  throw RuntimeError(error_number::kIllegalFunctionCall,
-                     reason + "; nothing was changed. If " + consequence + ", run the sync again with " +
-                         kForceDeleteOption);
+  throw RuntimeError(error_number::kIllegalFunctionCall, reason + "; nothing was changed. If " + consequence +
+                                                             ", run the sync again with " +
+                                                             kForceDeleteOption);
 }
 
 // How the reminder file came to hold so little of what was synced, as far as its fingerprint
@@ -47,8 +47,8 @@ bool isMassRemoval(const Vanished& vanished, int today) {
   return held > kFewRemovals && gone * 2 > held;
 }
 
-void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior, const FileFingerprint& fileNow,
-                       const SyncPlace& place, const SyncOptions& options) {
+void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior,
+                       const FileFingerprint& fileNow, const SyncPlace& place, const SyncOptions& options) {
   if (prior && prior->file && prior->file->program != fileNow.program) {
     throw RuntimeError(error_number::kIllegalFunctionCall,
                        "the sync state in " + place.folder + " was made for " + prior->file->program +

@@ -28,7 +28,7 @@ bool isMassRemoval(const Vanished& vanished, int today = 0);
 // Raises the reason (error 5) when the plan would remove all or most of either side, unless
 // forced. `fileNow` is the reminder file's fingerprint now, `prior` the state of the last sync;
 // a state made for another program's file is refused even when forced.
-void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior, const FileFingerprint& fileNow,
-                       const SyncPlace& place, const SyncOptions& options);
+void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior,
+                       const FileFingerprint& fileNow, const SyncPlace& place, const SyncOptions& options);
 
 }  // namespace pel::detail

@@ -6,8 +6,8 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/ical/ical_exchange.h"
-#include "core/text/text.h"
 #include "core/sync/sync_plan.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {

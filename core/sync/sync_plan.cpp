@@ -113,13 +113,15 @@ class Planner {
 
   // An event the export did not write, or that another calendar changed since.
   bool fromElsewhere(const SyncedEvent& event) const {
-    return !codec_.ownFileSuffix.empty() && (event.fromElsewhere || !event.fileName.ends_with(codec_.ownFileSuffix));
+    return !codec_.ownFileSuffix.empty() &&
+           (event.fromElsewhere || !event.fileName.ends_with(codec_.ownFileSuffix));
   }
 
   // An event from another calendar that the folder holds as the last sync left it. It is never
   // replaced or split: what it gives is read again (an endless rule's window moves on with the
   // day), and what the user removed of its lines is taken out of it in place.
-  void settleFromElsewhere(const SyncedEvent& event, const std::string& content, std::vector<std::string> present) {
+  void settleFromElsewhere(const SyncedEvent& event, const std::string& content,
+                           std::vector<std::string> present) {
     EventsRead now = codec_.readEvents(content);
     if (!now.isCalendar) {
       plan_.next.events.push_back(event);
@@ -141,7 +143,8 @@ class Planner {
         // Behind the event's window now: no reminder the sync would remove anywhere.
         --plan_.fromFile.held;
         --plan_.fromFile.gone;
-        const auto counted = std::find(plan_.fromFile.goneLines.begin(), plan_.fromFile.goneLines.end(), line);
+        const auto counted =
+            std::find(plan_.fromFile.goneLines.begin(), plan_.fromFile.goneLines.end(), line);
         if (counted != plan_.fromFile.goneLines.end()) plan_.fromFile.goneLines.erase(counted);
       }
     }
@@ -164,7 +167,8 @@ class Planner {
         text = &editedTexts_.back();
         now = codec_.readEvents(*text);
         plan_.filesToWrite.emplace_back(event.fileName, *text);
-        for (const std::string& line : removed) report_.eventsChanged.push_back({event.fileName, "without " + line});
+        for (const std::string& line : removed)
+          report_.eventsChanged.push_back({event.fileName, "without " + line});
       } else {
         // What the line cannot say stays in the event, and the line stays remembered, so that
         // it is not brought back.
@@ -218,8 +222,8 @@ class Planner {
       if (line == before || !line.starts_with(before.substr(0, kDateFields))) continue;
       const auto unclaimed = unclaimed_.find(line);
       if (unclaimed == unclaimed_.end() || unclaimed->second == 0) continue;
-      std::optional<std::string> edited =
-          event_edit::retyped(content, std::string_view(before).substr(kDateFields), line.substr(kDateFields));
+      std::optional<std::string> edited = event_edit::retyped(
+          content, std::string_view(before).substr(kDateFields), line.substr(kDateFields));
       if (!edited) return false;
       const EventsRead read = codec_.readEvents(*edited);
       if (!read.isCalendar || read.lines != std::vector<std::string>{std::string(line)}) return false;
@@ -351,8 +355,9 @@ class Planner {
   bool keepsRecurring(IncomingEvent& event, const std::string& line) {
     if (!givesAsOneTimeLines(event.read, line)) return false;
     event.keptPeriodic.insert(line.substr(10));
-    report_.kept.push_back(event.fileName + ": " + line +
-                           " keeps recurring; the event now leaves out some of its days, which the line cannot say");
+    report_.kept.push_back(
+        event.fileName + ": " + line +
+        " keeps recurring; the event now leaves out some of its days, which the line cannot say");
     return true;
   }
 
@@ -363,8 +368,8 @@ class Planner {
       SyncedEvent remembered{event.fileName, eventContentHash(*event.content), event.oldLines};
       // A change from the server is another calendar's doing (this sync never changes its own
       // events in place).
-      remembered.fromElsewhere = event.changed || event.readAgain ||
-                                 fromElsewhere(SyncedEvent{event.fileName, 0, {}, false});
+      remembered.fromElsewhere =
+          event.changed || event.readAgain || fromElsewhere(SyncedEvent{event.fileName, 0, {}, false});
       if (!event.read.isCalendar) {
         report_.notTaken.push_back(event.fileName + ": " + event.read.problem);
       } else {
@@ -426,7 +431,7 @@ class Planner {
   const CalendarCodec& codec_;
   SyncReport& report_;
   SyncPlan plan_;
-  LineCounts unclaimed_;  // lines of the file no event stands for (yet)
+  LineCounts unclaimed_;         // lines of the file no event stands for (yet)
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted

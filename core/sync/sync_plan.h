@@ -18,14 +18,14 @@ namespace pel::detail {
 // How much of what the last sync left a side no longer holds: what the sync would remove from
 // the other side.
 struct Vanished {
-  std::size_t held = 0;  // lines of the file, or events of the folder, at the last sync
-  std::size_t gone = 0;  // of them, those gone now
+  std::size_t held = 0;                // lines of the file, or events of the folder, at the last sync
+  std::size_t gone = 0;                // of them, those gone now
   std::vector<std::string> goneLines;  // of the file: the lines gone
 };
 
 struct SyncPlan {
-  Vanished fromFile;    // reminder lines the events of the last sync stand for
-  Vanished fromFolder;  // events of the last sync that gave lines
+  Vanished fromFile;                       // reminder lines the events of the last sync stand for
+  Vanished fromFolder;                     // events of the last sync that gave lines
   SyncState next;                          // the state once the plan is carried out
   std::vector<std::string> linesToRemove;  // from the reminder file, one occurrence each
   std::vector<std::string> linesToAppend;

@@ -91,7 +91,8 @@ std::optional<SyncState> parseStateText(std::string_view text) {
   bool closed = false;
   while (!text.empty()) {
     const std::size_t lineFeed = text.find('\n');
-    if (lineFeed == std::string_view::npos || closed) return std::nullopt;  // cut short, or more after the end
+    if (lineFeed == std::string_view::npos || closed)
+      return std::nullopt;  // cut short, or more after the end
     const std::string_view line = text.substr(0, lineFeed);
     text.remove_prefix(lineFeed + 1);
     if (line.starts_with("E ") || (!firstVersion && line.starts_with("X "))) {
@@ -129,9 +130,11 @@ std::optional<SyncState> readSyncState(const std::string& path) {
   auto state = parseStateText(text);
   if (!state) {
     // A state cut short would take every event after the cut for new, or for removed.
-    throw RuntimeError(error_number::kIllegalFunctionCall,
-                       path + " is damaged or no sync state; nothing was changed (with it removed, the next sync "
-                              "merges both sides as a first sync does, removing nothing)");
+    throw RuntimeError(
+        error_number::kIllegalFunctionCall,
+        path +
+            " is damaged or no sync state; nothing was changed (with it removed, the next sync "
+            "merges both sides as a first sync does, removing nothing)");
   }
   return state;
 }

@@ -15,11 +15,11 @@
 #include <cwchar>
 #include <exception>
 
-#include "core/text/glyphs.h"
 #include "core/files/text_file.h"
 #include "core/platform/signal_death.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
+#include "core/text/glyphs.h"
 
 namespace pel::terminal {
 namespace {

@@ -5,10 +5,10 @@
 #include <array>
 #include <string_view>
 
-#include "core/text/glyphs.h"
 #include "core/console/keys.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
+#include "core/text/glyphs.h"
 
 namespace pel::terminal {
 namespace {

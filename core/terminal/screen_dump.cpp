@@ -1,7 +1,7 @@
 #include <array>
 
-#include "core/text/glyphs.h"
 #include "core/terminal/terminal.h"
+#include "core/text/glyphs.h"
 
 namespace pel::terminal {
 namespace {

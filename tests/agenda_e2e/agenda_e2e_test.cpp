@@ -131,7 +131,8 @@ TEST(AgendaProgram, JsonGivesTheWholeLineBesideTheShownText) {
               "'Call mum at 10' 'Call mum at 10, then lunch'\n"
               "'\"Quoted' '\"Quoted, with comma\", and more'\n"
               "'Plain' 'Plain'\n")
-        << program.name << "\n" << outcome.output;
+        << program.name << "\n"
+        << outcome.output;
   }
 }
 

@@ -84,8 +84,8 @@ TEST(OddFiles, AClosedStandardInputReadsNoKeysFromTheReminderFile) {
     TempDir dir;
     const std::string file = program == "pelmark" ? "tolva" : "things";
     writeFile(file, crafted);
-    const testing::ToolRun run =
-        testing::runTool({"timeout", "20", "/bin/sh", "-c", "exec " + testing::builtProgramScript(program) + " <&-"});
+    const testing::ToolRun run = testing::runTool(
+        {"timeout", "20", "/bin/sh", "-c", "exec " + testing::builtProgramScript(program) + " <&-"});
     EXPECT_NE(run.status, 124) << "hung";
     EXPECT_TRUE(readFile(file) == crafted) << "the file changed";
     EXPECT_FALSE(fs::exists(file + ".bak"));

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -72,7 +71,8 @@ TEST(MissingReminderFile, EveryModeAnswersAlikeAndMakesNothing) {
 // Only a regular file is read: a pipe would block the exchange and a device never end.
 TEST(UnusableReminderFile, AnythingButARegularFileIsRefusedAtOnceByEveryExchange) {
   const std::vector<std::string> modes[] = {
-      {"--agenda"}, {"--export-ics"}, {"--export-ics", "out.ics"}, {"--import-ics", "in.ics"}, {"--sync", "calendar"},
+      {"--agenda"},           {"--export-ics"}, {"--export-ics", "out.ics"}, {"--import-ics", "in.ics"},
+      {"--sync", "calendar"},
   };
   const std::pair<std::string, std::function<void()>> oddFiles[] = {
       {"a named pipe", [] { ASSERT_EQ(::mkfifo("odd", 0600), 0); }},

@@ -23,7 +23,11 @@ TEST(CommandLineDates, BothScreensStartOnAnIsoDate) {
       {"tavrin", "things", {"2027-01-20"}, "E", {"January, 2027", "This is day # 20", " Meeting"}},
       {"tavrin", "things", {"--", "2024-02-29"}, "E", {"February, 2024", "This is day # 60"}},
       // The selected month stands in the middle, between its neighbours.
-      {"pelmark", "tolva", {"2027-01-20"}, "", {"December, 2026", "January, 2027", "February, 2027", " Meeting"}},
+      {"pelmark",
+       "tolva",
+       {"2027-01-20"},
+       "",
+       {"December, 2026", "January, 2027", "February, 2027", " Meeting"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.words.back());
@@ -35,7 +39,8 @@ TEST(CommandLineDates, BothScreensStartOnAnIsoDate) {
     run.keys = c.keys;
     const PipedRun outcome = runPipedProgram(run);
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    for (const std::string& part : c.shown) EXPECT_TRUE(holds(outcome.output, part)) << part << "\n" << outcome.output;
+    for (const std::string& part : c.shown)
+      EXPECT_TRUE(holds(outcome.output, part)) << part << "\n" << outcome.output;
   }
 }
 

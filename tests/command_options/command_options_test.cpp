@@ -90,7 +90,11 @@ TEST(CommandOptions, ReadsTheExchangesAndTheirValues) {
       {{"pelmark", "--sync=cal"}, Request::sync, "cal", 1, false, {}},
       {{"pelmark", "--agenda"}, Request::agenda, "", 1, false, {}},
       {{"pelmark", "--agenda=7", "11/5/1990"}, Request::agenda, "", 7, false, {"11/5/1990"}},
-      {{"tavrin", "--agenda=3660", "--json", "march", "15,", "1991"}, Request::agenda, "", 3660, true,
+      {{"tavrin", "--agenda=3660", "--json", "march", "15,", "1991"},
+       Request::agenda,
+       "",
+       3660,
+       true,
        {"march", "15,", "1991"}},
       {{"tavrin", "--json", "--agenda", "--", "-5"}, Request::agenda, "", 1, true, {"-5"}},
       // Help still wins over an exchange.
@@ -130,7 +134,8 @@ TEST(CommandOptions, RefusesExchangesThatMakeNoSense) {
       {{"pelmark", "--agenda="}, "'--agenda=': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda", "--bogus"}, "unrecognized option '--bogus'"},
       // A bare number after --agenda could mean days or a day: the words for days are named.
-      {{"pelmark", "--agenda", "7"}, "'--agenda 7': write '--agenda=7' for 7 days, or put a date of digits alone after '--'"},
+      {{"pelmark", "--agenda", "7"},
+       "'--agenda 7': write '--agenda=7' for 7 days, or put a date of digits alone after '--'"},
       {{"tavrin", "--json", "--agenda", "15"},
        "'--agenda 15': write '--agenda=15' for 15 days, or put a date of digits alone after '--'"},
       {{"pelmark", "-f"}, "option '-f' needs a reminder FILE"},
@@ -288,9 +293,9 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
       EXPECT_TRUE(line.empty() || line.back() != ' ') << '"' << line << '"';
     }
     const std::string variable(command->fileVariable);
-    for (const char* part : {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
-                             "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(),
-                             "Exit status: 0 ", "(1)"}) {
+    for (const char* part :
+         {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
+          "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

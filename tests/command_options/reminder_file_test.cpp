@@ -78,7 +78,10 @@ TEST(ChosenReminderFile, EveryModeWorksOnTheChosenFileAndLeavesTheCurrentFolderA
     const Mode modes[] = {
         {"agenda", {"--agenda=2"}, "", "2026-03-16 Mon Pay rent", ""},
         {"screen", {}, program.name == "pelmark" ? "" : "E", "Dentist at 3", ""},
-        {"screen add", {}, program.name == "pelmark" ? "AY\rdec\r25\rChristmas\r\rQ\r" : "AChristmas\r\rE", "",
+        {"screen add",
+         {},
+         program.name == "pelmark" ? "AY\rdec\r25\rChristmas\r\rQ\r" : "AChristmas\r\rE",
+         "",
          program.name == "pelmark" ? "1225 YEAR Christmas" : "0315 2026 Christmas"},
         // The events are named after the file, not the way to it.
         {"export", {"--export-ics"}, "", "\r\nUID:my cal-", ""},
@@ -154,7 +157,8 @@ TEST(ChosenReminderFile, ImportAndSyncWorkOnTheChosenFile) {
       // The sync's state is named after the chosen file, inside the folder.
       EXPECT_TRUE(fs::exists("elsewhere/calendar/.my cal.sync"));
       std::size_t events = 0;
-      for (const auto& entry : fs::directory_iterator("elsewhere/calendar")) events += entry.path().extension() == ".ics";
+      for (const auto& entry : fs::directory_iterator("elsewhere/calendar"))
+        events += entry.path().extension() == ".ics";
       EXPECT_EQ(events, 3u);
       EXPECT_EQ(strayFiles(), std::vector<std::string>{});
     }

@@ -96,16 +96,16 @@ TEST(AgendaWriter, JsonIsReadBackByARealParser) {
   writeFile("agenda.json", out.str());
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "the JSON is read back by python3 (apt-get install python3)";
 
-  const testing::ToolRun parsed = runTool(
-      {"/usr/bin/python3", "-c",
-       "import json, sys\n"
-       "entries = json.load(open(sys.argv[1], encoding='utf-8', errors='strict'))\n"
-       "for e in entries[:8]:\n"
-       "    assert sorted(e) == ['date', 'kind', 'line_text', 'text'], e\n"
-       "    assert e['line_text'] == e['text'], e\n"
-       "    print(e['date'], e['kind'], e['text'].encode('utf-8').hex())\n"
-       "print(len(entries))\n",
-       "agenda.json"});
+  const testing::ToolRun parsed =
+      runTool({"/usr/bin/python3", "-c",
+               "import json, sys\n"
+               "entries = json.load(open(sys.argv[1], encoding='utf-8', errors='strict'))\n"
+               "for e in entries[:8]:\n"
+               "    assert sorted(e) == ['date', 'kind', 'line_text', 'text'], e\n"
+               "    assert e['line_text'] == e['text'], e\n"
+               "    print(e['date'], e['kind'], e['text'].encode('utf-8').hex())\n"
+               "print(len(entries))\n",
+               "agenda.json"});
   ASSERT_EQ(parsed.status, 0) << out.str().substr(0, 400);
   const auto hex = [](std::string_view text) {
     static const char* const kDigits = "0123456789abcdef";

@@ -12,13 +12,14 @@ TEST(CivilDays, KnownDatesHaveTheirDayCountsAndWeekdays) {
     int weekday;  // 0 = Sunday
   };
   const Case cases[] = {
-      {{1970, 1, 1}, 0, 4},          {{1969, 12, 31}, -1, 3},     {{2000, 2, 29}, 11016, 2},
-      {{2000, 3, 1}, 11017, 3},      {{1900, 3, 1}, -25508, 4},   {{1753, 1, 1}, -79257, 1},
-      {{2078, 12, 31}, 39811, 6},    {{2026, 12, 25}, 20812, 5},  {{2028, 2, 29}, 21243, 2},
-      {{1, 1, 1}, -719162, 1},       {{0, 3, 1}, -719468, 3},     {{-1, 12, 31}, -719529, 5},
+      {{1970, 1, 1}, 0, 4},       {{1969, 12, 31}, -1, 3},    {{2000, 2, 29}, 11016, 2},
+      {{2000, 3, 1}, 11017, 3},   {{1900, 3, 1}, -25508, 4},  {{1753, 1, 1}, -79257, 1},
+      {{2078, 12, 31}, 39811, 6}, {{2026, 12, 25}, 20812, 5}, {{2028, 2, 29}, 21243, 2},
+      {{1, 1, 1}, -719162, 1},    {{0, 3, 1}, -719468, 3},    {{-1, 12, 31}, -719529, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" + std::to_string(c.date.day));
+    SCOPED_TRACE(std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" +
+                 std::to_string(c.date.day));
     EXPECT_EQ(daysFromCivil(c.date), c.days);
     EXPECT_EQ(civilFromDays(c.days), c.date);
     EXPECT_EQ(weekdayOf(c.date), c.weekday);

@@ -1,3 +1,5 @@
+#include "core/concurrency/ordered_pipeline.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/concurrency/ordered_pipeline.h"
 #include "core/concurrency/worker_threads.h"
 #include "core/errors/runtime_error.h"
 
@@ -40,12 +41,13 @@ std::vector<std::string> throughPipeline(const PipelineCase& c) {
 }
 
 TEST(OrderedPipeline, TakesTheResultsInTheOrderOfTheItems) {
-  const std::vector<PipelineCase> cases{{0, 1, 1}, {0, 4, 8}, {1, 1, 1}, {1, 4, 8}, {2, 2, 1},
+  const std::vector<PipelineCase> cases{{0, 1, 1},   {0, 4, 8},   {1, 1, 1},   {1, 4, 8},  {2, 2, 1},
                                         {500, 1, 1}, {500, 2, 2}, {500, 4, 8}, {500, 8, 3}};
   for (const PipelineCase& c : cases) {
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < c.items; ++i) expected.push_back("item " + std::to_string(i));
-    EXPECT_EQ(throughPipeline(c), expected) << c.items << " items, " << c.threads << " threads, window " << c.window;
+    EXPECT_EQ(throughPipeline(c), expected)
+        << c.items << " items, " << c.threads << " threads, window " << c.window;
   }
 }
 
@@ -98,7 +100,8 @@ struct FailureCase {
 };
 
 TEST(OrderedPipeline, AnExceptionOfAnyStepReachesTheCallerAndStopsTheStream) {
-  const std::vector<FailureCase> cases{{"next", 1}, {"next", 4}, {"make", 1}, {"make", 4}, {"take", 1}, {"take", 4}};
+  const std::vector<FailureCase> cases{{"next", 1}, {"next", 4}, {"make", 1},
+                                       {"make", 4}, {"take", 1}, {"take", 4}};
   for (const FailureCase& c : cases) {
     const std::string step = c.step;
     std::size_t next = 0;

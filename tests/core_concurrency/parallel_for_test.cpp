@@ -1,3 +1,5 @@
+#include "core/concurrency/parallel_for.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/concurrency/parallel_for.h"
 #include "core/concurrency/thread_policy.h"
 #include "core/concurrency/worker_threads.h"
 #include "core/errors/runtime_error.h"
@@ -21,7 +22,8 @@ struct LoopCase {
 };
 
 TEST(ParallelFor, RunsEveryItemOnceWhateverTheThreads) {
-  const std::vector<LoopCase> cases{{0, 1}, {0, 4}, {1, 1}, {1, 4}, {2, 2}, {3, 8}, {1000, 1}, {1000, 3}, {1000, 8}};
+  const std::vector<LoopCase> cases{{0, 1}, {0, 4},    {1, 1},    {1, 4},   {2, 2},
+                                    {3, 8}, {1000, 1}, {1000, 3}, {1000, 8}};
   for (const LoopCase& c : cases) {
     std::vector<std::atomic<int>> runs(c.count);
     parallelFor(c.count, c.threads, [&](std::size_t item) { runs.at(item).fetch_add(1); });

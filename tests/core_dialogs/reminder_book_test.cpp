@@ -1,8 +1,8 @@
+#include "core/dialogs/reminder_book.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "core/dialogs/reminder_book.h"
 
 // The books on the program's own file or on one the user chose: the file and its backup are
 // the chosen ones, while the screens' texts name the file as they always have.
@@ -19,7 +19,8 @@ TEST(ReminderBook, FollowsTheChosenFileAndKeepsTheScreensTexts) {
   };
   const Case cases[] = {
       {pelmarkBook(), "tolva", "tolva.bak", "TOLVA.BAK", " I will add the following to the TOLVA file"},
-      {pelmarkBook("tolva"), "tolva", "tolva.bak", "TOLVA.BAK", " I will add the following to the TOLVA file"},
+      {pelmarkBook("tolva"), "tolva", "tolva.bak", "TOLVA.BAK",
+       " I will add the following to the TOLVA file"},
       {pelmarkBook("notes/Mine"), "notes/Mine", "notes/Mine.bak", "notes/Mine.bak",
        " I will add the following to the TOLVA file"},
       {tavrinBook("/x/things"), "/x/things", "/x/things.bak", "/x/things.bak",

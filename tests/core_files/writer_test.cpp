@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/errors/runtime_error.h"
@@ -149,8 +149,9 @@ TEST_F(FileWrites, ALockFileOfAnotherUserIsNeitherWaitedOnNorTrusted) {
       ADD_FAILURE() << "the write went ahead";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
-      EXPECT_NE(std::string(error.what()).find("the lock file .tolva.lock belongs to user nobody, not to you"),
-                std::string::npos)
+      EXPECT_NE(
+          std::string(error.what()).find("the lock file .tolva.lock belongs to user nobody, not to you"),
+          std::string::npos)
           << error.what();
     }
     ::close(planted);
@@ -219,10 +220,11 @@ TEST_F(FileWrites, ChosenLinesAreChosenFromTheFileUnderTheWritersLock) {
   EXPECT_EQ(appendChosenLines("tolva", notThere), std::vector<std::string>{});
   EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Picnic\r\n");
   // A missing file has no lines to choose from, and is created with the chosen ones.
-  EXPECT_EQ(appendChosenLines("new-file", [](const std::vector<std::string>& existing) {
-              EXPECT_TRUE(existing.empty());
-              return std::vector<std::string>{"0101 YEAR First"};
-            }),
+  EXPECT_EQ(appendChosenLines("new-file",
+                              [](const std::vector<std::string>& existing) {
+                                EXPECT_TRUE(existing.empty());
+                                return std::vector<std::string>{"0101 YEAR First"};
+                              }),
             std::vector<std::string>{"0101 YEAR First"});
   EXPECT_EQ(readFile("new-file"), "0101 YEAR First\r\n");
 }

@@ -1,10 +1,10 @@
+#include "core/ical/copy_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <vector>
-
-#include "core/ical/copy_counter.h"
 
 namespace pel::ical {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 TEST(CopyCounter, CountsEachHashApartThroughTheTablesGrowth) {
   std::vector<std::uint64_t> hashes;
   for (std::uint64_t i = 1; i <= 300000; ++i) hashes.push_back(i * 0x9E3779B97F4A7C15ULL);
-  for (std::uint64_t i = 1; i <= 2000; ++i) hashes.push_back(i << 40);  // one starting slot
+  for (std::uint64_t i = 1; i <= 2000; ++i) hashes.push_back(i << 40);       // one starting slot
   for (std::uint64_t i = 0; i < 50000; i += 7) hashes.push_back(hashes[i]);  // repeats, late
   for (std::uint64_t i = 0; i < 3; ++i) hashes.push_back(hashes[5]);
   std::map<std::uint64_t, std::size_t> expected;

@@ -48,13 +48,15 @@ TEST(ExportThreads, AThreadTheSystemRefusesFailsTheExportWithItsReason) {
   concurrency::failThreadStartsAfter(1);
   const testing::TempDir dir;
   std::string file;
-  for (int i = 0; file.size() <= concurrency::kParallelFromBytes; ++i) file += "0101 YEAR new year " + std::to_string(i) + "\r\n";
+  for (int i = 0; file.size() <= concurrency::kParallelFromBytes; ++i)
+    file += "0101 YEAR new year " + std::to_string(i) + "\r\n";
   testing::writeFile("tolva", file);
   std::ostringstream out, err;
   const int status = exportIcsCommand(kPelmarkProgram, "calendar.ics", out, err);
   concurrency::failThreadStartsAfter(-1);
   EXPECT_EQ(status, kExchangeFailed);
-  EXPECT_NE(err.str().find("cannot start a thread (Resource temporarily unavailable)"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("cannot start a thread (Resource temporarily unavailable)"), std::string::npos)
+      << err.str();
   EXPECT_FALSE(std::filesystem::exists("calendar.ics"));
 }
 

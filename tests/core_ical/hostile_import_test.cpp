@@ -75,7 +75,8 @@ std::vector<Hostile> hostileCalendars() {
        stepping},
       {"secondly, never matching, COUNT=1",
        tickWith("walk@x", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=1\r\n"), 1, stepping},
-      {"secondly over a year", tickWith("walk@x", "RRULE:FREQ=SECONDLY;UNTIL=20270320T100000Z\r\n"), 1, stepping},
+      {"secondly over a year", tickWith("walk@x", "RRULE:FREQ=SECONDLY;UNTIL=20270320T100000Z\r\n"), 1,
+       stepping},
       // Hourly steps within the window are few enough to walk: nothing matches, so nothing
       // falls within it.
       {"hourly, never matching", tickWith("walk@x", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n"), 0,
@@ -85,10 +86,10 @@ std::vector<Hostile> hostileCalendars() {
        tickWith("walk@x", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYHOUR=" + everyOf(24) +
                               ";BYMINUTE=" + everyOf(60) + ";BYSECOND=" + everyOf(60) + ";COUNT=1\r\n"),
        1, stepping},
-      {"20 rules in one event", tickWith("walk@x", rules("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", 20, "COUNT")), 1,
-       stepping},
-      {"40 rules in one event", tickWith("walk@x", rules("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31", 40, "COUNT")), 1,
-       stepping},
+      {"20 rules in one event",
+       tickWith("walk@x", rules("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", 20, "COUNT")), 1, stepping},
+      {"40 rules in one event", tickWith("walk@x", rules("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31", 40, "COUNT")),
+       1, stepping},
       {"400,000 nested events", nested, 2,
        "hostile.ics is not an iCalendar file (its components nest more than 16 deep)"},
       {"a part libical does not know", tickWith("bad@x", "RRULE:FREQ=DAILY;X-FOO=1\r\n"), 1, unread},
@@ -120,7 +121,8 @@ TEST(HostileCalendars, AreRefusedOrNamedPromptlyAndNeverCountedExact) {
     EXPECT_FALSE(imported.hung);
     if (imported.hung) continue;
     EXPECT_EQ(imported.status, hostile.status) << imported.output << imported.errors;
-    EXPECT_TRUE(testing::holds(imported.output + imported.errors, hostile.said)) << imported.output << imported.errors;
+    EXPECT_TRUE(testing::holds(imported.output + imported.errors, hostile.said))
+        << imported.output << imported.errors;
     EXPECT_FALSE(testing::holds(imported.output, "1 imported exactly")) << imported.output;
     if (hostile.status != 0) {
       EXPECT_EQ(readFile("tolva"), "");
@@ -160,10 +162,12 @@ TEST(HostileCalendars, EndlessStandardInputIsReadInBoundedMemory) {
     std::size_t readAtMost;
   };
   const std::string tooLarge = "pelmark: standard input is larger than " +
-                               std::to_string(detail::kMaxCalendarBytes >> 20) + " MiB, more than an import reads\n";
+                               std::to_string(detail::kMaxCalendarBytes >> 20) +
+                               " MiB, more than an import reads\n";
   const std::vector<Endless> inputs = {
       {"zeros", "", '\0',
-       "pelmark: standard input is not an iCalendar file (it does not begin with BEGIN:VCALENDAR); nothing was "
+       "pelmark: standard input is not an iCalendar file (it does not begin with BEGIN:VCALENDAR); nothing "
+       "was "
        "imported\n",
        std::size_t{1} << 20},
       {"blank lines", "", '\n', tooLarge.c_str(), detail::kMaxCalendarBytes + (std::size_t{1} << 20)},
@@ -260,15 +264,15 @@ class ImportedTimes : public ::testing::Test {
 // A meeting at 10:00 in Berlin, in the user's own zone, and the report says which zone that is.
 TEST_F(ImportedTimes, AreInTheUsersZoneAndTheReportNamesIt) {
   const std::string meeting = calendarOf(
-      "BEGIN:VEVENT\r\nUID:m@x\r\nDTSTART;TZID=Europe/Berlin:20260602T100000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n");
+      "BEGIN:VEVENT\r\nUID:m@x\r\nDTSTART;TZID=Europe/"
+      "Berlin:20260602T100000\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\n");
   struct Zone {
     const char* tz;
     const char* line;
   };
-  for (const Zone& zone : {Zone{"Europe/Berlin", "0602 2026 10:00 Meeting"},
-                           Zone{"UTC", "0602 2026 08:00 Meeting"},
-                           Zone{"America/New_York", "0602 2026 04:00 Meeting"},
-                           Zone{"Asia/Tokyo", "0602 2026 17:00 Meeting"}}) {
+  for (const Zone& zone :
+       {Zone{"Europe/Berlin", "0602 2026 10:00 Meeting"}, Zone{"UTC", "0602 2026 08:00 Meeting"},
+        Zone{"America/New_York", "0602 2026 04:00 Meeting"}, Zone{"Asia/Tokyo", "0602 2026 17:00 Meeting"}}) {
     SCOPED_TRACE(zone.tz);
     useZone(zone.tz);
     const ImportResult result = importCalendar(meeting, kPelmarkProgram, kToday);
@@ -281,11 +285,12 @@ TEST_F(ImportedTimes, AreInTheUsersZoneAndTheReportNamesIt) {
   useZone(nullptr);
   EXPECT_FALSE(importCalendar(meeting, kPelmarkProgram, kToday).localZone.empty());
   // Days have no time, so no zone to speak of.
-  EXPECT_EQ(importCalendar(calendarOf("BEGIN:VEVENT\r\nUID:d\r\nDTSTART;VALUE=DATE:20260602\r\nSUMMARY:Day\r\n"
-                                      "END:VEVENT\r\n"),
-                           kPelmarkProgram, kToday)
-                .localZone,
-            "");
+  EXPECT_EQ(
+      importCalendar(calendarOf("BEGIN:VEVENT\r\nUID:d\r\nDTSTART;VALUE=DATE:20260602\r\nSUMMARY:Day\r\n"
+                                "END:VEVENT\r\n"),
+                     kPelmarkProgram, kToday)
+          .localZone,
+      "");
 }
 
 // The walk's own end is put on the rule only where it comes before the rule's end: an UNTIL
@@ -304,24 +309,27 @@ TEST_F(ImportedTimes, ARulesOwnEndInUtcKeepsItsLastOccurrence) {
 TEST_F(ImportedTimes, TheLineShowsThePlaceAndTheReportWhatTheLinesLeaveOut) {
   useZone("Europe/Berlin");
   const ImportResult result = importCalendar(
-      calendarOf("BEGIN:VEVENT\r\nUID:hair@x\r\nDTSTART:20260602T130000Z\r\nDTEND:20260602T140000Z\r\n"
-                 "SUMMARY:Haircut\r\nLOCATION:Salon\r\nDESCRIPTION:Ask for Kim\r\n"
-                 "ATTENDEE:mailto:kim@example.com\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\n"
-                 "DESCRIPTION:Soon\r\nEND:VALARM\r\nEND:VEVENT\r\n"
-                 "BEGIN:VEVENT\r\nUID:call@x\r\nDTSTART:20260603T080000Z\r\nDURATION:PT30M\r\n"
-                 "SUMMARY:Call\r\nEND:VEVENT\r\n"
-                 "BEGIN:VEVENT\r\nUID:party@x\r\nDTSTART;VALUE=DATE:20260604\r\nLOCATION:Joe's\\, upstairs\r\n"
-                 "DESCRIPTION:Bring cake\r\nEND:VEVENT\r\n"),
+      calendarOf(
+          "BEGIN:VEVENT\r\nUID:hair@x\r\nDTSTART:20260602T130000Z\r\nDTEND:20260602T140000Z\r\n"
+          "SUMMARY:Haircut\r\nLOCATION:Salon\r\nDESCRIPTION:Ask for Kim\r\n"
+          "ATTENDEE:mailto:kim@example.com\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\n"
+          "DESCRIPTION:Soon\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+          "BEGIN:VEVENT\r\nUID:call@x\r\nDTSTART:20260603T080000Z\r\nDURATION:PT30M\r\n"
+          "SUMMARY:Call\r\nEND:VEVENT\r\n"
+          "BEGIN:VEVENT\r\nUID:party@x\r\nDTSTART;VALUE=DATE:20260604\r\nLOCATION:Joe's\\, upstairs\r\n"
+          "DESCRIPTION:Bring cake\r\nEND:VEVENT\r\n"),
       kPelmarkProgram, kToday);
   EXPECT_EQ(result.lines, (std::vector<std::string>{"0602 2026 15:00 Haircut @ Salon", "0603 2026 10:00 Call",
                                                     "0604 2026 Bring cake @ Joe's, upstairs"}));
-  EXPECT_EQ(result.notCarried, (std::map<std::string, std::size_t>{
-                                   {"ATTENDEE", 1}, {"DESCRIPTION", 1}, {"DTEND", 1}, {"DURATION", 1}, {"VALARM", 1}}));
+  EXPECT_EQ(result.notCarried,
+            (std::map<std::string, std::size_t>{
+                {"ATTENDEE", 1}, {"DESCRIPTION", 1}, {"DTEND", 1}, {"DURATION", 1}, {"VALARM", 1}}));
   const std::string report = importReport(result, 3);
-  EXPECT_NE(report.find("not carried by the lines: ATTENDEE (1 event), DESCRIPTION (1 event), DTEND (1 event), "
-                        "DURATION (1 event), VALARM (1 event)\n"
-                        "times are in the local time zone Europe/Berlin\n"),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("not carried by the lines: ATTENDEE (1 event), DESCRIPTION (1 event), DTEND (1 event), "
+                  "DURATION (1 event), VALARM (1 event)\n"
+                  "times are in the local time zone Europe/Berlin\n"),
+      std::string::npos)
       << report;
 }
 

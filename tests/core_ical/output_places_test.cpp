@@ -2,12 +2,11 @@
 // backup, by whatever route; never wider than the reminder file; never a half-made file left
 // behind by a signal; and never a failed write passed over in silence. What the reports show
 // of a text from outside never drives the terminal they are read on.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,27 +80,72 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
   const std::string standardOutput = ": standard output is the reminder file ";
   const std::string tail = "; input file is output file, nothing was written\n";
   const Case cases[] = {
-      {"the calendar through standard output", "pelmark", {"--export-ics", "-"}, "tolva", "",
+      {"the calendar through standard output",
+       "pelmark",
+       {"--export-ics", "-"},
+       "tolva",
+       "",
        "pelmark" + standardOutput + "tolva" + tail},
-      {"the agenda through standard output", "pelmark", {"--agenda"}, "tolva", "",
+      {"the agenda through standard output",
+       "pelmark",
+       {"--agenda"},
+       "tolva",
+       "",
        "pelmark" + standardOutput + "tolva" + tail},
-      {"the JSON agenda onto the backup", "pelmark", {"--agenda", "--json"}, "tolva.bak", "",
+      {"the JSON agenda onto the backup",
+       "pelmark",
+       {"--agenda", "--json"},
+       "tolva.bak",
+       "",
        "pelmark: standard output is the reminder file's backup tolva.bak" + tail},
-      {"tavrin's agenda", "tavrin", {"--agenda=3"}, "things", "", "tavrin" + standardOutput + "things" + tail},
-      {"a hard link of the file as standard output", "pelmark", {"--agenda"}, "hard-link", "",
+      {"tavrin's agenda",
+       "tavrin",
+       {"--agenda=3"},
+       "things",
+       "",
+       "tavrin" + standardOutput + "things" + tail},
+      {"a hard link of the file as standard output",
+       "pelmark",
+       {"--agenda"},
+       "hard-link",
+       "",
        "pelmark" + standardOutput + "tolva" + tail},
-      {"a symbolic link to the file as standard output", "pelmark", {"--export-ics", "-"}, "soft-link", "",
+      {"a symbolic link to the file as standard output",
+       "pelmark",
+       {"--export-ics", "-"},
+       "soft-link",
+       "",
        "pelmark" + standardOutput + "tolva" + tail},
-      {"the import's report", "pelmark", {"--import-ics", "cal.ics"}, "tolva", "",
+      {"the import's report",
+       "pelmark",
+       {"--import-ics", "cal.ics"},
+       "tolva",
+       "",
        "pelmark" + standardOutput + "tolva" + tail},
-      {"the sync's report", "pelmark", {"--sync", "events"}, "tolva", "",
+      {"the sync's report",
+       "pelmark",
+       {"--sync", "events"},
+       "tolva",
+       "",
        "pelmark" + standardOutput + "tolva" + tail},
       {"the messages on standard error", "pelmark", {"--export-ics", "cal-out.ics"}, "", "tolva", ""},
-      {"a named target that is a hard link", "pelmark", {"--export-ics", "hard-link"}, "", "",
+      {"a named target that is a hard link",
+       "pelmark",
+       {"--export-ics", "hard-link"},
+       "",
+       "",
        "pelmark: hard-link is the reminder file or its backup; the calendar goes to another file\n"},
-      {"a named target that links to the backup", "tavrin", {"--export-ics", "backup-link"}, "", "",
+      {"a named target that links to the backup",
+       "tavrin",
+       {"--export-ics", "backup-link"},
+       "",
+       "",
        "tavrin: backup-link is the reminder file or its backup; the calendar goes to another file\n"},
-      {"the backup's name before there is a backup", "pelmark", {"--export-ics", "events/../tolva.bak"}, "", "",
+      {"the backup's name before there is a backup",
+       "pelmark",
+       {"--export-ics", "events/../tolva.bak"},
+       "",
+       "",
        "pelmark: events/../tolva.bak is the reminder file or its backup; the calendar goes to another file\n",
        false},
   };
@@ -176,12 +220,9 @@ TEST_F(OutputPlaces, AFailedWriteOfStandardOutputIsReported) {
     int status;
   };
   const Case cases[] = {
-      {"pelmark", {"--agenda"}, 1},
-      {"pelmark", {"--agenda=7", "--json"}, 1},
-      {"tavrin", {"--agenda"}, 1},
-      {"tavrin", {"--agenda", "--json"}, 1},
-      {"pelmark", {"--export-ics", "-"}, 2},
-      {"pelmark", {"--import-ics", "cal.ics"}, 1},
+      {"pelmark", {"--agenda"}, 1},          {"pelmark", {"--agenda=7", "--json"}, 1},
+      {"tavrin", {"--agenda"}, 1},           {"tavrin", {"--agenda", "--json"}, 1},
+      {"pelmark", {"--export-ics", "-"}, 2}, {"pelmark", {"--import-ics", "cal.ics"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + ::testing::PrintToString(c.arguments));
@@ -270,8 +311,9 @@ TEST_F(OutputPlaces, AnInterruptedExportLeavesNoTemporaryFile) {
     testing::BackgroundProgram program(run);
 
     std::vector<pid_t> children;
-    ASSERT_TRUE(testing::pollUntil([&] { return (children = testing::childrenOf(program.shellId())).size() == 1; },
-                                   std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        testing::pollUntil([&] { return (children = testing::childrenOf(program.shellId())).size() == 1; },
+                           std::chrono::seconds(20)));
     ASSERT_TRUE(testing::waitUntilStopped(children.front(), std::chrono::seconds(20)))
         << "the export never reached the close of its new file";
     const std::vector<std::string> held = namesHere();
@@ -299,16 +341,27 @@ TEST_F(OutputPlaces, BytesThatAreNoUtf8ReadAsTheScreensReadThem) {
     std::string summary;
   };
   const Case cases[] = {
-      {"Caf\x82 cr\x8A" "me", "Caf\xC3\xA9 cr\xC3\xA8me"},      // code page 437
-      {"Na\xEF" "ve \xC3\xA9t\xC3\xA9", "Na\xE2\x88\xA9ve \xC3\xA9t\xC3\xA9"},  // a stray byte beside UTF-8
-      {"Bell\xC2\x85" "end", "Bell\xE2\x94\xAC\xC3\xA0" "end"},  // a C1 control in UTF-8 form
-      {"\x9B" "31m red", "\xC2\xA2" "31m red"},                  // the one-byte CSI
+      {"Caf\x82 cr\x8A"
+       "me",
+       "Caf\xC3\xA9 cr\xC3\xA8me"},  // code page 437
+      {"Na\xEF"
+       "ve \xC3\xA9t\xC3\xA9",
+       "Na\xE2\x88\xA9ve \xC3\xA9t\xC3\xA9"},  // a stray byte beside UTF-8
+      {"Bell\xC2\x85"
+       "end",
+       "Bell\xE2\x94\xAC\xC3\xA0"
+       "end"},  // a C1 control in UTF-8 form
+      {"\x9B"
+       "31m red",
+       "\xC2\xA2"
+       "31m red"},  // the one-byte CSI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
     const auto event = exportLine("0315 2026 " + c.text, kPelmarkProgram, StampTime{});
     ASSERT_TRUE(event);
-    EXPECT_TRUE(testing::holds(event->calendarText, "\r\nSUMMARY:" + c.summary + "\r\n")) << event->calendarText;
+    EXPECT_TRUE(testing::holds(event->calendarText, "\r\nSUMMARY:" + c.summary + "\r\n"))
+        << event->calendarText;
     for (unsigned char control = 0x80; control <= 0x9F; ++control) {
       const char utf8[] = {'\xC2', static_cast<char>(control), '\0'};
       EXPECT_FALSE(testing::holds(event->calendarText, utf8)) << static_cast<int>(control);
@@ -327,11 +380,13 @@ TEST_F(OutputPlaces, BytesThatAreNoUtf8ReadAsTheScreensReadThem) {
 // them in.
 TEST_F(OutputPlaces, ReportsShowControlCharactersEscaped) {
   const std::string hostileName = "\x1B]0;owned\x07.ics";
-  const std::string event = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
-                            "UID:u\xC2\x85id@test\r\nDTSTART;VALUE=DATE:20260320\r\n"
-                            "SUMMARY:Red \xC2\x9B" "31m alert\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n"
-                            "BEGIN:VEVENT\r\nUID:b@test\r\nDTSTART;VALUE=DATE:20260321\r\n"
-                            "SUMMARY:Bell \xC2\x87 rings\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const std::string event =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+      "UID:u\xC2\x85id@test\r\nDTSTART;VALUE=DATE:20260320\r\n"
+      "SUMMARY:Red \xC2\x9B"
+      "31m alert\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:b@test\r\nDTSTART;VALUE=DATE:20260321\r\n"
+      "SUMMARY:Bell \xC2\x87 rings\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   struct Case {
     const char* what;
     Words arguments;
@@ -340,7 +395,8 @@ TEST_F(OutputPlaces, ReportsShowControlCharactersEscaped) {
   const Case cases[] = {
       {"the import report",
        {"--import-ics", hostileName},
-       {"imported ^[]0;owned^G.ics into tolva", "UID u\\u0085id@test \"Red \\u009b31m alert\": the event is cancelled"}},
+       {"imported ^[]0;owned^G.ics into tolva",
+        "UID u\\u0085id@test \"Red \\u009b31m alert\": the event is cancelled"}},
       {"the sync report", {"--sync", "events"}, {"(^[]0;owned^G.ics)", "Bell \\u0087 rings"}},
   };
   for (const Case& c : cases) {
@@ -353,7 +409,8 @@ TEST_F(OutputPlaces, ReportsShowControlCharactersEscaped) {
     const PipedRun outcome = runProgram("pelmark", c.arguments);
     EXPECT_NE(outcome.status, 2) << outcome.errors;
     const std::string report = outcome.output + outcome.errors;
-    for (const std::string& part : c.shown) EXPECT_TRUE(testing::holds(report, part)) << part << "\n" << report;
+    for (const std::string& part : c.shown)
+      EXPECT_TRUE(testing::holds(report, part)) << part << "\n" << report;
     for (const char* raw : {"\x1B", "\x07", "\xC2\x85", "\xC2\x87", "\xC2\x9B"}) {
       EXPECT_FALSE(testing::holds(report, raw)) << testing::quoted(raw) << "\n" << report;
     }

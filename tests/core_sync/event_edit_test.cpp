@@ -33,7 +33,8 @@ class Exceptions : public ::testing::TestWithParam<ExceptionCase> {};
 
 TEST_P(Exceptions, TakeTheOccurrencesOutInTheFormOfTheStart) {
   const ExceptionCase& change = GetParam();
-  const std::optional<std::string> edited = withExceptions(calendar(change.event, change.lineEnd), change.dates);
+  const std::optional<std::string> edited =
+      withExceptions(calendar(change.event, change.lineEnd), change.dates);
   if (!change.expected) {
     EXPECT_FALSE(edited) << *edited;
     return;
@@ -45,32 +46,46 @@ TEST_P(Exceptions, TakeTheOccurrencesOutInTheFormOfTheStart) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Exceptions,
     ::testing::Values(
-        ExceptionCase{"AllDay", "UID:a\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\nSUMMARY:Bins\n",
-                      {{2026, 3, 30}},
-                      "UID:a\nDTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260330\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
-                      "SUMMARY:Bins\n"},
-        ExceptionCase{"DateWithoutValueParameter", "DTSTART:20260302\nRRULE:FREQ=DAILY\n", {{2026, 3, 4}, {2026, 3, 5}},
+        ExceptionCase{
+            "AllDay",
+            "UID:a\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\nSUMMARY:Bins\n",
+            {{2026, 3, 30}},
+            "UID:a\nDTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260330\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
+            "SUMMARY:Bins\n"},
+        ExceptionCase{"DateWithoutValueParameter",
+                      "DTSTART:20260302\nRRULE:FREQ=DAILY\n",
+                      {{2026, 3, 4}, {2026, 3, 5}},
                       "DTSTART:20260302\nEXDATE;VALUE=DATE:20260304,20260305\nRRULE:FREQ=DAILY\n"},
-        ExceptionCase{"TimedInItsZone", "DTSTART;TZID=Europe/Berlin:20260512T150000\nRRULE:FREQ=WEEKLY\n",
-                      {{2026, 5, 19}},
-                      "DTSTART;TZID=Europe/Berlin:20260512T150000\nEXDATE;TZID=Europe/Berlin:20260519T150000\n"
-                      "RRULE:FREQ=WEEKLY\n"},
-        ExceptionCase{"TimedInUniversalTime", "RRULE:FREQ=WEEKLY\nDTSTART:20260512T130000Z\n", {{2026, 5, 26}},
+        ExceptionCase{
+            "TimedInItsZone",
+            "DTSTART;TZID=Europe/Berlin:20260512T150000\nRRULE:FREQ=WEEKLY\n",
+            {{2026, 5, 19}},
+            "DTSTART;TZID=Europe/Berlin:20260512T150000\nEXDATE;TZID=Europe/Berlin:20260519T150000\n"
+            "RRULE:FREQ=WEEKLY\n"},
+        ExceptionCase{"TimedInUniversalTime",
+                      "RRULE:FREQ=WEEKLY\nDTSTART:20260512T130000Z\n",
+                      {{2026, 5, 26}},
                       "RRULE:FREQ=WEEKLY\nDTSTART:20260512T130000Z\nEXDATE:20260526T130000Z\n"},
-        ExceptionCase{"FileWithLineFeedsOnly", "DTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY\n", {{2026, 3, 9}},
-                      "DTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260309\nRRULE:FREQ=WEEKLY\n", "\n"},
+        ExceptionCase{"FileWithLineFeedsOnly",
+                      "DTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY\n",
+                      {{2026, 3, 9}},
+                      "DTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260309\nRRULE:FREQ=WEEKLY\n",
+                      "\n"},
         // The start's folded line is one line: the exception goes after all of it.
-        ExceptionCase{"AfterAFoldedStart", "DTSTART;TZID=America/Argentina/Buenos_Aires:20\n 260512T150000\nRRULE:FREQ=DAILY\n",
+        ExceptionCase{"AfterAFoldedStart",
+                      "DTSTART;TZID=America/Argentina/Buenos_Aires:20\n 260512T150000\nRRULE:FREQ=DAILY\n",
                       {{2026, 5, 13}},
                       "DTSTART;TZID=America/Argentina/Buenos_Aires:20\n 260512T150000\n"
                       "EXDATE;TZID=America/Argentina/Buenos_Aires:20260513T150000\nRRULE:FREQ=DAILY\n"},
-        ExceptionCase{"NoRuleNoException", "DTSTART;VALUE=DATE:20260302\nSUMMARY:Once\n", {{2026, 3, 2}}, std::nullopt},
+        ExceptionCase{
+            "NoRuleNoException", "DTSTART;VALUE=DATE:20260302\nSUMMARY:Once\n", {{2026, 3, 2}}, std::nullopt},
         ExceptionCase{"NoStart", "RRULE:FREQ=DAILY\nSUMMARY:Odd\n", {{2026, 3, 2}}, std::nullopt}),
     [](const ::testing::TestParamInfo<ExceptionCase>& info) { return std::string(info.param.name); });
 
 TEST(Exceptions, GoToTheSeriesNotToAMovedOccurrenceNorToAnAlarm) {
   const std::string text =
-      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;VALUE=DATE:20260309\r\nDTSTART;VALUE=DATE:20260310\r\n"
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;VALUE=DATE:20260309\r\nDTSTART;VALUE=DATE:"
+      "20260310\r\n"
       "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:s\r\nBEGIN:VALARM\r\nDTSTART:20260101T000000\r\nEND:VALARM\r\n"
       "DTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   const std::optional<std::string> edited = withExceptions(text, {{2026, 3, 16}});
@@ -111,30 +126,34 @@ const std::string kTimed =
 INSTANTIATE_TEST_SUITE_P(
     Cases, Retyped,
     ::testing::Values(
-        RetypeCase{"TitleOnly", kTimed, "15:00 Haircut", "15:00 Haircut, beard; done",
-                   "UID:h\nDTSTART;TZID=Europe/Berlin:20260512T150000\nDTEND;TZID=Europe/Berlin:20260512T154500\n"
-                   "SUMMARY;LANGUAGE=de:Haircut\\, beard\\; done\nLOCATION:Salon\\, Hauptstr. 5\nBEGIN:VALARM\n"
-                   "TRIGGER:-PT30M\nDESCRIPTION:Haircut\nEND:VALARM\n"},
+        RetypeCase{
+            "TitleOnly", kTimed, "15:00 Haircut", "15:00 Haircut, beard; done",
+            "UID:h\nDTSTART;TZID=Europe/Berlin:20260512T150000\nDTEND;TZID=Europe/Berlin:20260512T154500\n"
+            "SUMMARY;LANGUAGE=de:Haircut\\, beard\\; done\nLOCATION:Salon\\, Hauptstr. 5\nBEGIN:VALARM\n"
+            "TRIGGER:-PT30M\nDESCRIPTION:Haircut\nEND:VALARM\n"},
         // The typed time is this machine's: the start moves by the difference, in its own zone.
-        RetypeCase{"TimeOnly", kTimed, "14:00 Haircut", "14:30 Haircut",
-                   "UID:h\nDTSTART;TZID=Europe/Berlin:20260512T153000\nDTEND;TZID=Europe/Berlin:20260512T161500\n"
-                   "SUMMARY;LANGUAGE=de:Haircut\nLOCATION:Salon\\, Hauptstr. 5\nBEGIN:VALARM\nTRIGGER:-PT30M\n"
-                   "DESCRIPTION:Haircut\nEND:VALARM\n"},
+        RetypeCase{
+            "TimeOnly", kTimed, "14:00 Haircut", "14:30 Haircut",
+            "UID:h\nDTSTART;TZID=Europe/Berlin:20260512T153000\nDTEND;TZID=Europe/Berlin:20260512T161500\n"
+            "SUMMARY;LANGUAGE=de:Haircut\nLOCATION:Salon\\, Hauptstr. 5\nBEGIN:VALARM\nTRIGGER:-PT30M\n"
+            "DESCRIPTION:Haircut\nEND:VALARM\n"},
         RetypeCase{"TimeMovedPastMidnight", kTimed, "15:00 Haircut", "23:50 Haircut", std::nullopt},
         RetypeCase{"TimeTypedAway", kTimed, "15:00 Haircut", "Haircut", std::nullopt},
-        RetypeCase{"AllDayWithoutSummary", "DTSTART;VALUE=DATE:20260302\nDESCRIPTION:Notes\n", "Notes", "Bins out",
-                   "DTSTART;VALUE=DATE:20260302\nSUMMARY:Bins out\nDESCRIPTION:Notes\n"},
+        RetypeCase{"AllDayWithoutSummary", "DTSTART;VALUE=DATE:20260302\nDESCRIPTION:Notes\n", "Notes",
+                   "Bins out", "DTSTART;VALUE=DATE:20260302\nSUMMARY:Bins out\nDESCRIPTION:Notes\n"},
         RetypeCase{"MovedSeriesWithExceptions",
-                   "DTSTART:20260512T150000\nRRULE:FREQ=WEEKLY\nEXDATE:20260519T150000\nSUMMARY:Gym\n", "15:00 Gym",
-                   "16:00 Gym", std::nullopt},
+                   "DTSTART:20260512T150000\nRRULE:FREQ=WEEKLY\nEXDATE:20260519T150000\nSUMMARY:Gym\n",
+                   "15:00 Gym", "16:00 Gym", std::nullopt},
         RetypeCase{"NothingRetyped", kTimed, "15:00 Haircut", "15:00 Haircut", std::nullopt}),
     [](const ::testing::TestParamInfo<RetypeCase>& info) { return std::string(info.param.name); });
 
 TEST(Retyped, ALongTitleIsFolded) {
   const std::string title(100, 'x');
-  const std::optional<std::string> edited = retyped(calendar("DTSTART;VALUE=DATE:20260302\nSUMMARY:Short\n"), "Short", title);
+  const std::optional<std::string> edited =
+      retyped(calendar("DTSTART;VALUE=DATE:20260302\nSUMMARY:Short\n"), "Short", title);
   ASSERT_TRUE(edited);
-  EXPECT_NE(edited->find("SUMMARY:" + title.substr(0, 67) + "\r\n " + title.substr(67) + "\r\n"), std::string::npos)
+  EXPECT_NE(edited->find("SUMMARY:" + title.substr(0, 67) + "\r\n " + title.substr(67) + "\r\n"),
+            std::string::npos)
       << *edited;
 }
 
@@ -144,8 +163,8 @@ TEST(OneTimeDate, IsTheDateOfAOneTimeLineOnly) {
   EXPECT_EQ(date->year, 2026);
   EXPECT_EQ(date->month, 3);
   EXPECT_EQ(date->day, 30);
-  for (const char* line : {"0002 WEEK Choir", "0015 MONT Rent", "1224 YEAR Eve", "1330 2026 No month", "0330 26 x",
-                           "xx0330 2026 Aside"}) {
+  for (const char* line : {"0002 WEEK Choir", "0015 MONT Rent", "1224 YEAR Eve", "1330 2026 No month",
+                           "0330 26 x", "xx0330 2026 Aside"}) {
     EXPECT_FALSE(oneTimeDate(line)) << line;
   }
 }

@@ -1,3 +1,5 @@
+#include "core/sync/mirror.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
-#include "core/sync/mirror.h"
 #include "core/sync/sync_state.h"
 #include "tests/core_sync/stand_in_codec.h"
 #include "tests/support/error_checks.h"
@@ -24,7 +25,6 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 using namespace sync_testing;
-
 
 constexpr const char* kDentist = "0315 1991 Dentist at 3";
 constexpr const char* kRent = "0015 MONT Pay the rent";
@@ -101,29 +101,58 @@ const std::string kRentEvent = kRentFile + ": " + kRent;
 INSTANTIATE_TEST_SUITE_P(
     Cases, MirrorChange,
     ::testing::Values(
-        ChangeCase{"LineAddedToTheFile", {kDentist, kSetAside, kRent, kChoir}, {}, {}, {kDentist, kSetAside, kRent, kChoir},
-                   {kDentistEvent, kRentEvent, eventFile(kChoir) + ": " + kChoir}, false},
-        ChangeCase{"LinePurgedFromTheFile", {kSetAside, kRent}, {}, {}, {kSetAside, kRent}, {kRentEvent}, false},
-        ChangeCase{"EventRemovedOnTheServer", kSynced, {kDentistFile}, {}, {kSetAside, kRent}, {kRentEvent}, true},
-        ChangeCase{"EventArrivedFromTheServer", kSynced, {}, {{"phone.ics", {"1224 YEAR Eve"}}},
-                   {kDentist, kSetAside, kRent, "1224 YEAR Eve"}, {kDentistEvent, kRentEvent, "phone.ics: 1224 YEAR Eve"},
+        ChangeCase{"LineAddedToTheFile",
+                   {kDentist, kSetAside, kRent, kChoir},
+                   {},
+                   {},
+                   {kDentist, kSetAside, kRent, kChoir},
+                   {kDentistEvent, kRentEvent, eventFile(kChoir) + ": " + kChoir},
                    false},
-        ChangeCase{"WeekdayEventGivesSeveralLinesOnce", kSynced, {}, {{"gym.ics", {"0001 WEEK Gym", "0003 WEEK Gym"}}},
+        ChangeCase{
+            "LinePurgedFromTheFile", {kSetAside, kRent}, {}, {}, {kSetAside, kRent}, {kRentEvent}, false},
+        ChangeCase{
+            "EventRemovedOnTheServer", kSynced, {kDentistFile}, {}, {kSetAside, kRent}, {kRentEvent}, true},
+        ChangeCase{"EventArrivedFromTheServer",
+                   kSynced,
+                   {},
+                   {{"phone.ics", {"1224 YEAR Eve"}}},
+                   {kDentist, kSetAside, kRent, "1224 YEAR Eve"},
+                   {kDentistEvent, kRentEvent, "phone.ics: 1224 YEAR Eve"},
+                   false},
+        ChangeCase{"WeekdayEventGivesSeveralLinesOnce",
+                   kSynced,
+                   {},
+                   {{"gym.ics", {"0001 WEEK Gym", "0003 WEEK Gym"}}},
                    {kDentist, kSetAside, kRent, "0001 WEEK Gym", "0003 WEEK Gym"},
-                   {kDentistEvent, kRentEvent, "gym.ics: 0001 WEEK Gym 0003 WEEK Gym"}, false},
+                   {kDentistEvent, kRentEvent, "gym.ics: 0001 WEEK Gym 0003 WEEK Gym"},
+                   false},
         // Two events saying the same reminder are two reminders: each has its line, so that
         // one of them deleted leaves the other's.
-        ChangeCase{"AnotherEventSayingALineTheFileHoldsGivesItsOwnCopy", kSynced, {}, {{"copy.ics", {kRent}}},
-                   {kDentist, kSetAside, kRent, kRent}, {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)},
+        ChangeCase{"AnotherEventSayingALineTheFileHoldsGivesItsOwnCopy",
+                   kSynced,
+                   {},
+                   {{"copy.ics", {kRent}}},
+                   {kDentist, kSetAside, kRent, kRent},
+                   {kDentistEvent, kRentEvent, "copy.ics: " + std::string(kRent)},
                    false},
-        ChangeCase{"LineRetypedInTheEditPass", {"0316 1991 Dentist at 4", kSetAside, kRent}, {}, {},
+        ChangeCase{"LineRetypedInTheEditPass",
                    {"0316 1991 Dentist at 4", kSetAside, kRent},
-                   {eventFile("0316 1991 Dentist at 4") + ": 0316 1991 Dentist at 4", kRentEvent}, false},
-        ChangeCase{"EventChangedOnTheServer", kSynced, {kDentistFile}, {{kDentistFile, {"0316 1991 Dentist at 4"}}},
-                   {kSetAside, kRent, "0316 1991 Dentist at 4"}, {kRentEvent, kDentistFile + ": 0316 1991 Dentist at 4"},
+                   {},
+                   {},
+                   {"0316 1991 Dentist at 4", kSetAside, kRent},
+                   {eventFile("0316 1991 Dentist at 4") + ": 0316 1991 Dentist at 4", kRentEvent},
+                   false},
+        ChangeCase{"EventChangedOnTheServer",
+                   kSynced,
+                   {kDentistFile},
+                   {{kDentistFile, {"0316 1991 Dentist at 4"}}},
+                   {kSetAside, kRent, "0316 1991 Dentist at 4"},
+                   {kRentEvent, kDentistFile + ": 0316 1991 Dentist at 4"},
                    true},
         // The same reminder changed on both sides since the last sync: both versions stay.
-        ChangeCase{"BothSidesChangedTheSameReminder", {"0317 1991 Dentist at 5", kSetAside, kRent}, {kDentistFile},
+        ChangeCase{"BothSidesChangedTheSameReminder",
+                   {"0317 1991 Dentist at 5", kSetAside, kRent},
+                   {kDentistFile},
                    {{kDentistFile, {"0316 1991 Dentist at 4"}}},
                    {"0317 1991 Dentist at 5", kSetAside, kRent, "0316 1991 Dentist at 4"},
                    {kRentEvent, kDentistFile + ": 0316 1991 Dentist at 4",
@@ -131,13 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         // An event replaced by another that says the same (a weekday taken out of a weekly
         // event elsewhere leaves the other weekdays as events of their own).
-        ChangeCase{"ReminderMovedToAnotherEventStaysInPlace", kSynced, {kDentistFile}, {{"moved.ics", {kDentist}}},
-                   kSynced, {kRentEvent, "moved.ics: " + std::string(kDentist)}, false},
-        ChangeCase{"PurgedHereAndRemovedThereAlike", {kSetAside, kRent}, {kDentistFile}, {}, {kSetAside, kRent}, {kRentEvent},
+        ChangeCase{"ReminderMovedToAnotherEventStaysInPlace",
+                   kSynced,
+                   {kDentistFile},
+                   {{"moved.ics", {kDentist}}},
+                   kSynced,
+                   {kRentEvent, "moved.ics: " + std::string(kDentist)},
                    false},
-        ChangeCase{"IdenticalLinesAreEventsOfTheirOwn", {kDentist, kSetAside, kRent, kDentist}, {}, {},
+        ChangeCase{"PurgedHereAndRemovedThereAlike",
+                   {kSetAside, kRent},
+                   {kDentistFile},
+                   {},
+                   {kSetAside, kRent},
+                   {kRentEvent},
+                   false},
+        ChangeCase{"IdenticalLinesAreEventsOfTheirOwn",
                    {kDentist, kSetAside, kRent, kDentist},
-                   {kDentistEvent, kRentEvent, eventFile(kDentist, 2) + ": " + kDentist}, false}),
+                   {},
+                   {},
+                   {kDentist, kSetAside, kRent, kDentist},
+                   {kDentistEvent, kRentEvent, eventFile(kDentist, 2) + ": " + kDentist},
+                   false}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Mirror, FirstSyncWithAFolderFullAlreadyMergesBothSides) {
@@ -249,7 +292,8 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
                         {{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}}};
   const std::string text = stateText(state);
   EXPECT_EQ(text,
-            "reminder sync state 2\nF pelmark 42 feed\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b c.ics\nN 2\n");
+            "reminder sync state 2\nF pelmark 42 feed\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b "
+            "c.ics\nN 2\n");
   const auto back = parseStateText(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(stateText(*back), text);
@@ -258,10 +302,12 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
   for (std::size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1)) {
     EXPECT_FALSE(parseStateText(text.substr(0, end + 1))) << text.substr(0, end + 1);
   }
-  for (const char* broken : {"", "reminder sync state 1", "reminder sync state 1\nL orphan\n",
-                             "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics",
-                             "reminder sync state 2\nE 12 a.ics\nN 2\n", "reminder sync state 2\nN 0\nE 1 a.ics\nN 1\n",
-                             "reminder sync state 2\nE 1 a.ics\nF pelmark 1 1\nN 1\n", "reminder sync state 2\nF pelmark x 1\nN 0\n"}) {
+  for (const char* broken :
+       {"", "reminder sync state 1", "reminder sync state 1\nL orphan\n",
+        "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics",
+        "reminder sync state 2\nE 12 a.ics\nN 2\n", "reminder sync state 2\nN 0\nE 1 a.ics\nN 1\n",
+        "reminder sync state 2\nE 1 a.ics\nF pelmark 1 1\nN 1\n",
+        "reminder sync state 2\nF pelmark x 1\nN 0\n"}) {
     EXPECT_FALSE(parseStateText(broken)) << broken;
   }
   // A state of the first version, written before fingerprints, is still read.

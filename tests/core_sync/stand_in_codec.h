@@ -37,7 +37,8 @@ inline std::string uidOf(std::string_view line, std::size_t copy) {
 inline CalendarCodec standInCodec() {
   CalendarCodec codec;
   codec.exportLine = [](std::string_view line, std::size_t copy) -> std::optional<EventFileText> {
-    if (line.size() < 10 || !std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) ||
+    if (line.size() < 10 ||
+        !std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) ||
         line[4] != ' ') {
       return std::nullopt;
     }
@@ -86,7 +87,9 @@ inline std::vector<std::string> folderEvents() {
   return events;
 }
 
-inline std::string eventFile(std::string_view line, std::size_t copy = 1) { return uidOf(line, copy) + ".ics"; }
+inline std::string eventFile(std::string_view line, std::size_t copy = 1) {
+  return uidOf(line, copy) + ".ics";
+}
 
 // The file "tolva" of "pelmark" mirrored with the folder "vdir", in the current directory.
 inline const SyncPlace kPlace{"tolva", "tolva.bak", "vdir", "pelmark"};

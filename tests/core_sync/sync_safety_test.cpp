@@ -57,9 +57,7 @@ struct RemovalCase {
   const char* reason;  // part of the refusal's message
 };
 
-void keepFirstLines(int count) {
-  writeFile("tolva", fileOf(std::vector<std::string>(reminders(count))));
-}
+void keepFirstLines(int count) { writeFile("tolva", fileOf(std::vector<std::string>(reminders(count)))); }
 
 void removeEventsOf(int first, int count) {
   const std::vector<std::string> lines = reminders(first + count);
@@ -107,11 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RemovalCase{"FileEmptiedToNoBytes", 3, [] { writeFile("tolva", ""); }, true, "tolva is empty"},
         // A program start that found no file made a new one with its first line.
-        RemovalCase{"FreshFileWithItsFirstLine", 3, [] { writeFile("tolva", fileOf({"1225 YEAR Christmas"})); }, true,
+        RemovalCase{"FreshFileWithItsFirstLine", 3,
+                    [] { writeFile("tolva", fileOf({"1225 YEAR Christmas"})); }, true,
                     "holds none of the 3 reminders"},
         RemovalCase{"UnrelatedFileFromAnotherFolder", 2,
-                    [] { writeFile("tolva", fileOf({"0301 2027 Other", "0302 2027 Lines"})); }, true,
-                    "it is a new file, or not the one that was synced"},
+                    [] {
+                      writeFile("tolva", fileOf({"0301 2027 Other", "0302 2027 Lines"}));
+                    },
+                    true, "it is a new file, or not the one that was synced"},
         RemovalCase{"TheOnlyReminderRemoved", 1, [] { writeFile("tolva", ""); }, true, "tolva is empty"},
         RemovalCase{"MostOfMoreThanTenRemovedFromTheFile", 12, [] { keepFirstLines(5); }, true,
                     "no longer holds 7 of the 12 reminders"},
@@ -132,7 +133,9 @@ class SyncSafety : public ::testing::Test {
 
 TEST_F(SyncSafety, APurgeOfThePastIsNoMassRemovalButLosingEverythingStillIs) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= 12; ++i) lines.push_back("03" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " 2026 Past " + std::to_string(i));
+  for (int i = 1; i <= 12; ++i)
+    lines.push_back("03" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " 2026 Past " +
+                    std::to_string(i));
   lines.push_back("0401 2026 Coming");
   lines.push_back("0402 2026 Coming too");
   writeFile("tolva", fileOf(lines));
@@ -271,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrittenModes,
                                            ModeCase{"FileForTheGroup", 0640, 022, 0640},
                                            ModeCase{"OpenFileUnderAStrictUmask", 0644, 077, 0600},
                                            ModeCase{"OpenFile", 0644, 022, 0644}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace pel

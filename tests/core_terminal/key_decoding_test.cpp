@@ -184,13 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Shift-F1 and Shift-Tab, and the codes terminfo gives Ctrl-Left and the like.
                       CursesCase{true, static_cast<std::uint32_t>(KEY_F(13)), special(0)},
                       CursesCase{true, KEY_BTAB, special(0)}, CursesCase{true, KEY_SRIGHT, special(0)},
-                      CursesCase{true, KEY_MAX + 20, special(0)},
-                      CursesCase{true, KEY_ENTER, enter()}, CursesCase{false, 10, enter()},
-                      CursesCase{false, 13, enter()}, CursesCase{true, KEY_BACKSPACE, backspace()},
-                      CursesCase{false, 127, backspace()}, CursesCase{false, 8, backspace()},
-                      CursesCase{true, KEY_RESIZE, std::nullopt}, CursesCase{true, KEY_B2, special(0)},
-                      CursesCase{false, 27, escape()}, CursesCase{false, 'q', "q"},
-                      CursesCase{false, 0xe9, "\xc3\xa9"}, CursesCase{false, 0x1f600, "\xf0\x9f\x98\x80"},
+                      CursesCase{true, KEY_MAX + 20, special(0)}, CursesCase{true, KEY_ENTER, enter()},
+                      CursesCase{false, 10, enter()}, CursesCase{false, 13, enter()},
+                      CursesCase{true, KEY_BACKSPACE, backspace()}, CursesCase{false, 127, backspace()},
+                      CursesCase{false, 8, backspace()}, CursesCase{true, KEY_RESIZE, std::nullopt},
+                      CursesCase{true, KEY_B2, special(0)}, CursesCase{false, 27, escape()},
+                      CursesCase{false, 'q', "q"}, CursesCase{false, 0xe9, "\xc3\xa9"},
+                      CursesCase{false, 0x1f600, "\xf0\x9f\x98\x80"},
                       CursesCase{false, 0xd800, std::nullopt}));
 
 }  // namespace

@@ -168,8 +168,12 @@ TEST(ShownSafely, WritesOutEveryControlCharacterAndKeepsTheLetters) {
       {"plain text", "plain text"},
       {"\x1B]0;owned\x07title", "^[]0;owned^Gtitle"},
       {std::string_view("nul\0tab\tdel\x7F", 12), "nul^@tab^Idel^?"},
-      {"C1 \xC2\x9B" "31m red \xC2\x85", "C1 \\u009b31m red \\u0085"},
-      {"8-bit CSI \x9B" "2J", "8-bit CSI \\x9b2J"},
+      {"C1 \xC2\x9B"
+       "31m red \xC2\x85",
+       "C1 \\u009b31m red \\u0085"},
+      {"8-bit CSI \x9B"
+       "2J",
+       "8-bit CSI \\x9b2J"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x84", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x84"},
       {"Caf\x82 \xA0\xFF", "Caf\\x82 \xA0\xFF"},  // stray bytes beyond the C1 range stay
       {"cut \xC2", "cut \xC2"},

@@ -309,8 +309,8 @@ TEST_F(PelmarkTerminal, DaysBetweenTwoDates) {
 // key does, and none steps the month.
 TEST_F(PelmarkTerminal, KeysNoCommandTakesStillEmptyTheMessageArea) {
   startPelmark();
-  for (const char* key : {"F11", "F12", "S-F1", "S-F5", "C-F1", "BTab", "C-Left", "C-Right", "C-Up", "S-Right",
-                          "M-Left", "M-Right", "M-Up"}) {
+  for (const char* key : {"F11", "F12", "S-F1", "S-F5", "C-F1", "BTab", "C-Left", "C-Right", "C-Up",
+                          "S-Right", "M-Left", "M-Right", "M-Up"}) {
     SCOPED_TRACE(key);
     terminal().press("F");
     waitForRow(16, "day calculated for  15 - Mar - 2026");

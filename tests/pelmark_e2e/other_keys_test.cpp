@@ -23,10 +23,10 @@ std::vector<std::string> rowsOf(const std::string& screen) {
 
 TEST(OtherKeys, EmptyTheMessageAreaAndStepNoMonth) {
   const std::pair<std::string, std::string> keys[] = {
-      {"F11", "\x1b[23~"},       {"F12", "\x1b[24~"},       {"Shift-F1", "\x1b[1;2P"},
-      {"Shift-F5", "\x1b[15;2~"}, {"Ctrl-F1", "\x1b[1;5P"},  {"Shift-Tab", "\x1b[Z"},
-      {"Ctrl-Left", "\x1b[1;5D"}, {"Ctrl-Right", "\x1b[1;5C"}, {"Ctrl-Up", "\x1b[1;5A"},
-      {"Shift-Right", "\x1b[1;2C"}, {"Alt-Left", "\x1b[1;3D"}, {"Alt-Right", "\x1b[1;3C"},
+      {"F11", "\x1b[23~"},          {"F12", "\x1b[24~"},         {"Shift-F1", "\x1b[1;2P"},
+      {"Shift-F5", "\x1b[15;2~"},   {"Ctrl-F1", "\x1b[1;5P"},    {"Shift-Tab", "\x1b[Z"},
+      {"Ctrl-Left", "\x1b[1;5D"},   {"Ctrl-Right", "\x1b[1;5C"}, {"Ctrl-Up", "\x1b[1;5A"},
+      {"Shift-Right", "\x1b[1;2C"}, {"Alt-Left", "\x1b[1;3D"},   {"Alt-Right", "\x1b[1;3C"},
       {"Alt-Up", "\x1b[1;3A"},
   };
   TempDir dir;

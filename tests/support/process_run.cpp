@@ -128,8 +128,9 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   if (!run.preload.empty()) {
     std::string libraries;
     for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
-    const auto preload = std::find_if(clock.begin(), clock.end(),
-                                      [](const std::string& setting) { return setting.starts_with("LD_PRELOAD="); });
+    const auto preload = std::find_if(clock.begin(), clock.end(), [](const std::string& setting) {
+      return setting.starts_with("LD_PRELOAD=");
+    });
     if (preload != clock.end()) {
       *preload += ":" + libraries;
     } else {
@@ -139,10 +140,10 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   settings.insert(settings.end(), clock.begin(), clock.end());
   start += " env -u PELMARK_FILE -u TAVRIN_FILE";
   for (const std::string& setting : settings) start += " " + quoted(setting);
-  const std::string output = run.outputTo.empty() ? " > " + quoted((control / "out").string())
-                                                  : " >> " + quoted(run.outputTo);
-  const std::string errors = run.errorsTo.empty() ? " 2> " + quoted((control / "err").string())
-                                                  : " 2>> " + quoted(run.errorsTo);
+  const std::string output =
+      run.outputTo.empty() ? " > " + quoted((control / "out").string()) : " >> " + quoted(run.outputTo);
+  const std::string errors =
+      run.errorsTo.empty() ? " 2> " + quoted((control / "err").string()) : " 2>> " + quoted(run.errorsTo);
   const std::string script = start + " " + quoted(program.string()) + " \"$@\" < " +
                              quoted((control / "keys").string()) + output + errors + "; echo $? > " +
                              quoted((control / "status").string());
@@ -262,7 +263,8 @@ struct SuiteClock {
   SuiteClock() {
     const char* preload = std::getenv("LD_PRELOAD");
     if (preload == nullptr || std::string_view(preload).find("libfaketime") == std::string_view::npos) return;
-    for (const char* name : {"LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC"}) {
+    for (const char* name :
+         {"LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC"}) {
       if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
     }
     // Set up by the first process of the suite for its children; a program of its own makes
@@ -293,7 +295,8 @@ std::vector<std::string> onFixedDay(const std::string& date) {
   return words;
 }
 
-std::vector<std::string> builtProgramCommand(const std::string& name, const std::vector<std::string>& arguments,
+std::vector<std::string> builtProgramCommand(const std::string& name,
+                                             const std::vector<std::string>& arguments,
                                              const std::string& today) {
   std::vector<std::string> words;
   if (const std::vector<std::string> clock = clockSettings(today); !clock.empty()) {

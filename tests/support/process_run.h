@@ -46,7 +46,8 @@ inline constexpr const char* kRealClock = "";
 
 // The words that run the built program `name` (see programPath) with `arguments` on `today`
 // (kRealClock: on the clock the tests themselves run on), for a command line or a script.
-std::vector<std::string> builtProgramCommand(const std::string& name, const std::vector<std::string>& arguments = {},
+std::vector<std::string> builtProgramCommand(const std::string& name,
+                                             const std::vector<std::string>& arguments = {},
                                              const std::string& today = kFixedToday);
 // A folder `folder` made to hold the built programs as a script that calls them expects to
 // find them (pelmark-sync runs the pelmark or tavrin beside it): pelmark-sync copied, and

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         Mishap{"FileMadeAnew", [](const Machine& a) { writeReminders(a, "1225 YEAR Christmas\r\n"); },
                "holds none of the 4 reminders"},
         Mishap{"FileFromAnotherFolder",
-               [](const Machine& a) { writeReminders(a, "0101 2027 Other\r\n0202 2027 Lines\r\n0303 2027 Here\r\n"); },
+               [](const Machine& a) {
+                 writeReminders(a, "0101 2027 Other\r\n0202 2027 Lines\r\n0303 2027 Here\r\n");
+               },
                "not the one that was synced"},
         Mishap{"FolderWiped",
                [](const Machine& a) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <map>
-#include <set>
-#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,8 @@ using testing::readFile;
 using testing::TempDir;
 
 std::string calendarOf(const std::string& body) {
-  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Maker//Calendar 17.2//EN\r\n" + body + "END:VCALENDAR\r\n";
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Maker//Calendar 17.2//EN\r\n" + body +
+         "END:VCALENDAR\r\n";
 }
 
 const std::string kBerlin =
@@ -173,9 +174,9 @@ TEST_F(PhoneEvents, StayAsThePhoneWroteThemWhateverTheLaptopChanges) {
   // does: only that changes, in the phone's own events.
   const int shown = std::stoi(haircut[0].substr(10, 2)) * 60 + std::stoi(haircut[0].substr(13, 2)) + 30;
   ASSERT_LT(shown, 24 * 60);
-  const std::string later = haircut[0].substr(0, 10) + (shown / 60 < 10 ? "0" : "") + std::to_string(shown / 60) +
-                            ":" + (shown % 60 < 10 ? "0" : "") + std::to_string(shown % 60) +
-                            " Haircut and beard @ Salon Lindner, Hauptstr. 5";
+  const std::string later = haircut[0].substr(0, 10) + (shown / 60 < 10 ? "0" : "") +
+                            std::to_string(shown / 60) + ":" + (shown % 60 < 10 ? "0" : "") +
+                            std::to_string(shown % 60) + " Haircut and beard @ Salon Lindner, Hauptstr. 5";
   std::string content;
   for (const std::string& line : laptop_->lines()) {
     if (line != "0330 2026 Bins out") content += (line == haircut[0] ? later : line) + "\r\n";
@@ -186,7 +187,8 @@ TEST_F(PhoneEvents, StayAsThePhoneWroteThemWhateverTheLaptopChanges) {
   laptop_->sync();
 
   // On the laptop, the event's own text with one line more, or three lines retyped.
-  EXPECT_EQ(lineChanges(binsBefore, onLaptop(kBinsUid)), (std::vector<std::string>{"+EXDATE;VALUE=DATE:20260330"}));
+  EXPECT_EQ(lineChanges(binsBefore, onLaptop(kBinsUid)),
+            (std::vector<std::string>{"+EXDATE;VALUE=DATE:20260330"}));
   const std::vector<std::string> retyped = {"-DTEND;TZID=Europe/Berlin:20260512T154500",
                                             "-DTSTART;TZID=Europe/Berlin:20260512T150000",
                                             "-SUMMARY:Haircut",

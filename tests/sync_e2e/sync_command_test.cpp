@@ -4,8 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
@@ -77,7 +77,8 @@ TEST_F(SyncCommand, WhatCannotRunEndsWithItsReasonAndStatusTwo) {
 }
 
 // The program on a fixed day, with a file size limit when one is given.
-PipedRun syncRun(const std::vector<std::string>& arguments, std::optional<long> fileSizeLimit = std::nullopt) {
+PipedRun syncRun(const std::vector<std::string>& arguments,
+                 std::optional<long> fileSizeLimit = std::nullopt) {
   PipedProgram run;
   run.program = programPath("pelmark");
   run.arguments = arguments;
@@ -102,9 +103,10 @@ TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
   const PipedRun refused = syncRun({"--sync", "calendar"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
-  EXPECT_TRUE(holds(refused.errors, "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
-                                    "If their events are to go from calendar (and so from the server) too, run the "
-                                    "sync again with --force-delete"))
+  EXPECT_TRUE(holds(refused.errors,
+                    "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
+                    "If their events are to go from calendar (and so from the server) too, run the "
+                    "sync again with --force-delete"))
       << refused.errors;
   EXPECT_EQ(eventFiles("calendar"), 2u);
 
@@ -149,9 +151,10 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
 
   const PipedRun synced = syncRun({"--sync", "calendar"});
   EXPECT_EQ(synced.status, 0) << synced.errors;
-  EXPECT_TRUE(holds(synced.output, "Kept: " + choir.filename().string() +
-                                       ": 0002 WEEK Choir, at 8 keeps recurring; the event now leaves out some of "
-                                       "its days, which the line cannot say\n"))
+  EXPECT_TRUE(
+      holds(synced.output, "Kept: " + choir.filename().string() +
+                               ": 0002 WEEK Choir, at 8 keeps recurring; the event now leaves out some of "
+                               "its days, which the line cannot say\n"))
       << synced.output;
   EXPECT_EQ(readFile("tolva"), "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
   EXPECT_EQ(readFile(choir), text);
@@ -199,8 +202,8 @@ TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromTh
   writeFile("tolva", "0401 2027 Rent\r\n0315 2027 Dentist at 4 @ Dr. Weiss\r\n");
   const PipedRun retyped = syncRun({"--sync", "calendar"});
   EXPECT_EQ(retyped.status, 0) << retyped.errors;
-  EXPECT_TRUE(holds(retyped.output,
-                    "Changed in calendar: " + dentist.filename().string() + "  0315 2027 Dentist at 4 @ Dr. Weiss"))
+  EXPECT_TRUE(holds(retyped.output, "Changed in calendar: " + dentist.filename().string() +
+                                        "  0315 2027 Dentist at 4 @ Dr. Weiss"))
       << retyped.output;
   std::string expected = text;
   expected.replace(expected.find("SUMMARY:Dentist"), 15, "SUMMARY:Dentist at 4");

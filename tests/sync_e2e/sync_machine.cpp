@@ -18,27 +18,33 @@ Machine::Machine(const fs::path& home, const std::string& serverUrl) : home_(hom
   writeFile(home_ / "tolva", "");
   writeFile(home_ / "vdirsyncer.conf",
             "[general]\n"
-            "status_path = \"" + (home_ / "status").string() + "/\"\n\n"
-            "[pair reminders]\n"
-            "a = \"reminders_local\"\n"
-            "b = \"reminders_server\"\n"
-            "collections = [\"tolva\"]\n\n"
-            "[storage reminders_local]\n"
-            "type = \"filesystem\"\n"
-            "path = \"" + (home_ / "calendars").string() + "/\"\n"
-            "fileext = \".ics\"\n\n"
-            "[storage reminders_server]\n"
-            "type = \"caldav\"\n"
-            "url = \"" + serverUrl + "\"\n"
-            "username = \"me\"\n"
-            "password = \"unused\"\n");
+            "status_path = \"" +
+                (home_ / "status").string() +
+                "/\"\n\n"
+                "[pair reminders]\n"
+                "a = \"reminders_local\"\n"
+                "b = \"reminders_server\"\n"
+                "collections = [\"tolva\"]\n\n"
+                "[storage reminders_local]\n"
+                "type = \"filesystem\"\n"
+                "path = \"" +
+                (home_ / "calendars").string() +
+                "/\"\n"
+                "fileext = \".ics\"\n\n"
+                "[storage reminders_server]\n"
+                "type = \"caldav\"\n"
+                "url = \"" +
+                serverUrl +
+                "\"\n"
+                "username = \"me\"\n"
+                "password = \"unused\"\n");
 }
 
 ToolRun Machine::run(const std::string& command) const {
   return runTool({"/bin/sh", "-c",
-                  "cd " + quoted(home_.string()) + " && VDIRSYNCER_CONFIG=" +
-                      quoted((home_ / "vdirsyncer.conf").string()) + " && export VDIRSYNCER_CONFIG && " + command +
-                      " 2>&1"});
+                  "cd " + quoted(home_.string()) +
+                      " && VDIRSYNCER_CONFIG=" + quoted((home_ / "vdirsyncer.conf").string()) +
+                      " && export VDIRSYNCER_CONFIG && " + command + " 2>&1"});
 }
 
 void Machine::discover() const {
@@ -75,14 +81,15 @@ long Machine::count(const std::string& line) const {
 
 void Machine::runPelmark(const std::string& keys) const {
   writeFile(home_ / "keys", keys);
-  const ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " + builtProgramScript("pelmark", {}, today_) +
-                              " < keys > /dev/null");
+  const ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " +
+                              builtProgramScript("pelmark", {}, today_) + " < keys > /dev/null");
   ASSERT_EQ(outcome.status, 0) << outcome.output;
 }
 
 void TwoMachinesTest::SetUp() {
   if (const std::string missing = missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
-  if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+  if (!ical::icalendarSupported())
+    GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
   server_.emplace(dir_.path() / "server");
   ASSERT_TRUE(server_->running());
   a_.emplace(dir_.path() / "A", server_->url());

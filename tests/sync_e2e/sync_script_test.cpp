@@ -22,24 +22,27 @@ std::string configFor(const fs::path& calendars, const std::string& url) {
   return "[general]\nstatus_path = \"" + (calendars.parent_path() / "status").string() +
          "/\"\n\n"
          "[pair reminders]\na = \"local\"\nb = \"server\"\ncollections = [\"tolva\"]\n\n"
-         "[storage local]\ntype = \"filesystem\"\npath = \"" + calendars.string() +
+         "[storage local]\ntype = \"filesystem\"\npath = \"" +
+         calendars.string() +
          "/\"\nfileext = \".ics\"\n\n"
-         "[storage server]\ntype = \"caldav\"\nurl = \"" + url + "\"\nusername = \"me\"\npassword = \"unused\"\n";
+         "[storage server]\ntype = \"caldav\"\nurl = \"" +
+         url + "\"\nusername = \"me\"\npassword = \"unused\"\n";
 }
 
 // pelmark-sync with `arguments`, in the current directory, the programs on a fixed day.
 ToolRun syncScript(const std::string& arguments) {
   const std::filesystem::path programs = fixedDayProgramFolder(std::filesystem::current_path() / ".programs");
   return runTool({"/bin/sh", "-c",
-                  "VDIRSYNCER_CONFIG=vdirsyncer.conf exec timeout 120 " + quoted((programs / "pelmark-sync").string()) +
-                      " " + arguments + " 2>&1"});
+                  "VDIRSYNCER_CONFIG=vdirsyncer.conf exec timeout 120 " +
+                      quoted((programs / "pelmark-sync").string()) + " " + arguments + " 2>&1"});
 }
 
 class SyncScript : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = missingSyncTools(); !missing.empty()) GTEST_SKIP() << missing;
-    if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
+    if (!ical::icalendarSupported())
+      GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
     fs::create_directories("calendars/tolva");
     writeFile("tolva", "0315 2027 Dentist\r\n");
     writeFile("things", "0315 2027 Dentist\r\n");
@@ -52,8 +55,10 @@ TEST_F(SyncScript, AFolderNoPairSyncsIsRefusedBeforeAnythingRuns) {
   for (const char* folder : {"calendars/things", "elsewhere/tolva", "calendars"}) {
     const ToolRun outcome = syncScript(std::string("--tavrin ") + folder);
     EXPECT_EQ(outcome.status, 4) << folder << ": " << outcome.output;
-    EXPECT_TRUE(holds(outcome.output, std::string("pelmark-sync: no vdirsyncer pair in vdirsyncer.conf syncs the "
-                                                  "folder ") + folder + "; nothing was synced"))
+    EXPECT_TRUE(
+        holds(outcome.output, std::string("pelmark-sync: no vdirsyncer pair in vdirsyncer.conf syncs the "
+                                          "folder ") +
+                                  folder + "; nothing was synced"))
         << outcome.output;
     EXPECT_FALSE(fs::exists(fs::path(folder) / ".things.sync")) << folder;
   }

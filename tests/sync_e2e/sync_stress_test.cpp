@@ -42,16 +42,18 @@ std::string eventText(const std::string& uid, const std::string& summary) {
 // tests' fixed day: every one-time line here falls on 1 January 2027, after it, so a purge
 // offers nothing and only rewrites the file, and no line added on 25 December is due then.
 std::future<testing::ToolRun> loopOfPelmark(int rounds, const std::string& keysWithN) {
-  const std::string script = "i=0; while [ $i -lt " + std::to_string(rounds) + " ]; do i=$((i+1)); printf " +
-                             quoted(keysWithN) + " $i | timeout 60 " + testing::builtProgramScript("pelmark") +
-                             " > /dev/null 2> errors.$$ || { echo \"round $i: status $?\"; cat errors.$$; }; done; rm -f errors.$$";
+  const std::string script =
+      "i=0; while [ $i -lt " + std::to_string(rounds) + " ]; do i=$((i+1)); printf " + quoted(keysWithN) +
+      " $i | timeout 60 " + testing::builtProgramScript("pelmark") +
+      " > /dev/null 2> errors.$$ || { echo \"round $i: status $?\"; cat errors.$$; }; done; rm -f errors.$$";
   return std::async(std::launch::async, [script] { return testing::runTool({"/bin/sh", "-c", script}); });
 }
 
 // One sync of "tolva" with "calendar", on the same fixed day as the other runs.
 testing::ToolRun syncOnFixedDay() {
   std::vector<std::string> words = {"timeout", "60"};
-  for (const std::string& word : testing::builtProgramCommand("pelmark", {"--sync", "calendar"})) words.push_back(word);
+  for (const std::string& word : testing::builtProgramCommand("pelmark", {"--sync", "calendar"}))
+    words.push_back(word);
   return testing::runTool(words);
 }
 
