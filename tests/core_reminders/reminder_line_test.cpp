@@ -110,12 +110,6 @@ TEST(KindCode, IsOneOfTheFourUpperCaseCodesExactly) {
   for (const Case& c : cases) EXPECT_EQ(isKindCode(c.field), c.code) << c.field;
 }
 
-}  // namespace
-}  // namespace pel::reminder
-
-namespace pel::reminder {
-namespace {
-
 TEST(ParseRecord, ReadsTheKindTheKeyTheYearAndWhereTheTextStarts) {
   struct Case {
     std::string_view line;
