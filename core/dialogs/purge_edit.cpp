@@ -1,7 +1,6 @@
 #include "core/dialogs/purge_edit.h"
 
 #include <cstddef>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "core/files/text_file.h"
+#include "core/concurrency/background_task.h"
 #include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
@@ -121,16 +121,15 @@ class PurgeEditRoutine {
     std::optional<std::string> backupFailure;
     {
       const FileLock steady(book_.program.fileName);
-      auto copying = std::async(std::launch::async, [this]() -> std::optional<std::string> {
+      concurrency::BackgroundTask copying([this, &backupFailure] {
         try {
           backup_ = std::make_unique<BackupInProgress>(book_.program.fileName, book_.program.backupFileName);
         } catch (const RuntimeError& failure) {
-          return failure.what();
+          backupFailure = failure.what();
         }
-        return std::nullopt;
       });
       lines.emplace(LineList::load(book_.program.fileName));
-      backupFailure = copying.get();
+      copying.wait();
     }
     if (backupFailure) tellBackupFailed(*backupFailure);
     return std::move(*lines);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/concurrency/background_task.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
 #include "core/files/text_file.h"
@@ -82,7 +83,7 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
     if (::fchmod(state_->temporary->fd(), status.st_mode & 07777) != 0) throwSystemError(errno, backupPath);
   }
   // The flush to disk, the longest part, goes on while the program does other things.
-  finishing_ = std::async(std::launch::async, [state = state_.get()] {
+  finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
     if (::fsync(state->temporary->fd()) != 0) throwSystemError(errno, state->backupPath);
     state->temporary->close(state->backupPath);
     state->temporary->renameTo(state->backupPath, state->backupPath);
@@ -90,14 +91,12 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
   });
 }
 
-BackupInProgress::~BackupInProgress() {
-  if (finishing_.valid()) finishing_.wait();
-}
+BackupInProgress::~BackupInProgress() = default;
 
 void BackupInProgress::finish() {
-  if (!finishing_.valid()) return;
+  if (!finishing_) return;
   try {
-    finishing_.get();
+    finishing_->wait();
   } catch (...) {
     state_.reset();  // the temporary file goes
     throw;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +18,10 @@ struct stat;
 // Failures raise RuntimeError with the file name and the system's reason (53 for a missing
 // file opened for reading).
 namespace pel {
+
+namespace concurrency {
+class BackgroundTask;
+}
 
 class TextFileReader {
  public:
@@ -162,7 +165,7 @@ class BackupInProgress {
  private:
   struct State;
   std::unique_ptr<State> state_;
-  std::future<void> finishing_;
+  std::unique_ptr<concurrency::BackgroundTask> finishing_;
 };
 // As backUpFile, for bytes already read: what the purge uses, so that the backup holds exactly
 // what its walk started from. `mode` is the file's permission bits.
