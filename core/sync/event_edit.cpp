@@ -1,5 +1,7 @@
 #include "core/sync/event_edit.h"
 
+#include "core/reminders/reminder_line.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -193,11 +195,15 @@ std::string replaced(std::string_view calendar, std::vector<Replacement> changes
 }  // namespace
 
 std::optional<LineDate> oneTimeDate(std::string_view line) {
-  if (line.size() < 10 || line[4] != ' ' || (line.size() > 9 && line[9] != ' ') ||
-      !isDigits(line.substr(0, 4)) || !isDigits(line.substr(5, 4))) {
+  // Only the plain shape the writers give a dated line: four digits, a blank, four digits and
+  // a blank before the text.
+  if (line.size() < 10 || line[4] != ' ' || line[9] != ' ' || !isDigits(line.substr(0, 4)) ||
+      !isDigits(reminder::kindField(line))) {
     return std::nullopt;
   }
-  const LineDate date{number(line.substr(5, 4)), number(line.substr(0, 2)), number(line.substr(2, 2))};
+  const reminder::Record record = reminder::parseRecord(line);
+  const int key = static_cast<int>(record.key);
+  const LineDate date{static_cast<int>(record.year), key / 100, key % 100};
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return std::nullopt;
   return date;
 }
