@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "core/files/text_file.h"
 #include "core/concurrency/background_task.h"
 #include "core/errors/runtime_error.h"
+#include "core/files/text_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 

@@ -1,11 +1,10 @@
 #include "core/sync/event_edit.h"
 
-#include "core/reminders/reminder_line.h"
-
 #include <algorithm>
 #include <cstddef>
 
 #include "core/ical/ical_text.h"
+#include "core/reminders/reminder_line.h"
 
 namespace pel::event_edit {
 namespace {

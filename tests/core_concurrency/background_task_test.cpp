@@ -53,7 +53,9 @@ TEST(BackgroundTask, WithoutAThreadTheWorkIsDoneAtOnce) {
 
 TEST(BackgroundTask, AnUnwaitedTaskIsWaitedForAtItsEnd) {
   std::atomic<bool> done{false};
-  { BackgroundTask task([&done] { done = true; }); }
+  {
+    BackgroundTask task([&done] { done = true; });
+  }
   EXPECT_TRUE(done);
 }
 
