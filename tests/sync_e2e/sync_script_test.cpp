@@ -76,5 +76,29 @@ TEST_F(SyncScript, AFailedServerSyncHasItsOwnStatus) {
   EXPECT_TRUE(fs::exists("calendars/tolva/.tolva.sync"));
 }
 
+// The reminder file is the one the program would take: -f names another, and a missing one
+// stops the script before the server is asked, with the status of a sync that could not run
+// (the program's own status for it would read as "events not taken").
+TEST_F(SyncScript, TheReminderFileIsChosenAsTheProgramChoosesItAndAMissingOneStopsAll) {
+  writeFile("vdirsyncer.conf", configFor(dir.path() / "calendars", "http://127.0.0.1:9/"));
+  for (const char* arguments : {"-f gone calendars/tolva", "--tavrin --file gone calendars/tolva"}) {
+    const ToolRun missing = syncScript(arguments);
+    EXPECT_EQ(missing.status, 2) << arguments << ": " << missing.output;
+    EXPECT_TRUE(holds(missing.output, "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
+        << missing.output;
+    EXPECT_FALSE(holds(missing.output, "vdirsyncer")) << missing.output;
+    EXPECT_FALSE(fs::exists("gone"));
+  }
+  fs::remove("tolva");
+  EXPECT_EQ(syncScript("calendars/tolva").status, 2);
+  EXPECT_FALSE(fs::exists("tolva"));
+
+  // A chosen file that is there: its first step runs on it (the server then fails).
+  writeFile("mine", "0316 2027 Lunch\r\n");
+  const ToolRun chosen = syncScript("-f mine calendars/tolva");
+  EXPECT_EQ(chosen.status, 3) << chosen.output;
+  EXPECT_TRUE(fs::exists("calendars/tolva/.mine.sync"));
+}
+
 }  // namespace
 }  // namespace pel::testing
