@@ -151,10 +151,10 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
     }
   }
   if (jsonAsked && (exchange == nullptr || exchange->request != Request::agenda)) {
-    refuse("option '--json' is used with '--agenda'");
+    refuse("option '--json' goes only with '--agenda'");
   }
   if (forceDeleteAsked && (exchange == nullptr || exchange->request != Request::sync)) {
-    refuse("option '--force-delete' is used with '--sync'");
+    refuse("option '--force-delete' goes only with '--sync'");
   }
   if (request_ == Request::run && exchange != nullptr) {
     if (exchange->request != Request::agenda && arguments_.size() > 1) {
