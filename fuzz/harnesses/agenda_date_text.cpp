@@ -62,7 +62,7 @@ void writeAgendaFile(const CalendarDate& date) {
   lines.push_back("0000 DALY never shown");
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  pel::fuzz::writeBytes(pel::tavrinBook().fileName, content);
+  pel::fuzz::writeBytes(pel::tavrinBook().program.fileName, content);
 }
 
 void checkSummary(const CalendarDate& date, std::string_view input) {
