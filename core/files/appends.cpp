@@ -1,4 +1,6 @@
 // Appending lines under the writers' lock, and creating a missing file with its first line.
+#include "core/files/appends.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,6 @@
 // The backup copy of a reminder file, made before the purge changes anything.
+#include "core/files/backups.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

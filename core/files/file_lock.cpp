@@ -1,3 +1,5 @@
+#include "core/files/file_lock.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>

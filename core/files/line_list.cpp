@@ -1,3 +1,5 @@
+#include "core/files/line_list.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>

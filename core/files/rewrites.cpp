@@ -1,5 +1,7 @@
 // Replacing a reminder file's content whole: plain rewrites, the merging rewrite that keeps what
 // another writer added meanwhile, the check before a replacement, and set-aside copies.
+#include "core/files/rewrites.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

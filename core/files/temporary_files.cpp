@@ -1,3 +1,5 @@
+#include "core/files/temporary_files.h"
+
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
