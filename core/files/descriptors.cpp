@@ -112,15 +112,6 @@ void requireRegularFile(int fd, const std::string& path) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-int openForReading(const std::string& path) {
-  const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
-    throwSystemError(errno, path);
-  }
-  requireRegularFile(fd, path);
-  return fd;
-}
 
 Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -165,3 +156,17 @@ std::string resolveLinks(const std::string& path) {
 }
 
 }  // namespace pel::detail
+
+namespace pel::files {
+
+int openForReading(const std::string& path) {
+  const int fd = detail::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) throw RuntimeError(error_number::kFileNotFound, path);
+    throwSystemError(errno, path);
+  }
+  detail::requireRegularFile(fd, path);
+  return fd;
+}
+
+}  // namespace pel::files

@@ -15,6 +15,12 @@ std::string baseNameOf(const std::string& path);
 // "a named pipe", "a character device", ... for the messages that refuse such a file.
 std::string fileKindName(unsigned mode);
 
+// A descriptor for reading the whole file; a missing file is error 53, anything but a regular
+// file (a device, a named pipe, a folder) is refused with error 75 naming what it is, any other
+// failure a RuntimeError with the system's reason. The open never blocks: a named pipe without
+// a writer would otherwise hold the program in open() for good.
+int openForReading(const std::string& path);
+
 // A descriptor only read from, closed when the object goes: nothing was written through it,
 // so closing cannot lose anything and its result does not matter.
 class ReadDescriptor {

@@ -48,7 +48,7 @@ void removeTemporaryFilesOnSignal() noexcept {
   }
 }
 
-namespace detail {
+namespace files {
 
 void registerTemporaryFile(const std::string& path) {
   if (path.size() >= PATH_MAX) return;
@@ -71,18 +71,18 @@ void forgetTemporaryFile(const std::string& path) {
   }
 }
 
-}  // namespace detail
+}  // namespace files
 
-detail::EndingSignalsHeld::EndingSignalsHeld() {
+files::EndingSignalsHeld::EndingSignalsHeld() {
   sigset_t ending;
   sigemptyset(&ending);
   for (const int signalNumber : kEndingSignals) sigaddset(&ending, signalNumber);
   ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
 }
 
-detail::EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+files::EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
-detail::FileSizeSignalIgnored::FileSizeSignalIgnored() {
+files::FileSizeSignalIgnored::FileSizeSignalIgnored() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -93,11 +93,11 @@ detail::FileSizeSignalIgnored::FileSizeSignalIgnored() {
   }
 }
 
-detail::FileSizeSignalIgnored::~FileSizeSignalIgnored() {
+files::FileSizeSignalIgnored::~FileSizeSignalIgnored() {
   if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
 }
 
-detail::TemporaryFileGuard::TemporaryFileGuard() {
+files::TemporaryFileGuard::TemporaryFileGuard() {
   struct sigaction handler {};
   handler.sa_handler = removeTemporariesAndDie;
   sigemptyset(&handler.sa_mask);
@@ -111,7 +111,7 @@ detail::TemporaryFileGuard::TemporaryFileGuard() {
   }
 }
 
-detail::TemporaryFileGuard::~TemporaryFileGuard() {
+files::TemporaryFileGuard::~TemporaryFileGuard() {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);

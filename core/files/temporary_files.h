@@ -1,5 +1,9 @@
 #pragma once
 
+#include <signal.h>
+
+#include <string>
+
 namespace pel {
 
 // Removes the temporary files of the writes in progress, with async-signal-safe calls only:
@@ -8,3 +12,57 @@ namespace pel {
 void removeTemporaryFilesOnSignal() noexcept;
 
 }  // namespace pel
+
+// What a writer of a temporary file of its own (the export's new calendar) uses so that no
+// ending signal and no file size limit leaves that file behind, as the files module's own
+// writes do.
+namespace pel::files {
+
+// Temporary files that a signal ending the program must not leave behind: registered while
+// they exist, removed by removeTemporaryFilesOnSignal().
+void registerTemporaryFile(const std::string& path);
+void forgetTemporaryFile(const std::string& path);
+
+// Holds back the signals a TemporaryFileGuard handles for the object's life, so that a file
+// and its registration come into being together.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+// For the life of a write: a signal that would end the program (INT, TERM, HUP, USR1, ...) and
+// still has its default action first removes the registered temporary files, then ends it as
+// before.
+class TemporaryFileGuard {
+ public:
+  TemporaryFileGuard();
+  ~TemporaryFileGuard();
+  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+ private:
+  unsigned replaced_ = 0;
+};
+
+// For the life of a write: a file size limit (ulimit -f) then fails the write with EFBIG, which
+// is reported, instead of sending SIGXFSZ, whose default action ends the program with a
+// temporary file or half a line left behind. A disposition the program chose itself stays.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored();
+  ~FileSizeSignalIgnored();
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool restore_ = false;
+};
+
+}  // namespace pel::files

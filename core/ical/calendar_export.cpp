@@ -15,7 +15,7 @@
 #include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
-#include "core/files/detail.h"
+#include "core/files/descriptors.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
@@ -75,7 +75,7 @@ class LineReader {
  public:
   explicit LineReader(const std::string& path) : path_(path) {
     // Never waits in the open: a named pipe without a writer would hold it for good.
-    fd_ = pel::detail::openForReading(path);
+    fd_ = files::openForReading(path);
     struct stat status {};
     if (::fstat(fd_, &status) != 0) {
       const int reason = errno;

@@ -23,7 +23,7 @@ OutputFile::OutputFile(std::string target, unsigned widestMode) : target_(std::m
     mode &= status.st_mode;
   }
   // The file and its registration for removal on a signal come into being together.
-  const pel::detail::EndingSignalsHeld held;
+  const files::EndingSignalsHeld held;
   // The new file lies beside the target, so that the rename stays within one file system.
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temporary_ = target_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
@@ -31,7 +31,7 @@ OutputFile::OutputFile(std::string target, unsigned widestMode) : target_(std::m
     if (fd_ < 0 && errno != EEXIST) throwSystemError(errno, target_);
   }
   if (fd_ < 0) throwSystemError(EEXIST, temporary_);
-  pel::detail::registerTemporaryFile(temporary_);
+  files::registerTemporaryFile(temporary_);
 }
 
 OutputFile::~OutputFile() {
@@ -42,9 +42,9 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::removeTemporary() {
-  const pel::detail::EndingSignalsHeld held;
+  const files::EndingSignalsHeld held;
   ::unlink(temporary_.c_str());
-  pel::detail::forgetTemporaryFile(temporary_);
+  files::forgetTemporaryFile(temporary_);
 }
 
 void OutputFile::write(std::string_view data) { files::writeAll(fd_, data, target_); }
@@ -59,14 +59,14 @@ void OutputFile::commit() {
     removeTemporary();
     throwSystemError(reason, target_);
   }
-  const pel::detail::EndingSignalsHeld held;
+  const files::EndingSignalsHeld held;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int reason = errno;
     ::unlink(temporary_.c_str());
-    pel::detail::forgetTemporaryFile(temporary_);
+    files::forgetTemporaryFile(temporary_);
     throwSystemError(reason, target_);
   }
-  pel::detail::forgetTemporaryFile(temporary_);
+  files::forgetTemporaryFile(temporary_);
 }
 
 }  // namespace pel::ical::detail

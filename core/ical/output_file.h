@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/detail.h"
+#include "core/files/temporary_files.h"
 
 // A file written whole or not at all: the text goes to a new file beside the target (created
 // exclusively, never through a link) and is renamed over the target at commit(). Without
@@ -29,8 +29,8 @@ class OutputFile {
   void removeTemporary();
 
   // First of the members, so that they are there before the file and go after it.
-  pel::detail::TemporaryFileGuard removedOnSignal_;
-  pel::detail::FileSizeSignalIgnored sizeLimitReported_;
+  files::TemporaryFileGuard removedOnSignal_;
+  files::FileSizeSignalIgnored sizeLimitReported_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;

@@ -1,10 +1,10 @@
 #include "core/sync/sync_command.h"
 
 #include <chrono>
-#include <csignal>
 #include <ostream>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/temporary_files.h"
 #include "core/ical/ical_exchange.h"
 #include "core/sync/sync_plan.h"
 #include "core/text/text.h"
@@ -52,9 +52,9 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, const
     err << program.name << ": --sync: " << ical::icalendarProblem() << '\n';
     return ical::kExchangeFailed;
   }
-  // A file size limit then fails a write with EFBIG, reported as a full disk, instead of
-  // ending the sync halfway with a temporary file left in the folder.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // For the whole sync, a file size limit fails a write with EFBIG, reported as a full disk,
+  // instead of ending the sync halfway with a temporary file left in the folder.
+  const files::FileSizeSignalIgnored sizeLimitReported;
   const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder,
                         std::string(program.name)};
   try {
