@@ -26,8 +26,6 @@ std::string_view part(std::string_view line, std::size_t position,
   return line.substr(position - 1, count);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The numeric value of a four-character field. The daily displays judge every record of the
 // file by two of these, so the two shapes nearly every field has - four digits, or a text that
 // cannot start a number such as a kind code - are read directly; everything else (blanks, a
@@ -37,7 +35,7 @@ double fieldValue(std::string_view field) {
   if (!field.empty()) {
     const char first = field.front();
     const bool mayStartNumber =
-        isDigit(first) || first == ' ' || first == '+' || first == '-' || first == '.';
+        detail::isDigit(first) || first == ' ' || first == '+' || first == '-' || first == '.';
     if (!mayStartNumber) return 0.0;
   }
   return text::numericValue(field);

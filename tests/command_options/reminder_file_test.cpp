@@ -49,7 +49,6 @@ PipedRun runOn(const Program& program, const Choice& choice, std::vector<std::st
   run.arguments.insert(run.arguments.end(), modeWords.begin(), modeWords.end());
   run.environment = choice.environment;
   run.keys = std::move(keys);
-  run.today = "2026-03-15 12:00:00";
   run.patience = std::chrono::milliseconds(20000);
   return runPipedProgram(run);
 }

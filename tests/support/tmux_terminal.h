@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/captured_screen.h"
+#include "tests/support/process_run.h"
 
 namespace pel::testing {
 
@@ -19,7 +20,7 @@ std::string programPath(const std::string& name);
 struct TerminalProgram {
   std::string program;  // a path
   std::vector<std::string> arguments;
-  std::string today = "2026-03-15 12:00:00";
+  std::string today = kFixedToday;
   std::string shellSetup;  // e.g. "ulimit -f 4"
   int columns = 80;
   int rows = 25;

@@ -26,7 +26,7 @@ class Machine {
   // The folder vdirsyncer keeps in step with the server's calendar "tolva".
   std::filesystem::path events() const { return home_ / "calendars" / "tolva"; }
 
-  // The day the programs run on ("2026-03-15 12:00:00" unless changed), as onFixedDay takes it.
+  // The day the programs run on (the tests' fixed day unless changed), as onFixedDay takes it.
   void setToday(const std::string& today) { today_ = today; }
 
   // A shell command in the machine's folder with its own vdirsyncer configuration; its status
@@ -52,7 +52,7 @@ class Machine {
 
  private:
   std::filesystem::path home_;
-  std::string today_ = "2026-03-15 12:00:00";
+  std::string today_ = kFixedToday;
 };
 
 // Two machines A and B sharing one server, each discovered once; skipped where the sync's tools
