@@ -176,7 +176,7 @@ void DayIndex::answerKept() {
     start = record.end;
     std::size_t count = 0;
     for (const Listing& listing : rules_(text, days_[record.day])) {
-      tail_(listing.kind, listing.shown, reminder::shownText(line), tails);
+      tail_(listing.kind, listing.shown, reminder::shownTextView(line), tails);
       tailEnds.push_back(tails.size());
       ++count;
     }

@@ -99,6 +99,8 @@ bool isKindCode(std::string_view field) {
   return false;
 }
 
-std::string shownText(std::string_view line) { return std::string(part(line, kShownPosition)); }
+std::string shownText(std::string_view line) { return std::string(shownTextView(line)); }
+
+std::string_view shownTextView(std::string_view line) { return part(line, kShownPosition); }
 
 }  // namespace pel::reminder

@@ -46,6 +46,8 @@ double kindValue(std::string_view line);
 bool isKindCode(std::string_view field);
 // The line from character 10 on: the blank before the text, then the text.
 std::string shownText(std::string_view line);
+// The same, as a view that lies in `line`: for a reader that only passes it on.
+std::string_view shownTextView(std::string_view line);
 
 // What a reminder line says, read once: the one reading every scan, the agenda, the purge, the
 // export and the import share. Its kind, its date key (keyValue), its kind field as written
