@@ -275,6 +275,9 @@ std::string helpText(const CommandDescription& command) {
   std::string text;
   text += joined({"Usage: ", command.name, " [-f FILE] ", command.operands, "\n"});
   text += joined({"       ", command.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --edit\n"});
   text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
@@ -282,7 +285,18 @@ std::string helpText(const CommandDescription& command) {
   text +=
       joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
               "                       1) from DATE (default today), one line each\n"
-              "  --json               with --agenda: one JSON array instead of lines\n"
+              "  --json               with --agenda or --search: one JSON array instead of\n"
+              "                       lines\n"
+              "  --add=TEXT           add a reminder for DATE (default today), as the A\n"
+              "                       dialog writes it, and print the line\n"
+              "  --every=KIND         with --add: every day (pelmark only), week (DATE's\n"
+              "                       weekday), month (its day) or year (its month and day)\n"
+              "  --search=TEXT        list the reminders whose text holds TEXT (any case),\n"
+              "                       each with its next day from DATE (default today)\n"
+              "  --edit               edit ",
+              file,
+              " in $VISUAL or $EDITOR (else vi), after a\n"
+              "                       backup and under the writers' lock\n"
               "  --export-ics [FILE]  write ",
               file,
               " as iCalendar to FILE (standard output\n"
@@ -308,6 +322,10 @@ std::string helpText(const CommandDescription& command) {
               "  -h, --help           show this help and exit\n"
               "  --version            show the version and exit\n"
               "  --                   end of the options: what follows is the date\n"
+              "\n"
+              "DATE, for --agenda, --add and --search: 2027-01-20, 1/20/2027 (month first),\n"
+              "\"january 20, 2027\", today, tomorrow, yesterday, +N or -N days, or a\n"
+              "weekday (friday, fri: the next one, today included).\n"
               "\n"
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
