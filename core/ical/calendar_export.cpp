@@ -21,7 +21,7 @@
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/ical/output_file.h"
+#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -57,7 +57,7 @@ class CalendarSink {
 
  private:
   std::ostream& out_;
-  std::optional<detail::OutputFile> file_;
+  std::optional<files::OutputFile> file_;
 };
 
 // A stretch of whole lines of a file, holding its own bytes, with what the export works out

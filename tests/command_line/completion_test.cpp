@@ -37,6 +37,7 @@ TEST(Completion, OffersTheOptionsTheirValuesAndTheDateWords) {
       {{"tavrin", "--agenda", "tom"}, "tomorrow\n"},
       {{"pelmark", "--se"}, "--search=\n"},
       {{"pelmark", "--ed"}, "--edit\n"},
+      {{"pelmark", "--print=x.pdf", "--paper="}, "--paper=a4\n--paper=letter\n"},
       {{"pelmark-sync", "--t"}, "--tavrin\n"},
       {{"pelmark-sync", "--f"}, "--file\n--force-delete\n"},
   };
