@@ -52,12 +52,12 @@ void Machine::discover() const {
   ASSERT_EQ(outcome.status, 0) << outcome.output;
 }
 
-ToolRun Machine::trySync() const {
+ToolRun Machine::trySync(const std::string& arguments) const {
   // The script runs the pelmark beside it: there, one that runs on the machine's day. No
   // shell between gets faketime, which a shell would leave its state behind for.
   const std::filesystem::path programs = fixedDayProgramFolder(home_ / "bin", today_);
   return run("timeout " + std::to_string(kStepSeconds) + " " + quoted((programs / "pelmark-sync").string()) +
-             " calendars/tolva");
+             " " + arguments);
 }
 
 void Machine::sync() const {
