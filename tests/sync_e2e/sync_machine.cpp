@@ -24,7 +24,8 @@ Machine::Machine(const fs::path& home, const std::string& serverUrl) : home_(hom
                 "[pair reminders]\n"
                 "a = \"reminders_local\"\n"
                 "b = \"reminders_server\"\n"
-                "collections = [\"tolva\"]\n\n"
+                "collections = [\"tolva\"]\n"
+                "conflict_resolution = [\"command\", \"pelmark-sync\", \"--resolve-conflict\"]\n\n"
                 "[storage reminders_local]\n"
                 "type = \"filesystem\"\n"
                 "path = \"" +

@@ -337,5 +337,74 @@ TEST_F(ScriptOnTwoMachines, ForceDeleteReachesTheProgramsStepsAndVdirsyncers) {
   EXPECT_TRUE(a_->lines().empty());
 }
 
+// vdirsyncer's conflict resolution through the script: two sides of one event that differ in
+// the occurrences each took out (and in their books) become one, the same bytes in both files;
+// any other difference leaves both files as they were, with the reason.
+TEST_F(SyncScript, ResolvesAConflictOfExceptionsAndLeavesAnyOtherAlone) {
+  const auto event = [](const std::string& lines, const std::string& end = "\r\n",
+                        const std::string& title = "Bins out") {
+    std::string text =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Phone Maker//Calendar 17.2//EN\nBEGIN:VEVENT\n"
+        "UID:bins-1\n" +
+        lines + "SUMMARY:" + title +
+        "\nBEGIN:VALARM\nTRIGGER:-PT30M\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n";
+    std::string out;
+    for (const char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  const std::string start =
+      "DTSTAMP:20260301T101600Z\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n";
+  const std::string timed = "DTSTART;TZID=Europe/Berlin:20260302T070000\nRRULE:FREQ=WEEKLY\n";
+  const struct {
+    const char* what;
+    std::string a, b;
+    int status;
+    std::string merged;  // both files afterwards; "" when they stay as they were
+  } cases[] = {
+      {"an occurrence taken out on each side",
+       event("DTSTAMP:20260301T101600Z\nDTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260330\n"
+             "RRULE:FREQ=WEEKLY;INTERVAL=2\n"),
+       event("DTSTAMP:20260402T080000Z\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
+             "EXDATE;VALUE=DATE:20260413\nSEQUENCE:3\n"),
+       0,
+       event("DTSTAMP:20260402T080000Z\nDTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260330\n"
+             "RRULE:FREQ=WEEKLY;INTERVAL=2\nEXDATE;VALUE=DATE:20260413\nSEQUENCE:3\n")},
+      {"one side's exceptions among the other's", event(start + "EXDATE;VALUE=DATE:20260330\n"),
+       event(start + "EXDATE;VALUE=DATE:20260330,20260413\n"), 0,
+       event(start + "EXDATE;VALUE=DATE:20260330,20260413\n")},
+      {"timed occurrences, line feeds alone",
+       event(timed + "EXDATE;TZID=Europe/Berlin:20260309T070000\nEXDATE;TZID=Europe/Berlin:20260316T070000\n",
+             "\n"),
+       event(timed, "\n"), 0,
+       event("DTSTART;TZID=Europe/Berlin:20260302T070000\n"
+             "EXDATE;TZID=Europe/Berlin:20260309T070000,20260316T070000\nRRULE:FREQ=WEEKLY\n",
+             "\n")},
+      {"a title changed on one side", event(start + "EXDATE;VALUE=DATE:20260330\n"),
+       event(start, "\r\n", "Bins out early"), 1, ""},
+      {"a rule changed on one side", event(start),
+       event("DTSTAMP:20260301T101600Z\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=3\n"
+             "EXDATE;VALUE=DATE:20260330\n"),
+       1, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    writeFile("a.ics", row.a);
+    writeFile("b.ics", row.b);
+    const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
+    EXPECT_EQ(outcome.status, row.status) << outcome.output;
+    if (row.status == 0) {
+      EXPECT_EQ(outcome.output, "");
+      EXPECT_EQ(readFile("a.ics"), row.merged);
+      EXPECT_EQ(readFile("b.ics"), row.merged);
+    } else {
+      EXPECT_TRUE(
+          holds(outcome.output, "pelmark-sync: the event bins-1 \"Bins out\" was changed on both sides"))
+          << outcome.output;
+      EXPECT_EQ(readFile("a.ics"), row.a);
+      EXPECT_EQ(readFile("b.ics"), row.b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pel::testing
