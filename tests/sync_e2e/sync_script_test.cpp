@@ -99,8 +99,7 @@ TEST_F(SyncScript, TheReminderFileIsChosenAsTheProgramChoosesItAndAMissingOneSto
   for (const char* arguments : {"-f gone calendars/tolva", "--tavrin --file gone calendars/tolva"}) {
     const ToolRun missing = syncScript(arguments);
     EXPECT_EQ(missing.status, 2) << arguments << ": " << missing.output;
-    EXPECT_TRUE(holds(missing.output,
-                      "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
+    EXPECT_TRUE(holds(missing.output, "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
         << missing.output;
     EXPECT_FALSE(holds(missing.output, "vdirsyncer")) << missing.output;
     EXPECT_FALSE(fs::exists("gone"));
