@@ -39,6 +39,7 @@ TEST(Completion, OffersTheOptionsTheirValuesAndTheDateWords) {
       {{"pelmark", "--ed"}, "--edit\n"},
       {{"pelmark-sync", "--t"}, "--tavrin\n"},
       {{"pelmark-sync", "--f"}, "--file\n--force-delete\n"},
+      {{"pelmark-sync", "--v"}, "--verbose\n--version\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(offered(c.words), c.offered) << c.words.back();
 }
