@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -47,9 +46,10 @@ std::string dateOf(int week) {
   int month = 3;
   int day = 2 + 7 * week;
   while (day > monthDays[month - 1]) day -= monthDays[month++ - 1];
-  char text[16];
-  std::snprintf(text, sizeof text, "2026%02d%02d", month, day);
-  return text;
+  const auto twoDigits = [](int value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
+  };
+  return "2026" + twoDigits(month) + twoDigits(day);
 }
 
 std::string exdate(const std::set<int>& weeks) {
