@@ -61,8 +61,10 @@ _pelmark_sync() {
       return
       ;;
   esac
-  if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-f --file --tavrin --force-delete --help --version" -- "$cur"))
+  if [[ $cur == --file=* ]]; then
+    COMPREPLY=($(compgen -f -P "--file=" -- "${cur#--file=}"))
+  elif [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "-f --file --tavrin --force-delete -v --verbose -h --help --version" -- "$cur"))
   else
     COMPREPLY=($(compgen -d -- "$cur"))
   fi

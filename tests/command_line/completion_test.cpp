@@ -40,6 +40,7 @@ TEST(Completion, OffersTheOptionsTheirValuesAndTheDateWords) {
       {{"pelmark", "--print=x.pdf", "--paper="}, "--paper=a4\n--paper=letter\n"},
       {{"pelmark-sync", "--t"}, "--tavrin\n"},
       {{"pelmark-sync", "--f"}, "--file\n--force-delete\n"},
+      {{"pelmark-sync", "--v"}, "--verbose\n--version\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(offered(c.words), c.offered) << c.words.back();
 }
