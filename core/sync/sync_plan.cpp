@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -136,13 +138,20 @@ class Planner {
   }
 
   std::map<std::string, std::string>::const_iterator renamedFile(const SyncedEvent& event) {
-    for (auto file = folder_.begin(); file != folder_.end(); ++file) {
-      if (inState_.count(file->first) || renamedTo_.count(file->first)) continue;
-      if (eventContentHash(file->second) != event.contentHash) continue;
-      renamedTo_.insert(file->first);
-      return file;
+    if (!unknownByHash_) {
+      // Built once, at the first event missing under its name: the files the state does not
+      // know, by the hash of their bytes.
+      unknownByHash_.emplace();
+      for (auto file = folder_.begin(); file != folder_.end(); ++file) {
+        if (!inState_.count(file->first)) unknownByHash_->emplace(eventContentHash(file->second), file);
+      }
     }
-    return folder_.end();
+    const auto found = unknownByHash_->find(event.contentHash);
+    if (found == unknownByHash_->end()) return folder_.end();
+    const auto file = found->second;
+    unknownByHash_->erase(found);
+    renamedTo_.insert(file->first);
+    return file;
   }
 
   // An event the export did not write, or that another calendar changed since.
@@ -618,6 +627,9 @@ class Planner {
   std::set<std::string> known_;  // folder files the state accounted for
   std::set<std::string> inState_;                  // the file names of the last sync's events
   std::set<std::string> renamedTo_;                // files found to be events of the state under new names
+  // The files the state does not know, by the hash of their bytes, once an event is missing.
+  std::optional<std::multimap<std::uint64_t, std::map<std::string, std::string>::const_iterator>>
+      unknownByHash_;
   std::set<std::string> linesInState_;             // every line the last sync's events stood for
   std::map<std::string, std::string> uidHolders_;  // UID to the file that holds it
   std::vector<IncomingEvent> incoming_;

@@ -23,8 +23,8 @@ struct SyncedEvent {
   bool fromElsewhere = false;
   // Lines the event still gives that the file holds no more and is not to get back: a line
   // the user deleted that cannot be taken out of the event alone, or every line of a second
-  // file holding an event the folder has already. Already reported; told again only when the
-  // event changes.
+  // file holding an event the folder has already. Reported once, and not brought back while
+  // the event still gives them, also when another calendar changes the rest of it.
   std::vector<std::string> keptLines{};
   // The UIDs the file holds that its name does not tell (a file the folder's sync tool named),
   // so that no new event is given one of them.
