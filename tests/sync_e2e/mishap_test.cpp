@@ -57,7 +57,12 @@ TEST_P(OnOneMachine, IsRefusedThereAndReachesNoOtherMachine) {
   const testing::ToolRun refused = a.trySync();
   EXPECT_EQ(refused.status, 2) << refused.output;
   EXPECT_NE(refused.output.find(GetParam().reason), std::string::npos) << refused.output;
-  EXPECT_NE(refused.output.find("--force-delete"), std::string::npos) << refused.output;
+  // The exact commands that would carry it out, with the folder's whole path.
+  const std::string folder = fs::absolute(a.events()).lexically_normal().string();
+  EXPECT_NE(refused.output.find("run pelmark --sync " + folder +
+                                " --force-delete (or pelmark-sync --force-delete " + folder + ")"),
+            std::string::npos)
+      << refused.output;
 
   b.sync();
   EXPECT_EQ(sorted(b.lines()), sorted(kShared));
