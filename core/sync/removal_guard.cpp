@@ -21,7 +21,8 @@ std::string wholePath(const std::string& path) {
   if (path.starts_with('/')) return path;
   char here[PATH_MAX];
   if (::getcwd(here, sizeof here) == nullptr) return path;
-  const std::string_view relative = std::string_view(path).starts_with("./") ? path.substr(2) : path;
+  std::string_view relative = path;
+  if (relative.starts_with("./")) relative.remove_prefix(2);
   return std::string(here) + "/" + std::string(relative);
 }
 
