@@ -54,6 +54,7 @@ constexpr OpName kOpNames[] = {
     {Op::mirror, "mirror"},
     {Op::vdir, "vdir"},
     {Op::vdirCut, "vdirCut"},
+    {Op::ownNames, "ownNames"},
 };
 
 std::string hex(std::string_view bytes) {
@@ -288,7 +289,7 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
   const auto download = [&](const std::string& ident, const std::string& remoteName) {
     const Item& item = server_.at(remoteName);
     std::string name = local.count(ident) ? local.at(ident).first : remoteName;
-    if (!local.count(ident) && fs::exists(folder(machine) / name)) name = newName("download");
+    if (!local.count(ident) && (ownNames_ || fs::exists(folder(machine) / name))) name = newName("download");
     writeFile(folder(machine) / name, item.content);
     known[ident] = Known{name, eventContentHash(item.content), remoteName, item.etag};
   };
@@ -572,6 +573,9 @@ std::string World::apply(const Step& step) {
     case Op::vdirCut:
       runFolderSync(m, step.a % 4, false, problems);
       break;
+    case Op::ownNames:
+      ownNames_ = true;
+      break;
   }
   return problems + checkAlways();
 }
@@ -627,6 +631,16 @@ std::string World::checkState(int machine) const {
   std::map<std::string, std::string> files;
   for (const auto& [file, content] : folderFiles(machine))
     if (file.ends_with(".ics") && !file.starts_with('.')) files[file] = content;
+  // No two event files hold the same UID: the folder sync would refuse the folder.
+  std::map<std::string, std::string> uids;
+  for (const auto& [file, content] : files) {
+    const EventsRead read = codec_.readEvents(content);
+    if (!read.isCalendar || read.uids.empty()) continue;
+    const auto [other, fresh] = uids.emplace(read.uids.front(), file);
+    if (!fresh)
+      problems +=
+          "[duplicate UID] " + name + "'s sync left " + other->second + " and " + file + " with one UID\n";
+  }
   std::set<std::string> named;
   std::vector<std::string> stateLines;
   for (const SyncedEvent& event : state->events) {

@@ -43,6 +43,7 @@ enum class Op {
   mirror,           // the mirror alone
   vdir,             // the folder sync alone
   vdirCut,          // the folder sync killed after a few of its actions
+  ownNames,         // from now on the folder sync stores what it fetches under names of its own
 };
 
 struct Step {
@@ -125,6 +126,7 @@ class World {
   // checked for on every machine.
   std::vector<bool> removedSinceSync_;
   bool massFault_ = false;
+  bool ownNames_ = false;  // fetched items are stored under names of the folder sync's choosing
   // A user forced a removal: another machine's folder sync that finds the server emptied by it
   // is forced as well (vdirsyncer refuses to empty a side of its own accord).
   bool removalForced_ = false;  // a side was wiped by a fault: refusals are right, not failures

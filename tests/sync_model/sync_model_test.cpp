@@ -84,6 +84,7 @@ constexpr Weighted kDraws[] = {
     {Op::mirror, 4},
     {Op::vdir, 4},
     {Op::vdirCut, 2},
+    {Op::ownNames, 1, true},
 };
 
 std::vector<Step> randomHistory(std::mt19937_64& random, int machines, int length, bool allSteps) {
@@ -233,6 +234,9 @@ TEST_P(FoundHistories, HoldNow) {
 
 constexpr const char* kIdentity =
     "open: a new copy's UID is chosen by the file names in the folder, not by the UIDs in it";
+constexpr const char* kConflict =
+    "open: a new event takes the UID that another machine's copy of the line holds on the server, "
+    "changed there since, and the folder sync's conflict never ends";
 const FoundHistory kFound[] = {
     {"PlainAddsPurgeAndSyncs", 2, "add A 0 0; add B 3 0; sync A 0 0; sync B 0 0; purge B 0 0; sync B 0 0"},
     // A phone renamed C's event; B, its state not yet made, added the event's old line itself:
@@ -243,8 +247,29 @@ const FoundHistory kFound[] = {
     // UID of the first, and the folder sync refused the folder from then on.
     {"CopyBesideAMovedEventGetsAUidOfItsOwn", 2,
      "add A 0 0; sync A 0 0; phoneMove A 0 0; sync B 0 0; addAgain B 0 0", kIdentity},
+    // B fetched A's line under a name of the folder sync's choosing and added it once more:
+    // the new copy took the UID of the one it had.
+    {"CopyOfAFetchedLineGetsAUidOfItsOwn", 2, "ownNames A 0 0; add A 0 0; sync A 0 0; sync B 0 0; add B 0 0",
+     kIdentity},
     {"CopyBesideARenamedEventFileGetsAUidOfItsOwn", 3,
      "add C 0 0; add C 0 0; sync C 0 0; renameLocal C 0 0; sync C 0 0; addAgain C 0 0", kIdentity},
+    // B's renamed event file was deleted on the server; with B's state lost, its line added
+    // again got the UID the renamed file still held.
+    {"LineAddedBesideARenamedFileAfterALostState", 2,
+     "add B 2 0; sync B 0 0; phoneDelete A 0 0; renameLocal B 0 0; loseState B 0 0; add B 2 0", kIdentity},
+    // The same line added on A and B while apart; a phone retitled A's event before B first
+    // synced: B's event for its line has that UID with the old text, and the folder sync meets
+    // a conflict at every run.
+    {"SameLineAddedApartThenRetitledOnAPhone", 2, "add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0",
+     kConflict},
+    {"LineAddedAgainBesideAnEmptiedEventOfItsUid", 3,
+     "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0", kConflict},
+    // With B's state cut short (and removed, as the refusal says), a third copy of a line went
+    // round where two were meant.
+    {"CopiesAfterAStateCutShort", 2,
+     "add B 0 0; add B 0 0; add A 1 0; sync B 0 0; cutState B 0 0; sync A 0 0; phoneNew A 0 0; "
+     "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0",
+     "open: without a state, copies of a line are matched to other copies' events"},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
     {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0",
      "open: an event file under a new name is taken for one removed and one new"},
