@@ -55,6 +55,7 @@ constexpr OpName kOpNames[] = {
     {Op::vdir, "vdir"},
     {Op::vdirCut, "vdirCut"},
     {Op::ownNames, "ownNames"},
+    {Op::serverWins, "serverWins"},
 };
 
 std::string hex(std::string_view bytes) {
@@ -308,6 +309,8 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
         if (l->second.second == server_.at(r->second).content) {
           known[ident] = Known{l->second.first, eventContentHash(l->second.second), r->second,
                                server_.at(r->second).etag};
+        } else if (serverWins_) {
+          if (act()) download(ident, r->second);
         } else {
           outcome.ran = false;
           outcome.error = machineName(machine) + ": conflict on " + ident;
@@ -342,6 +345,8 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
       if (l->second.second == server_.at(r->second).content) {
         known[ident] =
             Known{l->second.first, eventContentHash(l->second.second), r->second, server_.at(r->second).etag};
+      } else if (serverWins_) {
+        if (act()) download(ident, r->second);
       } else {
         outcome.ran = false;
         outcome.error = machineName(machine) + ": conflict on " + ident;
@@ -575,6 +580,9 @@ std::string World::apply(const Step& step) {
       break;
     case Op::ownNames:
       ownNames_ = true;
+      break;
+    case Op::serverWins:
+      serverWins_ = true;
       break;
   }
   return problems + checkAlways();

@@ -44,6 +44,7 @@ enum class Op {
   vdir,             // the folder sync alone
   vdirCut,          // the folder sync killed after a few of its actions
   ownNames,         // from now on the folder sync stores what it fetches under names of its own
+  serverWins,       // from now on the folder sync settles a conflict with the server's version
 };
 
 struct Step {
@@ -125,11 +126,9 @@ class World {
   // empty a side of its own accord). Forcing removes only: a reminder no one removed is still
   // checked for on every machine.
   std::vector<bool> removedSinceSync_;
-  bool massFault_ = false;
-  bool ownNames_ = false;  // fetched items are stored under names of the folder sync's choosing
-  // A user forced a removal: another machine's folder sync that finds the server emptied by it
-  // is forced as well (vdirsyncer refuses to empty a side of its own accord).
-  bool removalForced_ = false;  // a side was wiped by a fault: refusals are right, not failures
+  bool massFault_ = false;   // a side was wiped by a fault: refusals are right, not failures
+  bool ownNames_ = false;    // fetched items are stored under names of the folder sync's choosing
+  bool serverWins_ = false;  // vdirsyncer's conflict_resolution = "b wins"
   std::uint64_t nextEtag_ = 1;
   int nextFresh_ = 1;
 };

@@ -163,6 +163,9 @@ TEST(SyncModel, RandomHistoriesKeepWhatTheUsersMeant) {
   // By hand, a long run goes on after a failure to find the others, each shrunk once.
   const bool keepGoing = fromEnvironment("PEL_MODEL_KEEP_GOING", 0) != 0;
   const bool allSteps = fromEnvironment("PEL_MODEL_ALL_STEPS", 0) != 0;
+  // The folder sync configured to settle conflicts with the server's version
+  // (conflict_resolution = "b wins"): every history starts so.
+  const bool serverWins = fromEnvironment("PEL_MODEL_SERVER_WINS", 0) != 0;
   std::cout << "sync model: seed " << seed << ", " << histories << " histories of up to " << longest
             << " steps (PEL_MODEL_SEED, PEL_MODEL_HISTORIES, PEL_MODEL_STEPS)" << std::endl;
   RecordProperty("seed", std::to_string(seed));
@@ -174,7 +177,8 @@ TEST(SyncModel, RandomHistoriesKeepWhatTheUsersMeant) {
   for (long history = 0; history < histories; ++history) {
     const int machines = std::uniform_int_distribution<int>(2, 3)(random);
     const int length = std::uniform_int_distribution<int>(4, static_cast<int>(longest))(random);
-    const std::vector<Step> drawn = randomHistory(random, machines, length, allSteps);
+    std::vector<Step> drawn = randomHistory(random, machines, length, allSteps);
+    if (serverWins) drawn.insert(drawn.begin(), Step{Op::serverWins});
     steps += length;
     const HistoryResult result = runHistory(worlds.path() / "run", machines, drawn);
     if (result.problems.empty()) continue;
@@ -234,6 +238,7 @@ TEST_P(FoundHistories, HoldNow) {
 
 constexpr const char* kIdentity =
     "open: a new copy's UID is chosen by the file names in the folder, not by the UIDs in it";
+constexpr const char* kRenamed = "open: an event file under a new name is taken for one removed and one new";
 constexpr const char* kConflict =
     "open: a new event takes the UID that another machine's copy of the line holds on the server, "
     "changed there since, and the folder sync's conflict never ends";
@@ -262,6 +267,10 @@ const FoundHistory kFound[] = {
     // a conflict at every run.
     {"SameLineAddedApartThenRetitledOnAPhone", 2, "add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0",
      kConflict},
+    // The same history with the folder sync settling conflicts with the server's version:
+    // both machines end with the phone's title.
+    {"SameLineAddedApartThenRetitledSettlesWhenTheServerWins", 2,
+     "serverWins A 0 0; add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0"},
     {"LineAddedAgainBesideAnEmptiedEventOfItsUid", 3,
      "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0", kConflict},
     // With B's state cut short (and removed, as the refusal says), a third copy of a line went
@@ -271,8 +280,12 @@ const FoundHistory kFound[] = {
      "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0",
      "open: without a state, copies of a line are matched to other copies' events"},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
-    {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0",
-     "open: an event file under a new name is taken for one removed and one new"},
+    {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0", kRenamed},
+    // One of two copies' event files renamed, and a third copy added: the new line was taken
+    // for the renamed file, so the removal of the file's old name went through and a
+    // reminder was lost everywhere.
+    {"RenamedFileAndANewCopyLoseNoReminder", 3,
+     "add A 0 0; addAgain A 0 0; sync A 0 0; renameLocal A 0 0; add A 0 0", kRenamed},
     // Every event on the server left saying nothing: every reminder went from every machine.
     {"EventsThatSayNothingRemoveNoReminder", 3, "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0",
      "open: the guard counts only event files that are gone, not those that say nothing"},
