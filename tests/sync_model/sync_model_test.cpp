@@ -273,6 +273,13 @@ const FoundHistory kFound[] = {
      "serverWins A 0 0; add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0"},
     {"LineAddedAgainBesideAnEmptiedEventOfItsUid", 3,
      "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0", kConflict},
+    // A fetched B's event after a phone left it saying nothing, then added the line itself: its
+    // UID held by that event, the line went out as a second copy, and C's own copy stayed
+    // beside it everywhere.
+    {"LineBesideAnEmptiedEventOfItsUidIsNoSecondCopy", 3,
+     "serverWins A 0 0; appendRaw B 0 0; add C 0 0; sync B 0 0; phoneEmpty A 0 0; vdir A 0 0; add A 0 0; "
+     "phoneDelete A 0 0",
+     "open: a line whose UID an event saying nothing holds goes out as another copy"},
     // With B's state cut short (and removed, as the refusal says), a third copy of a line went
     // round where two were meant.
     {"CopiesAfterAStateCutShort", 2,
