@@ -173,6 +173,8 @@ TEST(SyncModel, RandomHistoriesKeepWhatTheUsersMeant) {
   std::mt19937_64 random(static_cast<std::uint64_t>(seed));
   std::set<std::string> kindsFound;
   long steps = 0;
+  long failed = 0;
+  long ran = 0;
   const auto started = std::chrono::steady_clock::now();
   for (long history = 0; history < histories; ++history) {
     const int machines = std::uniform_int_distribution<int>(2, 3)(random);
@@ -180,8 +182,10 @@ TEST(SyncModel, RandomHistoriesKeepWhatTheUsersMeant) {
     std::vector<Step> drawn = randomHistory(random, machines, length, allSteps);
     if (serverWins) drawn.insert(drawn.begin(), Step{Op::serverWins});
     steps += length;
+    ++ran;
     const HistoryResult result = runHistory(worlds.path() / "run", machines, drawn);
     if (result.problems.empty()) continue;
+    ++failed;
     const std::string kind = problemKind(result.problems);
     const std::vector<Step> shrunk = shrink(worlds.path() / "shrink", machines, drawn, kind);
     // A long run names each fault once: by its kind and the steps it was cut down to.
@@ -197,8 +201,8 @@ TEST(SyncModel, RandomHistoriesKeepWhatTheUsersMeant) {
     if (!keepGoing) break;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::cout << "sync model: " << histories << " histories, " << steps << " steps in " << seconds << " s"
-            << std::endl;
+  std::cout << "sync model: " << ran << " histories, " << steps << " steps, " << failed << " failing, in "
+            << seconds << " s" << std::endl;
 }
 
 // One history given by hand (PEL_MODEL_HISTORY="add A 0 0; sync A 0 0; ...", on
