@@ -243,6 +243,9 @@ TEST_P(FoundHistories, HoldNow) {
 constexpr const char* kIdentity =
     "open: a new copy's UID is chosen by the file names in the folder, not by the UIDs in it";
 constexpr const char* kRenamed = "open: an event file under a new name is taken for one removed and one new";
+constexpr const char* kEmptiedUid =
+    "open: an event left saying nothing keeps its UID and its name, so the line added again takes "
+    "the next copy number and goes out as another copy";
 constexpr const char* kConflict =
     "open: a new event takes the UID that another machine's copy of the line holds on the server, "
     "changed there since, and the folder sync's conflict never ends";
@@ -283,13 +286,14 @@ const FoundHistory kFound[] = {
     {"LineBesideAnEmptiedEventOfItsUidIsNoSecondCopy", 3,
      "serverWins A 0 0; appendRaw B 0 0; add C 0 0; sync B 0 0; phoneEmpty A 0 0; vdir A 0 0; add A 0 0; "
      "phoneDelete A 0 0",
-     "open: a line whose UID an event saying nothing holds goes out as another copy"},
-    // With B's state cut short (and removed, as the refusal says), a third copy of a line went
-    // round where two were meant.
+     kEmptiedUid},
+    // A phone left A's first copy of a line saying nothing and then deleted it; with B's state
+    // cut short (and removed, as the refusal says) B sent its copy out again, and A's copy
+    // added meanwhile had gone out as a third: three where two were meant.
     {"CopiesAfterAStateCutShort", 2,
      "add B 0 0; add B 0 0; add A 1 0; sync B 0 0; cutState B 0 0; sync A 0 0; phoneNew A 0 0; "
      "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0",
-     "open: without a state, copies of a line are matched to other copies' events"},
+     kEmptiedUid},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
     {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0", kRenamed},
     // One of two copies' event files renamed, and a third copy added: the new line was taken
