@@ -448,9 +448,11 @@ class Planner {
         }
         // The folder may hold this very event already (the same line added on another
         // machine and fetched from the server, under a name of the sync tool's choosing):
-        // then the line and that file are one reminder.
+        // then the line and that file are one reminder. Only while it still says that line:
+        // an event of that UID retitled elsewhere is another reminder, which the file lacks.
         if (const auto same = arrivedByUid_.find(exported->uid);
-            same != arrivedByUid_.end() && same->second->oldLines.empty()) {
+            same != arrivedByUid_.end() && same->second->oldLines.empty() &&
+            same->second->read.lines == std::vector<std::string>{std::string(line)}) {
           IncomingEvent& event = *same->second;
           arrivedByUid_.erase(same);
           event.adopted = true;
