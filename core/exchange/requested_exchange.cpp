@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
@@ -62,6 +63,22 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
 }
 
 }  // namespace
+
+std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
+                                                 std::ostream& err) {
+  try {
+    const std::string real = files::realFileOf(named);
+    // A link to anything but a regular file keeps its own name: it is refused by that name.
+    struct stat status {};
+    if (real != named && (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))) {
+      return onFile(program, named);
+    }
+    return onFile(program, real);
+  } catch (const RuntimeError& refused) {
+    err << program.name << ": " << text::shownSafely(refused.what()) << '\n' << std::flush;
+    return std::nullopt;
+  }
+}
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
                                                 AgendaCommand agenda) {

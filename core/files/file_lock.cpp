@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ bool sameFile(const struct stat& open, const struct stat& named) {
 }
 
 // Read and write for each class of users that may write the reminder file, and for no one
-// else: whoever may only read the file cannot even open its lock.
+// else: whoever may only read the file cannot even open its lock (an flock needs no more than
+// a descriptor, so a reader who could open it could hold every writer up).
 mode_t lockModeFor(mode_t fileMode) {
   mode_t mode = S_IRUSR | S_IWUSR;
   if ((fileMode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP;
@@ -87,6 +89,62 @@ std::string userName(uid_t uid) {
           " or the administrator remove it, or keep " + path + " in a folder only you can write");
 }
 
+[[noreturn]] void throwUnusableLock(const std::string& lockPath, const std::string& path, int error) {
+  throw RuntimeError(error_number::kPathFileAccessError,
+                     "cannot take the lock file " + lockPath + " for " + path + ", so nothing was written",
+                     error);
+}
+
+// The lock file as those who may write the reminder file need it: the reminder file's group
+// (and, made by the superuser, its owner), open to exactly those who may write the file. A
+// lock file of the user's own (or any, for the superuser) that was made otherwise (before the
+// file's group or mode changed, or by the superuser's earlier write) is put right. The owner
+// cannot give the file to another group than one of their own: the group's writers are then
+// refused with the reason, which is better than a lock they cannot share.
+void shapeLock(int fd, const struct stat& opened, const struct stat& file) {
+  const uid_t me = ::geteuid();
+  if (opened.st_uid != me && me != 0) return;
+  const uid_t owner = me == 0 ? file.st_uid : static_cast<uid_t>(-1);
+  mode_t mode = lockModeFor(file.st_mode);
+  gid_t group = opened.st_gid;
+  if ((owner != static_cast<uid_t>(-1) && opened.st_uid != owner) || group != file.st_gid) {
+    struct stat now {};
+    if (::fchown(fd, owner, file.st_gid) == 0 && ::fstat(fd, &now) == 0) group = now.st_gid;
+    // Never group rights for a group that is not the file's.
+    if (group != file.st_gid) mode &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  if ((opened.st_mode & 07777) != mode || group != opened.st_gid) ::fchmod(fd, mode);
+}
+
+// A new lock file that appears at its name already shaped: made unnamed in the folder, given
+// its owner, group and mode, then linked in, so that another writer of the group never meets
+// it still closed to them. 0 once it is there (to be opened by its name like any other), -1
+// with errno when it could not be made; EEXIST when another writer made it first.
+int createShapedLock(const std::string& lockPath, const struct stat* file, mode_t mode) {
+  const auto shaped = [file](int fd) {
+    struct stat made {};
+    if (fd >= 0 && file != nullptr && ::fstat(fd, &made) == 0) shapeLock(fd, made, *file);
+    return fd;
+  };
+  const int fd = shaped(openRetrying(detail::directoryOf(lockPath).c_str(), O_TMPFILE | O_RDWR, mode));
+  if (fd >= 0) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int linked = ::linkat(AT_FDCWD, self, AT_FDCWD, lockPath.c_str(), AT_SYMLINK_FOLLOW);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    if (linked == 0 || error == EEXIST) return linked;
+  }
+  // A file system without unnamed files, or no /proc to link one in by: made by its name and
+  // shaped at once. Its failure, if it fails too, is the reason to tell.
+  const int named =
+      shaped(openRetrying(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, mode));
+  if (named < 0) return -1;
+  ::close(named);
+  return 0;
+}
+
 }  // namespace
 
 std::string lockFileFor(const std::string& path) {
@@ -104,58 +162,51 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
   const mode_t lockMode = exists ? lockModeFor(file.st_mode) : (S_IRUSR | S_IWUSR);
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     // Never through a link, and never blocking on something planted at the name.
-    const int fd = openRetrying(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, lockMode);
+    int fd = openRetrying(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) {
+      // Made, or made by another writer meanwhile: either way taken by its name.
+      if (createShapedLock(lockPath, exists ? &file : nullptr, lockMode) == 0 || errno == EEXIST) continue;
+    }
     if (fd < 0) {
-      // One the user may not even open is someone else's too; none at all leaves the
-      // reminder file itself to lock.
+      const int error = errno;
+      // One the user may not even open is someone else's, unless its owner may write the file.
       struct stat planted {};
       if (::lstat(lockPath.c_str(), &planted) == 0 && S_ISREG(planted.st_mode) &&
           !trustedOwner(planted.st_uid, exists ? &file : nullptr)) {
         throwForeignLock(lockPath, path, planted.st_uid);
       }
-      lockTheFileItself(target, wait);
-      return;
+      // Never the writer alone: another writer that could take the lock would not be kept out.
+      throwUnusableLock(lockPath, path, error == ELOOP ? EMLINK : error);
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      const int error = errno;
       ::close(fd);
-      lockTheFileItself(target, wait);
-      return;
+      throwUnusableLock(lockPath, path, S_ISREG(opened.st_mode) ? error : EINVAL);
     }
     if (!trustedOwner(opened.st_uid, exists ? &file : nullptr)) {
       ::close(fd);
       throwForeignLock(lockPath, path, opened.st_uid);
     }
-    // A lock file made while the reminder file was shared more widely is narrowed again.
-    if (exists && opened.st_uid == ::geteuid() && (opened.st_mode & 0777) != lockMode) ::fchmod(fd, lockMode);
-    if (settleOn(fd, opened, lockPath, ::lstat, wait)) return;
-  }
-  busy_ = true;
-}
-
-// Where no lock file can be made (a folder the user may not write, something else planted at
-// its name), the reminder file itself is locked, and the lock counts only while the locked
-// descriptor is still the file at the name. A missing file gives an unheld lock.
-void FileLock::lockTheFileItself(const std::string& target, std::chrono::milliseconds wait) {
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int fd = openRetrying(target.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      ::close(fd);
-      return;
-    }
-    if (settleOn(fd, opened, target, ::stat, wait)) return;
+    if (exists) shapeLock(fd, opened, file);
+    if (settleOn(fd, opened, lockPath, wait, lockPath, path)) return;
   }
   busy_ = true;
 }
 
 bool FileLock::settleOn(int fd, const struct stat& opened, const std::string& name,
-                        int (*lookUp)(const char*, struct stat*), std::chrono::milliseconds wait) {
+                        std::chrono::milliseconds wait, const std::string& lockPath,
+                        const std::string& path) {
   const Locking locking = detail::lockDescriptor(fd, wait);
+  if (locking == Locking::unsupported) {
+    const int error = errno;
+    ::close(fd);
+    // A file system without locks keeps no writer out of another's way.
+    throwUnusableLock(lockPath, path, error);
+  }
   if (locking == Locking::locked) {
     struct stat named {};
-    if (lookUp(name.c_str(), &named) == 0 && sameFile(opened, named)) {
+    if (::lstat(name.c_str(), &named) == 0 && sameFile(opened, named)) {
       fd_ = fd;
       held_ = true;
       return true;
