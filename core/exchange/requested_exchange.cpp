@@ -9,6 +9,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
+#include "core/files/file_lock.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
@@ -23,7 +24,7 @@ namespace {
 // when everything else went well.
 constexpr int kOutputFailed = 1;
 
-// Where standard output or error is the reminder file or its backup (`--agenda >> tolva`), what
+// Where standard output or error is the reminder file, its backup or its lock (`--agenda >> tolva`), what
 // the run would write would land in the very file it reads, as through a named target; so the
 // run is refused before anything is read or written, as cat refuses an input that is its
 // output. Which output it is and what to say, or nothing when the outputs go elsewhere.
@@ -40,6 +41,9 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
       return MisplacedOutput{fd, output + " is the reminder file " + text::shownSafely(file)};
     if (files::isOpenOn(fd, backup)) {
       return MisplacedOutput{fd, output + " is the reminder file's backup " + text::shownSafely(backup)};
+    }
+    if (const std::string lock = lockFileFor(file); files::isOpenOn(fd, lock)) {
+      return MisplacedOutput{fd, output + " is the reminder file's lock " + text::shownSafely(lock)};
     }
   }
   return std::nullopt;
