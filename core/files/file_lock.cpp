@@ -155,6 +155,7 @@ std::string lockFileFor(const std::string& path) {
 }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   const std::string target = detail::resolveLinks(path);
   const std::string lockPath = lockFileFor(target);
   struct stat file {};
@@ -176,7 +177,7 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
         throwForeignLock(lockPath, path, planted.st_uid);
       }
       // Never the writer alone: another writer that could take the lock would not be kept out.
-      throwUnusableLock(lockPath, path, error == ELOOP ? EMLINK : error);
+      throwUnusableLock(lockPath, path, error);
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -189,9 +190,54 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
       throwForeignLock(lockPath, path, opened.st_uid);
     }
     if (exists) shapeLock(fd, opened, file);
-    if (settleOn(fd, opened, lockPath, wait, lockPath, path)) return;
+    if (settleOn(fd, opened, lockPath, wait, lockPath, path)) {
+      if (held_ && exists && file.st_nlink > 1) holdTheFileItself(target, path, deadline);
+      return;
+    }
   }
   busy_ = true;
+}
+
+// A file with several names has a lock file beside each name; the writers through each name
+// share the file itself as well, locked by descriptor while it is still the file at `target`.
+// Only such a file is locked itself: whoever may read a file could hold a lock on it.
+void FileLock::holdTheFileItself(const std::string& target, const std::string& path,
+                                 std::chrono::steady_clock::time_point deadline) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    int fd = openRetrying(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES) fd = openRetrying(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT) return;  // gone meanwhile: its lock file alone is the lock
+      throwUnusableLock(target, path, errno);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return;  // no file to write: the writer's own open refuses it
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const Locking locking = detail::lockDescriptor(fd, std::max(left, std::chrono::milliseconds(0)));
+    if (locking == Locking::unsupported) {
+      const int error = errno;
+      ::close(fd);
+      throwUnusableLock(target, path, error);
+    }
+    if (locking == Locking::busy) {
+      ::close(fd);
+      ::close(fd_);
+      fd_ = -1;
+      held_ = false;
+      busy_ = true;
+      return;
+    }
+    struct stat named {};
+    if (::lstat(target.c_str(), &named) == 0 && sameFile(opened, named)) {
+      fileFd_ = fd;
+      return;
+    }
+    ::close(fd);  // another file took the name meanwhile: that one is locked instead
+  }
 }
 
 bool FileLock::settleOn(int fd, const struct stat& opened, const std::string& name,
@@ -218,7 +264,9 @@ bool FileLock::settleOn(int fd, const struct stat& opened, const std::string& na
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  // Closing releases the locks.
+  if (fileFd_ >= 0) ::close(fileFd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace pel

@@ -22,7 +22,9 @@ namespace pel {
 // reminder file (planted in a folder others may write) is no lock of the user's and is neither
 // waited on nor trusted: the constructor raises error 75 naming its owner and what to do. The
 // user's own, the superuser's, and those of the file's owner and of the members of its group
-// (when the group may write it) count.
+// (when the group may write it) count. A file of several names (hard links) has a lock file
+// beside each; writers through any of its names also lock the file itself, so that they keep
+// each other out as well.
 class FileLock {
  public:
   static constexpr std::chrono::milliseconds kDefaultWait{2000};
@@ -42,7 +44,11 @@ class FileLock {
   bool settleOn(int fd, const struct stat& opened, const std::string& name, std::chrono::milliseconds wait,
                 const std::string& lockPath, const std::string& path);
 
+  void holdTheFileItself(const std::string& target, const std::string& path,
+                         std::chrono::steady_clock::time_point deadline);
+
   int fd_ = -1;
+  int fileFd_ = -1;  // the reminder file itself, for a file of several names
   bool held_ = false;
   bool busy_ = false;
 };
