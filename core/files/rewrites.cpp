@@ -176,6 +176,19 @@ void requireReplaceable(const std::string& path) {
     throw RuntimeError(error_number::kPermissionDenied,
                        "cannot replace " + path + ": the folder " + folder + " is not writable", errno);
   }
+  // Every file made beside it while it is replaced must fit the folder's limit for a name, or
+  // the result of a walk could be neither written nor set aside at its end.
+  const std::string name = baseNameOf(target);
+  const long nameLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameLimit > 0 && name.size() + kLongestCompanionExtra > static_cast<std::size_t>(nameLimit)) {
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       "cannot replace " + path + ": its name is " + std::to_string(name.size()) +
+                           " bytes long, and the backup and temporary files made beside it (" +
+                           std::to_string(kLongestCompanionExtra) +
+                           " bytes longer) would pass the limit of " + std::to_string(nameLimit) +
+                           " bytes a name; give it a shorter name",
+                       ENAMETOOLONG);
+  }
   if (status.st_nlink > 1) {
     throw RuntimeError(error_number::kPermissionDenied,
                        "cannot replace " + path + ": it has " + std::to_string(status.st_nlink) +

@@ -56,6 +56,11 @@ inline mode_t creationMode() {
   return 0666 & ~mask;
 }
 
+// How much longer than the reminder file's name the longest name made beside it is: the
+// temporary file of its backup or of a set-aside (".tolva.bak.XXXXXX", ".tolva.new.XXXXXX").
+inline constexpr std::size_t kLongestCompanionExtra =
+    std::string_view(".").size() + std::string_view(".bak").size() + std::string_view(".XXXXXX").size();
+
 // The temporary file of a rewrite: removed again unless it replaced the original.
 class TemporaryFile {
  public:
