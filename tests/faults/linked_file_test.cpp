@@ -2,6 +2,7 @@
 // backup, lock, set-aside and sync state lie beside it and are named after it, never after the
 // link or beside it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
@@ -69,6 +71,31 @@ TEST_F(LinkedReminderFile, IsSyncedAsItsTarget) {
             2);
   EXPECT_EQ(namesIn("."), std::vector<std::string>({"events", "store", "tolva"}));
   EXPECT_TRUE(fs::is_symlink("tolva"));
+}
+
+// A link planted by another user in a folder anyone may write (the system's temporary folder) is
+// followed by the kernel alone, whose protection then keeps every writer, the superuser too, from
+// following it into a folder of their own.
+TEST(PlantedLink, IsNotFollowedOutOfAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a link of another user";
+  if (readFile("/proc/sys/fs/protected_symlinks") != "1\n")
+    GTEST_SKIP() << "the kernel's protection of links in sticky folders is off here (fs.protected_symlinks)";
+  const TempDir dir;
+  fs::create_directory("sticky");
+  fs::create_directory("private");
+  fs::permissions("sticky", fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions("private", fs::perms::owner_all);
+  writeFile("private/tolva", kBook);
+  fs::create_symlink("../private/tolva", "sticky/tolva");
+  ASSERT_EQ(::lchown("sticky/tolva", unprivilegedUid(), unprivilegedGid()), 0);
+  fs::current_path("sticky");
+  const PipedRun add = runBuiltProgram("pelmark", {}, "AHello\r\r");
+  fs::current_path(dir.path());
+  std::string screen = add.output;
+  std::erase(screen, '\n');
+  EXPECT_TRUE(holds(screen, "Permission denied")) << add.output;
+  EXPECT_EQ(readFile("private/tolva"), kBook);
+  EXPECT_EQ(namesIn("private"), std::vector<std::string>({"tolva"}));
 }
 
 }  // namespace
