@@ -12,6 +12,11 @@
 #include "tavrin/agenda.h"
 #include "tavrin/plain_agenda.h"
 
+namespace {
+// The command-line modes' view of the program: its agenda, its rules of a day, its days.
+const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn, pel::kTavrinDays};
+}  // namespace
+
 int main(int argc, char** argv) {
   pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
@@ -22,7 +27,7 @@ int main(int argc, char** argv) {
       pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram), std::cerr);
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
