@@ -11,7 +11,22 @@
 namespace pel::testing {
 namespace {
 
+// A build under AddressSanitizer reserves far more address space than any limit leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(OutOfMemory, APurgeLargerThanTheMemoryEndsWithANoticeAndTheFileAsItWas) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address space limit";
   struct Case {
     const char* program;
     const char* file;
