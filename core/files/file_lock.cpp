@@ -4,11 +4,13 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,16 +64,74 @@ bool memberOf(uid_t uid, gid_t group) {
   return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The ACL on the descriptor `fd`, as the system stores it; nothing for none.
+std::optional<std::string> aclOf(int fd) {
+  char value[4096];
+  const ssize_t size = ::fgetxattr(fd, kAccessAcl, value, sizeof value);
+  if (size <= 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+// The lock file's ACL for a reminder file with an ACL: each of its entries (the owner, named
+// users and groups, the file's group, the mask, the others) may read and write the lock when it
+// may write the file, and may not open it at all otherwise. Nothing for a file without an ACL.
+// The stored form: a 4-byte version, then entries of a 2-byte tag, 2-byte permissions and a
+// 4-byte id, all little-endian.
+std::optional<std::string> lockAclFor(const std::string& target) {
+  char value[4096];
+  const ssize_t size = ::lgetxattr(target.c_str(), kAccessAcl, value, sizeof value);
+  constexpr std::size_t kHeader = 4;
+  constexpr std::size_t kEntry = 8;
+  if (size <= 0 || static_cast<std::size_t>(size) < kHeader ||
+      (static_cast<std::size_t>(size) - kHeader) % kEntry != 0)
+    return std::nullopt;
+  std::string acl(value, static_cast<std::size_t>(size));
+  constexpr unsigned char kRead = 4;
+  constexpr unsigned char kWrite = 2;
+  for (std::size_t at = kHeader; at < acl.size(); at += kEntry) {
+    // The permissions' low byte holds read, write and execute.
+    const auto permissions = static_cast<unsigned char>(acl[at + 2]);
+    acl[at + 2] = static_cast<char>((permissions & kWrite) != 0 ? (kRead | kWrite) : 0);
+    acl[at + 3] = 0;
+  }
+  return acl;
+}
+
+// Whether the lock's ACL (lockAclFor) lets `uid` open the lock: a named entry for the user, or
+// for one of the user's groups, that may write, under a mask that lets it.
+bool aclLetsWrite(const std::string& acl, uid_t uid) {
+  constexpr unsigned kUser = 0x02;
+  constexpr unsigned kGroup = 0x08;
+  constexpr unsigned kMask = 0x10;
+  bool entry = false;
+  bool mask = true;
+  for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+    const auto byte = [&acl, at](std::size_t i) {
+      return static_cast<unsigned>(static_cast<unsigned char>(acl[at + i]));
+    };
+    const unsigned tag = byte(0) | (byte(1) << 8);
+    const bool writes = (byte(2) & 2U) != 0;
+    const auto id = static_cast<uid_t>(byte(4) | (byte(5) << 8) | (byte(6) << 16) | (byte(7) << 24));
+    if (tag == kMask) mask = writes;
+    if (writes && ((tag == kUser && id == uid) || (tag == kGroup && memberOf(uid, static_cast<gid_t>(id)))))
+      entry = true;
+  }
+  return entry && mask;
+}
+
 // A lock file counts only when it is the user's own, the superuser's, or that of someone who
 // may write the reminder file anyway (its owner, a member of its group when the group may
 // write it, anyone when everyone may): anyone else who may create files in the folder (a
 // shared or sticky one) could plant one first and hold it, and so keep the user from every
 // write for as long as they liked.
-bool trustedOwner(uid_t owner, const struct stat* file) {
+bool trustedOwner(uid_t owner, const struct stat* file, const std::optional<std::string>& lockAcl) {
   if (owner == ::geteuid() || owner == 0) return true;
   if (file == nullptr) return false;
   return owner == file->st_uid || (file->st_mode & S_IWOTH) != 0 ||
-         ((file->st_mode & S_IWGRP) != 0 && memberOf(owner, file->st_gid));
+         ((file->st_mode & S_IWGRP) != 0 && memberOf(owner, file->st_gid)) ||
+         (lockAcl && aclLetsWrite(*lockAcl, owner));
 }
 
 std::string userName(uid_t uid) {
@@ -101,7 +161,8 @@ std::string userName(uid_t uid) {
 // file's group or mode changed, or by the superuser's earlier write) is put right. The owner
 // cannot give the file to another group than one of their own: the group's writers are then
 // refused with the reason, which is better than a lock they cannot share.
-void shapeLock(int fd, const struct stat& opened, const struct stat& file) {
+void shapeLock(int fd, const struct stat& opened, const struct stat& file,
+               const std::optional<std::string>& acl) {
   const uid_t me = ::geteuid();
   if (opened.st_uid != me && me != 0) return;
   const uid_t owner = me == 0 ? file.st_uid : static_cast<uid_t>(-1);
@@ -113,6 +174,24 @@ void shapeLock(int fd, const struct stat& opened, const struct stat& file) {
     // Never group rights for a group that is not the file's.
     if (group != file.st_gid) mode &= ~static_cast<mode_t>(S_IRWXG);
   }
+  // Those the file's ACL lets write it may open the lock too, and no one it lets only read; the
+  // ACL gives the lock its permission bits as well.
+  if (acl) {
+    std::string wanted = *acl;
+    if (group != file.st_gid) {
+      // A lock of another group than the file's: that group gets nothing.
+      constexpr unsigned char kGroupObject = 0x04;
+      for (std::size_t at = 4; at + 8 <= wanted.size(); at += 8) {
+        if (static_cast<unsigned char>(wanted[at]) == kGroupObject && wanted[at + 1] == 0) wanted[at + 2] = 0;
+      }
+    }
+    if (aclOf(fd) != wanted) {
+      [[maybe_unused]] const int given = ::fsetxattr(fd, kAccessAcl, wanted.data(), wanted.size(), 0);
+    }
+    return;
+  }
+  if (aclOf(fd)) [[maybe_unused]]
+    const int removed = ::fremovexattr(fd, kAccessAcl);
   if ((opened.st_mode & 07777) != mode || group != opened.st_gid) ::fchmod(fd, mode);
 }
 
@@ -120,10 +199,11 @@ void shapeLock(int fd, const struct stat& opened, const struct stat& file) {
 // its owner, group and mode, then linked in, so that another writer of the group never meets
 // it still closed to them. 0 once it is there (to be opened by its name like any other), -1
 // with errno when it could not be made; EEXIST when another writer made it first.
-int createShapedLock(const std::string& lockPath, const struct stat* file, mode_t mode) {
-  const auto shaped = [file](int fd) {
+int createShapedLock(const std::string& lockPath, const struct stat* file, mode_t mode,
+                     const std::optional<std::string>& acl) {
+  const auto shaped = [file, &acl](int fd) {
     struct stat made {};
-    if (fd >= 0 && file != nullptr && ::fstat(fd, &made) == 0) shapeLock(fd, made, *file);
+    if (fd >= 0 && file != nullptr && ::fstat(fd, &made) == 0) shapeLock(fd, made, *file, acl);
     return fd;
   };
   const int fd = shaped(openRetrying(detail::directoryOf(lockPath).c_str(), O_TMPFILE | O_RDWR, mode));
@@ -161,19 +241,21 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
   struct stat file {};
   const bool exists = ::stat(target.c_str(), &file) == 0;
   const mode_t lockMode = exists ? lockModeFor(file.st_mode) : (S_IRUSR | S_IWUSR);
+  const std::optional<std::string> lockAcl = exists ? lockAclFor(target) : std::nullopt;
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     // Never through a link, and never blocking on something planted at the name.
     int fd = openRetrying(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
       // Made, or made by another writer meanwhile: either way taken by its name.
-      if (createShapedLock(lockPath, exists ? &file : nullptr, lockMode) == 0 || errno == EEXIST) continue;
+      if (createShapedLock(lockPath, exists ? &file : nullptr, lockMode, lockAcl) == 0 || errno == EEXIST)
+        continue;
     }
     if (fd < 0) {
       const int error = errno;
       // One the user may not even open is someone else's, unless its owner may write the file.
       struct stat planted {};
       if (::lstat(lockPath.c_str(), &planted) == 0 && S_ISREG(planted.st_mode) &&
-          !trustedOwner(planted.st_uid, exists ? &file : nullptr)) {
+          !trustedOwner(planted.st_uid, exists ? &file : nullptr, lockAcl)) {
         throwForeignLock(lockPath, path, planted.st_uid);
       }
       // Never the writer alone: another writer that could take the lock would not be kept out.
@@ -185,11 +267,11 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
       ::close(fd);
       throwUnusableLock(lockPath, path, S_ISREG(opened.st_mode) ? error : EINVAL);
     }
-    if (!trustedOwner(opened.st_uid, exists ? &file : nullptr)) {
+    if (!trustedOwner(opened.st_uid, exists ? &file : nullptr, lockAcl)) {
       ::close(fd);
       throwForeignLock(lockPath, path, opened.st_uid);
     }
-    if (exists) shapeLock(fd, opened, file);
+    if (exists) shapeLock(fd, opened, file, lockAcl);
     if (settleOn(fd, opened, lockPath, wait, lockPath, path)) {
       if (held_ && exists && file.st_nlink > 1) holdTheFileItself(target, path, deadline);
       return;

@@ -141,5 +141,23 @@ TEST_F(SharedLock, AWriterThatCannotOpenTheLockRefusesAndTheNextSuperuserWriteMe
   EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Fireworks\r\n0704 YEAR Fireworks\r\n");
 }
 
+// A user the file's ACL lets write it may open the lock as well; the group, which the ACL lets
+// only read, may not.
+TEST_F(SharedLock, TheLockFileTakesTheWritersOfTheFilesAcl) {
+  if (!toolAvailable("setfacl"))
+    GTEST_SKIP() << "setfacl is missing: tools/install-test-deps installs the acl package";
+  ASSERT_EQ(::chown("tolva", 0, 0), 0);
+  if (runTool({"setfacl", "-m", "u:nobody:rw-,g::r--", "tolva"}).status != 0)
+    GTEST_SKIP() << "the file system of " << dir.path() << " refuses POSIX ACLs";
+  EXPECT_EQ(asOtherUser(appendBriefly), kWrote);
+  EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Fireworks\r\n");
+  const std::string acl = runTool({"getfacl", "--omit-header", ".tolva.lock"}).output;
+  EXPECT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+  EXPECT_NE(acl.find("group::---"), std::string::npos) << acl;
+  EXPECT_NE(acl.find("other::---"), std::string::npos) << acl;
+  // The superuser's next write takes the lock the user made.
+  appendBriefly();
+}
+
 }  // namespace
 }  // namespace pel::testing
