@@ -14,6 +14,7 @@
 #include "core/files/appends.h"
 #include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
+#include "core/print/print_command.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
@@ -113,6 +114,21 @@ int searchReminders(const CommandOptions& options, const ReminderProgram& progra
                              streams.out(), streams.err());
 }
 
+int printCalendar(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
+                  StandardStreams& streams) {
+  const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
+  if (!date) return kBadCommandLine;
+  print::PrintRequest request;
+  request.target = options.text();
+  request.months = options.printMonths();
+  request.year = options.printYear();
+  if (options.paper() == "a4") request.paper = print::Paper::a4;
+  if (options.paper() == "letter") request.paper = print::Paper::letter;
+  request.date = *date;
+  request.dates = modes.dates;
+  return print::printCalendar(program, request, modes.rules, streams.out(), streams.err());
+}
+
 int runExchange(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                 StandardStreams& streams) {
   using Request = CommandOptions::Request;
@@ -123,6 +139,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
       return searchReminders(options, program, modes, streams);
     case Request::edit:
       return editReminderFile(program, streams.out(), streams.err());
+    case Request::print:
+      return printCalendar(options, program, modes, streams);
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
@@ -170,6 +188,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::add:
     case Request::search:
     case Request::edit:
+    case Request::print:
       break;
   }
   StandardStreams streams;
