@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program = pel::onFile(
       pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda,
+                                                                pel::pelmarkListingsOn))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda,
+                                                                pel::tavrinListingsOn))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;

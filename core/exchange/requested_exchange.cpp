@@ -45,7 +45,7 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
 }
 
 int runExchange(const CommandOptions& options, const ReminderProgram& program, AgendaCommand agenda,
-                StandardStreams& streams) {
+                const agenda::DayRules& listingsOn, StandardStreams& streams) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::exportIcs:
@@ -56,6 +56,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
     case Request::sync:
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
                          ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
+    case Request::notify:
+      return notifyCommand(options, program, listingsOn, streams.err());
     default:
       return agenda(options, program, streams.out(), streams.err());
   }
@@ -64,7 +66,7 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
 }  // namespace
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda) {
+                                                AgendaCommand agenda, const agenda::DayRules& listingsOn) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::run:
@@ -76,6 +78,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::importIcs:
     case Request::sync:
     case Request::agenda:
+    case Request::notify:
       break;
   }
   StandardStreams streams;
@@ -101,7 +104,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
     return kRefusedReminderFileStatus;
   }
-  const int status = runExchange(options, program, agenda, streams);
+  const int status = runExchange(options, program, agenda, listingsOn, streams);
   if (const int failure = streams.outputFailure()) {
     streams.err() << program.name << ": write error: " << std::strerror(failure) << '\n';
     return status != 0 ? status : kOutputFailed;

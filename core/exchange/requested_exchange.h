@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "core/agenda/agenda_day.h"
 #include "core/platform/command_options.h"
 #include "core/reminders/reminder_program.h"
 
@@ -13,9 +14,13 @@ using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgr
                               std::ostream& out, std::ostream& err);
 
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
-// agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
-// when the screen is to run.
+// agenda, a notification pass over what `listingsOn` lists on a day) instead of the screen, on
+// the standard streams, and gives its exit status; nothing when the screen is to run.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda);
+                                                AgendaCommand agenda, const agenda::DayRules& listingsOn);
+
+// The notification pass --notify asks for, at the system clock's minute.
+int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
+                  const agenda::DayRules& listingsOn, std::ostream& err);
 
 }  // namespace pel

@@ -89,12 +89,14 @@ std::string userName(uid_t uid) {
 
 }  // namespace
 
-std::string lockFileFor(const std::string& path) {
+std::string hiddenFileBeside(const std::string& path, std::string_view suffix) {
   const std::string target = detail::resolveLinks(path);
   const std::string directory = detail::directoryOf(target);
   return (directory == "." && target.find('/') == std::string::npos ? "" : directory + "/") + "." +
-         detail::baseNameOf(target) + ".lock";
+         detail::baseNameOf(target) + std::string(suffix);
 }
+
+std::string lockFileFor(const std::string& path) { return hiddenFileBeside(path, ".lock"); }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
   const std::string target = detail::resolveLinks(path);

@@ -269,7 +269,8 @@ void writeTemporary(const std::string& beside, const std::string& nameForErrors,
 // Replaces the file's content with what `write` writes, atomically: a temporary file beside
 // it, flushed to disk, renamed over it, keeping its permissions.
 template <typename Write>
-void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here) {
+void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here,
+                    std::optional<mode_t> newFileMode = std::nullopt) {
   const std::string target = resolveLinks(path);
   struct stat original {};
   bool exists = true;
@@ -278,7 +279,7 @@ void replaceContent(const std::string& path, const Write& write, LockTaken lockT
     exists = false;
   }
   if (exists) requireReplaceable(path);
-  const mode_t mode = exists ? (original.st_mode & 07777) : creationMode();
+  const mode_t mode = exists ? (original.st_mode & 07777) : newFileMode ? *newFileMode : creationMode();
 
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/reminders/reminder_time.h"
 #include "core/text/text.h"
 
 // The build gives the project's version.
@@ -41,6 +42,7 @@ constexpr ExchangeOption kExchangeOptions[] = {
     {"--import-ics", CommandOptions::Request::importIcs, "a FILE (- for standard input)"},
     {"--sync", CommandOptions::Request::sync, "a folder DIR"},
     {"--agenda", CommandOptions::Request::agenda, ""},
+    {"--notify", CommandOptions::Request::notify, ""},
 };
 
 const ExchangeOption* exchangeOption(std::string_view name) {
@@ -68,6 +70,20 @@ std::optional<int> agendaDayCount(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> notifyBeforeValue(std::string_view text) {
+  if (text.empty() || text.size() > 4 || !isDigits(text)) return std::nullopt;
+  int minutes = 0;
+  for (const char c : text) minutes = minutes * 10 + (c - '0');
+  if (minutes > 1440) return std::nullopt;
+  return minutes;
+}
+
+std::optional<std::optional<int>> notifyMorningValue(std::string_view text) {
+  if (text == "off") return std::optional<int>();
+  if (const std::optional<int> minutes = reminder::clockMinutes(text)) return minutes;
+  return std::nullopt;
+}
+
 void CommandOptions::refuse(std::string problem) {
   if (request_ != Request::run) return;  // the first answer stands
   request_ = Request::usageError;
@@ -80,6 +96,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   const ExchangeOption* exchange = nullptr;
   bool jsonAsked = false;
   bool forceDeleteAsked = false;
+  std::string_view notifyOption;  // the first option that goes only with --notify
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "-f" || argument == "--file")) {
@@ -113,12 +130,33 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       jsonAsked = true;
     } else if (argument == "--force-delete") {
       forceDeleteAsked = true;
+    } else if (name == "--before" || name == "--morning" || name == "--notify-command") {
+      if (notifyOption.empty()) notifyOption = name;
+      std::string_view given = value;
+      if (!hasValue && name == "--notify-command" && i + 1 < argc) {
+        given = argv[++i];
+      } else if (!hasValue) {
+        refuse(joined({"option '", name, "' needs a value after '='"}));
+        continue;
+      }
+      if (name == "--before") {
+        notify_.before = notifyBeforeValue(given);
+        if (!notify_.before) refuse(joined({"'", argument, "': the minutes before are 0 to 1440"}));
+      } else if (name == "--morning") {
+        notify_.morning = notifyMorningValue(given);
+        if (!notify_.morning) refuse(joined({"'", argument, "': the morning is a time such as 08:00, or off"}));
+      } else {
+        if (given.empty()) refuse("option '--notify-command' needs a PROGRAM");
+        notify_.command = std::string(given);
+      }
     } else if (const ExchangeOption* option = exchangeOption(name)) {
       if (exchange != nullptr) {
         refuse(joined({"options '", exchange->name, "' and '", option->name, "' cannot be used together"}));
       }
       exchange = option;
-      if (option->request == Request::agenda) {
+      if (option->request == Request::notify) {
+        if (hasValue) refuse("option '--notify' takes no value");
+      } else if (option->request == Request::agenda) {
         if (hasValue) {
           if (const auto days = agendaDayCount(value)) {
             agendaDays_ = *days;
@@ -155,6 +193,9 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   }
   if (forceDeleteAsked && (exchange == nullptr || exchange->request != Request::sync)) {
     refuse("option '--force-delete' goes only with '--sync'");
+  }
+  if (!notifyOption.empty() && (exchange == nullptr || exchange->request != Request::notify)) {
+    refuse(joined({"option '", notifyOption, "' goes only with '--notify'"}));
   }
   if (request_ == Request::run && exchange != nullptr) {
     if (exchange->request != Request::agenda && arguments_.size() > 1) {
@@ -232,6 +273,7 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::importIcs:
     case CommandOptions::Request::sync:
     case CommandOptions::Request::agenda:
+    case CommandOptions::Request::notify:
       return std::nullopt;
     case CommandOptions::Request::usageError:
       err << usageErrorText(command, options.usageProblem()) << std::flush;

@@ -43,11 +43,13 @@ const CommandDescription& tavrinCommand();
 //                         one side, which it otherwise refuses
 //   --agenda[=N] [DATE]   the reminders due on N days (1 to 3660) from DATE, as plain lines;
 //                         with --json as one JSON array
+//   --notify              one notification pass at the current time; with --before=MIN,
+//                         --morning=HH:MM|off and --notify-command=PROGRAM
 // A value may also follow the option after "=". The exchanges other than the agenda take no
 // date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda };
+  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, notify };
 
   static constexpr int kMaxAgendaDays = 3660;
 
@@ -66,6 +68,13 @@ class CommandOptions {
   // The reminder file named on the command line; "" when none was.
   const std::string& reminderFile() const { return reminderFile_; }
   bool json() const { return json_; }
+  // What --notify was told; each unset when its option was not given.
+  struct NotifyChoices {
+    std::optional<int> before;                // --before=MIN, 0 to 1440
+    std::optional<std::optional<int>> morning;  // --morning=HH:MM in minutes, or off (an empty one)
+    std::optional<std::string> command;       // --notify-command=PROGRAM
+  };
+  const NotifyChoices& notifyChoices() const { return notify_; }
   bool forceDelete() const { return forceDelete_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
@@ -84,6 +93,7 @@ class CommandOptions {
   int agendaDays_ = 1;
   bool json_ = false;
   bool forceDelete_ = false;
+  NotifyChoices notify_;
   std::vector<const char*> arguments_;
 };
 
@@ -93,6 +103,11 @@ std::string versionText(const CommandDescription& command);
 std::string usageErrorText(const CommandDescription& command, std::string_view problem);
 
 inline constexpr int kUsageErrorStatus = 2;
+
+// The values of --before and --morning, as the command line and the configuration write them:
+// minutes 0 to 1440 in decimal digits; a time "08:00" or "off" (an empty value).
+std::optional<int> notifyBeforeValue(std::string_view text);
+std::optional<std::optional<int>> notifyMorningValue(std::string_view text);
 
 // Answers --help and --version on `out` (status 0) and a usage error on `err` (status 2).
 // Nothing when the program is to run or an exchange is asked for.

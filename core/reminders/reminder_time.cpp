@@ -37,6 +37,11 @@ std::optional<Timing> timingOf(std::string_view text) {
   return timing;
 }
 
+std::optional<int> clockMinutes(std::string_view text) {
+  if (text.size() != 5) return std::nullopt;
+  return clockAt(text, 0);
+}
+
 std::string clockText(int minutes) {
   const int hour = minutes / 60;
   const int minute = minutes % 60;

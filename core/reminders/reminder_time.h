@@ -20,6 +20,9 @@ struct Timing {
 // same way, then the text's end or a blank. Nothing for any other text ("9:30", "15:00h").
 std::optional<Timing> timingOf(std::string_view text);
 
+// A text that is a time alone, "08:00", in minutes after midnight.
+std::optional<int> clockMinutes(std::string_view text);
+
 // "15:00" for 900 minutes after midnight.
 std::string clockText(int minutes);
 

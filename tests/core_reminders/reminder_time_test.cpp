@@ -43,6 +43,13 @@ TEST(ReminderTime, IsReadFromTheTextsStartOnly) {
   }
 }
 
+TEST(ReminderTime, AClockAloneIsReadExactly) {
+  EXPECT_EQ(clockMinutes("08:00"), 480);
+  EXPECT_EQ(clockMinutes("23:59"), 1439);
+  for (const std::string_view text : {"8:00", "08:00 ", "24:00", "08:60", "0800", "", "off"})
+    EXPECT_EQ(clockMinutes(text), std::nullopt) << text;
+}
+
 TEST(ReminderTime, ClockTextHasTwoDigitsEach) {
   EXPECT_EQ(clockText(0), "00:00");
   EXPECT_EQ(clockText(570), "09:30");
