@@ -101,7 +101,7 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
     if (!told.empty() || !trusted(*record, now) || dayOf(record->latestPass) < today) {
       struct stat file {};
       const unsigned mode = ::stat(path.c_str(), &file) == 0 ? (file.st_mode & 0666) : 0600;
-      rewriteLinesHeld(recordPath, recordLines(recordAfter(*record, now, told)), mode);
+      rewriteLinesHeld(recordPath, recordLines(recordAfter(*record, now, request.settings, told)), mode);
     }
     return status;
   } catch (const RuntimeError& error) {

@@ -47,6 +47,17 @@ std::optional<long long> dayOfIso(std::string_view text) {
 
 std::optional<int> minuteOfClock(std::string_view text) { return reminder::clockMinutes(text); }
 
+std::string momentText(WallMinute moment) {
+  return isoOfDay(dayOf(moment)) + " " + reminder::clockText(minuteOf(moment));
+}
+
+std::optional<WallMinute> momentOf(std::string_view day, std::string_view clock) {
+  const auto date = dayOfIso(day);
+  const auto minute = reminder::clockMinutes(clock);
+  if (!date || !minute) return std::nullopt;
+  return wallMinute(*date, *minute);
+}
+
 std::string hexOf(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
@@ -113,18 +124,24 @@ std::vector<Due> dueAt(const std::vector<Occurrence>& occurrences, const ToldRec
   for (const Occurrence& occurrence : occurrences) {
     const std::optional<WallMinute> moment = dueMinute(occurrence.key, settings);
     if (!moment || *moment > now || occurrence.key.day < today) continue;
-    if (!trust && *moment < now - settings.before) continue;
+    if (*moment < (trust ? record.floor : now - settings.before)) continue;
     if (record.told.contains(occurrence.key)) continue;
     const bool late = occurrence.key.time != OccurrenceKey::kUntimed && *moment < now;
     due.push_back(Due{&occurrence, *moment, late});
   }
+  // Told in the order they fell due, those of the same moment in file order.
+  std::stable_sort(due.begin(), due.end(),
+                   [](const Due& one, const Due& other) { return one.due < other.due; });
   return due;
 }
 
-ToldRecord recordAfter(const ToldRecord& record, WallMinute now, const std::vector<OccurrenceKey>& told) {
+ToldRecord recordAfter(const ToldRecord& record, WallMinute now, const Settings& settings,
+                       const std::vector<OccurrenceKey>& told) {
   ToldRecord after;
   after.usable = true;
-  after.latestPass = trusted(record, now) ? std::max(record.latestPass, now) : now;
+  const bool trust = trusted(record, now);
+  after.latestPass = trust ? std::max(record.latestPass, now) : now;
+  after.floor = trust ? record.floor : now - settings.before;
   const long long oldest = dayOf(after.latestPass) - 1;
   for (const OccurrenceKey& key : record.told) {
     if (key.day >= oldest) after.told.insert(key);
@@ -139,8 +156,7 @@ std::vector<std::string> recordLines(const ToldRecord& record) {
   std::vector<std::string> lines;
   lines.reserve(record.told.size() + 2);
   lines.emplace_back(kHeader);
-  lines.push_back(std::string(kPass) + isoOfDay(dayOf(record.latestPass)) + " " +
-                  reminder::clockText(minuteOf(record.latestPass)));
+  lines.push_back(std::string(kPass) + momentText(record.latestPass) + " from " + momentText(record.floor));
   for (const OccurrenceKey& key : record.told) {
     const std::string time =
         key.time == OccurrenceKey::kUntimed ? std::string(kNoTime) : reminder::clockText(key.time);
@@ -156,11 +172,12 @@ ToldRecord readRecordLines(const std::vector<std::string>& lines) {
   if (lines.size() < 2 || lines[0] != kHeader) return damaged;
   {
     const std::vector<std::string_view> words = wordsOf(lines[1]);
-    if (words.size() != 3 || words[0] != "pass") return damaged;
-    const auto day = dayOfIso(words[1]);
-    const auto minute = minuteOfClock(words[2]);
-    if (!day || !minute) return damaged;
-    record.latestPass = wallMinute(*day, *minute);
+    if (words.size() != 6 || words[0] != "pass" || words[3] != "from") return damaged;
+    const auto latest = momentOf(words[1], words[2]);
+    const auto floor = momentOf(words[4], words[5]);
+    if (!latest || !floor) return damaged;
+    record.latestPass = *latest;
+    record.floor = *floor;
   }
   for (std::size_t i = 2; i < lines.size(); ++i) {
     const std::vector<std::string_view> words = wordsOf(lines[i]);

@@ -55,6 +55,9 @@ struct Occurrence {
 struct ToldRecord {
   bool usable = false;
   WallMinute latestPass = 0;  // the latest moment a pass ran at
+  // Nothing due before this moment is told: what the record held of it was lost, and it may
+  // have been told already.
+  WallMinute floor = 0;
   std::set<OccurrenceKey> told;
 };
 
@@ -74,14 +77,16 @@ struct Due {
 
 // What a pass at `now` tells of `occurrences` (those of the pass's day and the next): every one
 // whose moment has come, whose day is not before the pass's own, and that the record does not
-// hold. Where the record cannot be trusted, only those whose moment lies within the last
-// `before` minutes (and this one), so that a lost record never floods.
+// hold, from the record's floor on. Where the record cannot be trusted, only those whose moment
+// lies within the last `before` minutes (and this one), so that a lost record never floods; the
+// record written then keeps that bound as its floor. In the order they fell due.
 std::vector<Due> dueAt(const std::vector<Occurrence>& occurrences, const ToldRecord& record, WallMinute now,
                        const Settings& settings);
 
 // The record after a pass at `now` told `told`: what is kept of it covers the days a later pass
 // may still tell (from the day before its latest pass on).
-ToldRecord recordAfter(const ToldRecord& record, WallMinute now, const std::vector<OccurrenceKey>& told);
+ToldRecord recordAfter(const ToldRecord& record, WallMinute now, const Settings& settings,
+                       const std::vector<OccurrenceKey>& told);
 
 // The record as lines of text, and read back; lines that are not all a record writes make it
 // unusable.
