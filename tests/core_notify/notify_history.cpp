@@ -90,7 +90,7 @@ std::string generatedLine(unsigned long long random, WallMinute now) {
   std::string text = draw() % 3 == 0 ? "" : reminder::clockText(minute) + " ";
   if (!text.empty() && draw() % 4 == 0) text.insert(5, "-" + reminder::clockText((minute + 60) % 1440));
   text += std::string(1, static_cast<char>('a' + draw() % 4)) + " thing";
-  char head[16];
+  char head[48];
   switch (draw() % 5) {
     case 0:
       std::snprintf(head, sizeof head, "%02d%02d %04lld", date.month, date.day, date.year);

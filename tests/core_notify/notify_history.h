@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/notify/told_record.h"
@@ -24,9 +25,11 @@ struct HistoryStep {
     loseRecord,
     damageRecord
   };
-  Kind kind = pass;
-  long long value = 0;  // minutes for the clock moves, an index or seed for the edits
-  std::string line;     // the line addLine adds
+  HistoryStep(Kind kind = pass, long long value = 0, std::string line = {})
+      : kind(kind), value(value), line(std::move(line)) {}
+  Kind kind;
+  long long value;   // minutes for the clock moves, an index or seed for the edits
+  std::string line;  // the line addLine adds
 };
 
 struct HistoryStart {
