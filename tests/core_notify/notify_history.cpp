@@ -25,9 +25,8 @@ using notify::WallMinute;
 
 constexpr const char* kFile = "tolva";
 
-// The occurrences of `lines` on `day` as the generated shapes are due, written here apart from
-// the programs' rules: a dated line on its date, a daily one every day, a weekly one on its
-// weekday, a monthly one on its day, a yearly one on its month and day.
+}  // namespace
+
 std::vector<OccurrenceKey> expectedOn(const std::vector<std::string>& lines, long long day) {
   const CivilDate date = civilFromDays(day);
   std::vector<OccurrenceKey> keys;
@@ -54,6 +53,8 @@ std::vector<OccurrenceKey> expectedOn(const std::vector<std::string>& lines, lon
   }
   return keys;
 }
+
+namespace {
 
 std::string recordText() {
   std::error_code error;

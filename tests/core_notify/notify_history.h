@@ -55,6 +55,11 @@ std::vector<HistoryStep> shrunk(const HistoryStart& start, std::vector<HistorySt
 // The steps as C++ text, to be kept as a case.
 std::string describe(const std::vector<HistoryStep>& steps);
 
+// The occurrences of `lines` on `day` (days from 1970) as the generated shapes are due, written
+// apart from the programs' rules: a dated line on its date, a daily one every day, a weekly one
+// on its weekday, a monthly one on its day, a yearly one on its month and day.
+std::vector<notify::OccurrenceKey> expectedOn(const std::vector<std::string>& lines, long long day);
+
 // pelmark's reminder lines of every kind, due on the days around `now`, timed and untimed.
 std::string generatedLine(unsigned long long random, notify::WallMinute now);
 
