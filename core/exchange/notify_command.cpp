@@ -14,9 +14,9 @@ int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
   if (choices.before) request.settings.before = *choices.before;
   if (choices.morning) request.settings.morning = *choices.morning;
   const std::string command = choices.command.value_or("");
-  const notify::OpenTelling open = [&command]() -> notify::Telling {
+  const notify::OpenTelling open = [&command, &program]() -> notify::Telling {
     if (!command.empty()) return {notify::commandTeller(command), ""};
-    return notify::desktopTelling();
+    return notify::desktopTelling(program.name);
   };
   return notify::runPass(request, notify::wallMinuteNow(), open, err);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/notify/desktop_teller.h"
+#include "tests/notify_e2e/notification_server.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -209,6 +211,58 @@ TEST(NotifyPass, OptionsOutOfRangeOrWithoutNotifyAreRefused) {
     EXPECT_EQ(run.status, 2) << c.problem;
     EXPECT_TRUE(holds(run.errors, c.problem)) << run.errors;
   }
+}
+
+// Through a real session bus, to a service that keeps what it is sent: the summary as plain
+// text, the body with its markup escaped, both valid UTF-8; a refusal is reported and tried
+// again at the next pass, while the others are told.
+TEST(DesktopNotifications, ReachTheNotificationServiceOnTheSessionBus) {
+  TempDir dir;
+  const SessionBus bus(dir.path());
+  ASSERT_TRUE(bus.running()) << readFile(dir.path() / "bus.err");
+  const NotificationServer server(bus);
+  ASSERT_TRUE(server.ready());
+  writeFile("tolva", "0315 2026 15:00-16:00 Tea & <b>cake</b> \xff\x1b[1m\r\n0315 2026 15:00 REFUSE me\r\n");
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = {"--notify"};
+  run.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+  run.today = "2026-03-15 14:50:00";
+  const PipedRun first = runPipedProgram(run);
+  EXPECT_EQ(first.status, 1) << first.errors;
+  EXPECT_TRUE(holds(first.errors,
+                    "could not tell \"15:00 REFUSE me\": the desktop's notification service "
+                    "refused it: this service refuses it; it is tried again at the next pass"))
+      << first.errors;
+  run.today = "2026-03-15 14:51:00";
+  EXPECT_EQ(runPipedProgram(run).status, 1);
+  const std::vector<ReceivedNotification> received = server.received();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].appName, "pelmark");
+  EXPECT_EQ(received[0].summary, "15:00-16:00 Tea & <b>cake</b> \xEF\xBF\xBD^[[1m");
+  EXPECT_EQ(received[0].body, "Sunday 2026-03-15, 15:00-16:00");
+  EXPECT_EQ(received[0].expires, -1);
+  EXPECT_EQ(received[1].summary, "15:00 REFUSE me");
+  EXPECT_EQ(received[2].summary, "15:00 REFUSE me (late: due 14:50)");
+}
+
+TEST(DesktopNotifications, BusTextsAreValidUtf8WithTheirMarkupEscaped) {
+  struct Case {
+    std::string text;
+    bool markup;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Tea & <cake>", true, "Tea &amp; &lt;cake&gt;"},
+      {"Tea & <cake>", false, "Tea & <cake>"},
+      // A cut character becomes U+FFFD; a byte an 8-bit terminal would take for a control is
+      // written out.
+      {"caf\xC3\xA9 \xE2\x82", false, "caf\xC3\xA9 \xEF\xBF\xBD\\x82"},
+      {"\xff end", true, "\xEF\xBF\xBD end"},
+      {"bell\x07 nul", false, "bell^G nul"},
+      {std::string("a\0b", 3), false, "a^@b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(notify::busText(c.text, c.markup), c.expected) << c.expected;
 }
 
 }  // namespace
