@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
@@ -35,10 +36,11 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  const pel::ReminderProgram program = pel::onFile(
-      pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda,
-                                                                pel::pelmarkListingsOn))
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kPelmarkProgram);
+  if (!chosen.run) return chosen.status;
+  const pel::ReminderProgram& program = chosen.run->program;
+  if (const auto status = pel::runRequestedExchangeOrAgenda(
+          options, program, pel::runPelmarkAgenda, pel::pelmarkListingsOn, chosen.run->configuration))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
     return kUnusableClock;
   }
   if (!pel::startTextAccepted(environment)) {
-    std::fprintf(stderr, "%s\n", pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
+    std::fprintf(stderr, "%s\n",
+                 pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

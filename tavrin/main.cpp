@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
@@ -16,10 +17,11 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;
   }
-  const pel::ReminderProgram program =
-      pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
+  if (!chosen.run) return chosen.status;
+  const pel::ReminderProgram& program = chosen.run->program;
   if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda,
-                                                                pel::tavrinListingsOn))
+                                                            pel::tavrinListingsOn, chosen.run->configuration))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;

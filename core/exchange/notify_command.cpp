@@ -8,12 +8,14 @@
 namespace pel {
 
 int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
-                  const agenda::DayRules& listingsOn, std::ostream& err) {
+                  const agenda::DayRules& listingsOn, const Configuration& configuration, std::ostream& err) {
   const CommandOptions::NotifyChoices& choices = options.notifyChoices();
   notify::PassRequest request{program, listingsOn, {}};
-  if (choices.before) request.settings.before = *choices.before;
-  if (choices.morning) request.settings.morning = *choices.morning;
-  const std::string command = choices.command.value_or("");
+  if (const auto before = choices.before ? choices.before : configuration.notifyBefore)
+    request.settings.before = *before;
+  if (const auto morning = choices.morning ? choices.morning : configuration.notifyMorning)
+    request.settings.morning = *morning;
+  const std::string command = choices.command.value_or(configuration.notifyCommand.value_or(""));
   const notify::OpenTelling open = [&command, &program]() -> notify::Telling {
     if (!command.empty()) return {notify::commandTeller(command), ""};
     return notify::desktopTelling(program.name);

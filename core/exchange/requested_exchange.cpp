@@ -45,7 +45,8 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
 }
 
 int runExchange(const CommandOptions& options, const ReminderProgram& program, AgendaCommand agenda,
-                const agenda::DayRules& listingsOn, StandardStreams& streams) {
+                const agenda::DayRules& listingsOn, const Configuration& configuration,
+                StandardStreams& streams) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::exportIcs:
@@ -57,7 +58,7 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
                          ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
     case Request::notify:
-      return notifyCommand(options, program, listingsOn, streams.err());
+      return notifyCommand(options, program, listingsOn, configuration, streams.err());
     default:
       return agenda(options, program, streams.out(), streams.err());
   }
@@ -66,7 +67,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
 }  // namespace
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda, const agenda::DayRules& listingsOn) {
+                                                AgendaCommand agenda, const agenda::DayRules& listingsOn,
+                                                const Configuration& configuration) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::run:
@@ -80,6 +82,8 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::agenda:
     case Request::notify:
       break;
+    case Request::where:
+      return std::nullopt;
   }
   StandardStreams streams;
   if (const std::optional<MisplacedOutput> refusal = outputOntoTheFile(program)) {
@@ -104,7 +108,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
     return kRefusedReminderFileStatus;
   }
-  const int status = runExchange(options, program, agenda, listingsOn, streams);
+  const int status = runExchange(options, program, agenda, listingsOn, configuration, streams);
   if (const int failure = streams.outputFailure()) {
     streams.err() << program.name << ": write error: " << std::strerror(failure) << '\n';
     return status != 0 ? status : kOutputFailed;

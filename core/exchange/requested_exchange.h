@@ -5,6 +5,7 @@
 
 #include "core/agenda/agenda_day.h"
 #include "core/platform/command_options.h"
+#include "core/platform/configuration.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {
@@ -17,10 +18,12 @@ using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgr
 // agenda, a notification pass over what `listingsOn` lists on a day) instead of the screen, on
 // the standard streams, and gives its exit status; nothing when the screen is to run.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda, const agenda::DayRules& listingsOn);
+                                                AgendaCommand agenda, const agenda::DayRules& listingsOn,
+                                                const Configuration& configuration = {});
 
-// The notification pass --notify asks for, at the system clock's minute.
+// The notification pass --notify asks for, at the system clock's minute: the command line's
+// choices, else the configuration's.
 int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
-                  const agenda::DayRules& listingsOn, std::ostream& err);
+                  const agenda::DayRules& listingsOn, const Configuration& configuration, std::ostream& err);
 
 }  // namespace pel

@@ -97,6 +97,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   bool jsonAsked = false;
   bool forceDeleteAsked = false;
   std::string_view notifyOption;  // the first option that goes only with --notify
+  bool whereAsked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "-f" || argument == "--file")) {
@@ -123,6 +124,8 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       request_ = Request::help;
     } else if (argument == "--version" && request_ == Request::run) {
       request_ = Request::version;
+    } else if (argument == "--where") {
+      whereAsked = true;
     } else if (name == "--file" && hasValue) {
       if (value.empty()) refuse("option '--file' needs a reminder FILE");
       reminderFile_ = value;
@@ -196,6 +199,13 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   }
   if (!notifyOption.empty() && (exchange == nullptr || exchange->request != Request::notify)) {
     refuse(joined({"option '", notifyOption, "' goes only with '--notify'"}));
+  }
+  if (whereAsked && request_ == Request::run) {
+    if (exchange != nullptr || arguments_.size() > 1) {
+      refuse("option '--where' takes no other option and no date");
+    } else {
+      request_ = Request::where;
+    }
   }
   if (request_ == Request::run && exchange != nullptr) {
     if (exchange->request != Request::agenda && arguments_.size() > 1) {
@@ -274,6 +284,7 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::sync:
     case CommandOptions::Request::agenda:
     case CommandOptions::Request::notify:
+    case CommandOptions::Request::where:
       return std::nullopt;
     case CommandOptions::Request::usageError:
       err << usageErrorText(command, options.usageProblem()) << std::flush;

@@ -32,7 +32,8 @@ const CommandDescription& tavrinCommand();
 // that starts with a single "-" included, is a word for the program.
 //
 // -f FILE or --file FILE (also --file=FILE) names the reminder file every mode reads and
-// writes instead of the program's own file in the current folder.
+// writes instead of the program's own file in the current folder. --where asks which file that
+// is and where the choice came from, instead of a run.
 //
 // The exchanges, one at a time:
 //   --export-ics [FILE]   the reminder file as iCalendar to FILE (standard output for "-" or
@@ -49,7 +50,7 @@ const CommandDescription& tavrinCommand();
 // date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, notify };
+  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, notify, where };
 
   static constexpr int kMaxAgendaDays = 3660;
 

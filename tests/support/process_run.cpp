@@ -138,7 +138,8 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     }
   }
   settings.insert(settings.end(), clock.begin(), clock.end());
-  start += " env -u PELMARK_FILE -u TAVRIN_FILE";
+  // Nor does the user's own configuration: a folder that does not exist holds none.
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE XDG_CONFIG_HOME=/nonexistent/pelmark-tests";
   for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output =
       run.outputTo.empty() ? " > " + quoted((control / "out").string()) : " >> " + quoted(run.outputTo);
