@@ -37,6 +37,26 @@ install(CODE "
     endforeach()
   endif()")
 
+# The systemd user units: the notification pass every minute and a sync every 15 minutes,
+# each running the programs installed beside them. Written at install time, as the prefix of
+# `cmake --install --prefix` is known only then.
+set(pel_units ${PROJECT_SOURCE_DIR}/packaging/systemd)
+install(CODE "
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+    set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  endif()
+  set(units \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  file(MAKE_DIRECTORY \"\${units}\")
+  foreach(unit pelmark-notify.service pelmark-sync@.service)
+    file(READ \"${pel_units}/\${unit}.in\" text)
+    string(REPLACE \"@BINDIR@\" \"\${bindir}\" text \"\${text}\")
+    file(WRITE \"\${units}/\${unit}\" \"\${text}\")
+    message(STATUS \"Installing: \${units}/\${unit}\")
+  endforeach()
+  file(INSTALL ${pel_units}/pelmark-notify.timer ${pel_units}/pelmark-sync@.timer DESTINATION \"\${units}\")
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelmark)
 set(CPACK_PACKAGE_VENDOR "the pelmark authors")
