@@ -226,6 +226,10 @@ std::string helpText(const CommandDescription& command) {
   text += joined({"Usage: ", command.name, " [-f FILE] ", command.operands, "\n"});
   text += joined({"       ", command.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
   text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
+  text += joined({"       ", command.name,
+                  " [-f FILE] --notify [--before=MIN] [--morning=HH:MM|off]\n"
+                  "               [--notify-command=PROGRAM]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --where\n"});
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
   text += "Options:\n";
@@ -245,12 +249,22 @@ std::string helpText(const CommandDescription& command) {
               file,
               " with the folder DIR of .ics files, one\n"
               "                       event a file, as vdirsyncer keeps it\n"
+              "  --notify             tell the reminders fallen due since the last pass: a\n"
+              "                       timed one (text beginning HH:MM) MIN minutes ahead,\n"
+              "                       the day's others at the first pass from the morning\n"
+              "  --before=MIN         with --notify: minutes ahead (0 to 1440, default 10)\n"
+              "  --morning=HH:MM|off  with --notify: when the untimed ones are told (08:00)\n"
+              "  --notify-command=PROGRAM\n"
+              "                       with --notify: run PROGRAM SUMMARY BODY instead of a\n"
+              "                       desktop notification\n"
+              "  --where              print the reminder file a run would use, and why\n"
               "  -f, --file FILE      use FILE as the reminder file instead of ",
               file,
               " in\n"
               "                       the current directory (also: the variable ",
               command.fileVariable,
-              ")\n"
+              ",\n"
+              "                       then ~/.config/pelmark/config)\n"
               "  --force-delete       with --sync: carry out a sync that removes all or most\n"
               "                       of ",
               file,

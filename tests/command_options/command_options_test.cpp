@@ -282,10 +282,10 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::string text = helpText(*command);
     SCOPED_TRACE(name);
     const std::vector<std::string> lines = linesOf(text);
-    ASSERT_GE(lines.size(), 5u);
+    ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Usage: " + name + " [-f FILE] [DATE]");
-    EXPECT_EQ(lines[3], "       " + name + " -h | --help | --version");
-    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[6], "       " + name + " -h | --help | --version");
+    EXPECT_EQ(lines[7], "");
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
     for (const std::string& line : lines) {
@@ -295,7 +295,9 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::string variable(command->fileVariable);
     for (const char* part :
          {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
-          "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)"}) {
+          "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)",
+          "  --notify ", "  --before=MIN ", "  --morning=HH:MM|off ", "  --notify-command=PROGRAM", "  --where ",
+          "~/.config/pelmark/config"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

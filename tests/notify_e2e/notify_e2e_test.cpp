@@ -205,6 +205,8 @@ TEST(NotifyPass, OptionsOutOfRangeOrWithoutNotifyAreRefused) {
       {{"--before=5"}, "option '--before' goes only with '--notify'"},
       {{"--agenda", "--notify-command=x"}, "option '--notify-command' goes only with '--notify'"},
       {{"--notify=yes"}, "option '--notify' takes no value"},
+      {{"--where", "--agenda"}, "option '--where' takes no other option and no date"},
+      {{"--where", "12/25/2026"}, "option '--where' takes no other option and no date"},
   };
   for (const Case& c : cases) {
     const PipedRun run = runBuiltProgram("pelmark", c.arguments);
