@@ -11,6 +11,11 @@
 #include "tavrin/agenda.h"
 #include "tavrin/plain_agenda.h"
 
+namespace {
+// The command-line modes' view of the program: its agenda, its rules of a day, its days.
+const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn, pel::kTavrinDays};
+}  // namespace
+
 int main(int argc, char** argv) {
   pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
@@ -20,8 +25,8 @@ int main(int argc, char** argv) {
   const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
   if (!chosen.run) return chosen.status;
   const pel::ReminderProgram& program = chosen.run->program;
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda,
-                                                            pel::tavrinListingsOn, chosen.run->configuration))
+  if (const auto status =
+          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, chosen.run->configuration))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;

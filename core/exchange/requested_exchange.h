@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/agenda/agenda_day.h"
+#include "core/calendar/calendar.h"
 #include "core/platform/command_options.h"
 #include "core/platform/configuration.h"
 #include "core/reminders/reminder_program.h"
@@ -14,15 +15,23 @@ namespace pel {
 using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgram& program,
                               std::ostream& out, std::ostream& err);
 
+// What a program's own command-line modes take of it: its agenda, its rules of a day (for the
+// search) and the days it can compute (for the dates the add and the search are given).
+struct ProgramModes {
+  AgendaCommand agenda;
+  agenda::DayRules rules;
+  DateRange dates;
+};
+
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
-// agenda, a notification pass over what `listingsOn` lists on a day) instead of the screen, on
-// the standard streams, and gives its exit status; nothing when the screen is to run.
+// agenda, an add, a search, an edit, a notification pass) instead of the screen, on the
+// standard streams, and gives its exit status; nothing when the screen is to run.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda, const agenda::DayRules& listingsOn,
+                                                const ProgramModes& modes,
                                                 const Configuration& configuration = {});
 
-// The notification pass --notify asks for, at the system clock's minute: the command line's
-// choices, else the configuration's.
+// The notification pass --notify asks for, at the system clock's minute, over what `listingsOn`
+// lists on a day: the command line's choices, else the configuration's.
 int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
                   const agenda::DayRules& listingsOn, const Configuration& configuration, std::ostream& err);
 

@@ -11,12 +11,12 @@ namespace pel {
 
 // What --help says about one program: its name, the words it takes and a few paragraphs.
 struct CommandDescription {
-  std::string_view name;      // "pelmark"
-  std::string_view operands;  // "[DATE]"
-  std::string_view fileName;  // "tolva", the reminder file
+  std::string_view name;          // "pelmark"
+  std::string_view operands;      // "[DATE]"
+  std::string_view fileName;      // "tolva", the reminder file
   std::string_view fileVariable;  // "PELMARK_FILE", the environment variable naming another
-  std::string_view summary;   // one line: what the program is
-  std::string_view details;   // paragraphs after the summary, each line ended by '\n'
+  std::string_view summary;       // one line: what the program is
+  std::string_view details;       // paragraphs after the summary, each line ended by '\n'
 };
 
 const CommandDescription& pelmarkCommand();
@@ -44,13 +44,34 @@ const CommandDescription& tavrinCommand();
 //                         one side, which it otherwise refuses
 //   --agenda[=N] [DATE]   the reminders due on N days (1 to 3660) from DATE, as plain lines;
 //                         with --json as one JSON array
+//   --add TEXT [DATE]     one reminder line appended, as the add dialog writes it; with
+//                         --every=day|week|month|year a periodic one on DATE's weekday, day
+//                         of the month or day of the year
+//   --search TEXT [DATE]  every reminder whose text holds TEXT, with its next day from DATE
+//   --edit                the reminder file in the user's editor, under the writers' lock
 //   --notify              one notification pass at the current time; with --before=MIN,
 //                         --morning=HH:MM|off and --notify-command=PROGRAM
+// Any other word of a dash and a letter, or of two dashes, is refused, naming the nearest
+// options.
 // A value may also follow the option after "=". The exchanges other than the agenda take no
 // date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, notify, where };
+  enum class Request {
+    run,
+    help,
+    version,
+    usageError,
+    exportIcs,
+    importIcs,
+    sync,
+    agenda,
+    add,
+    search,
+    edit,
+    notify,
+    where
+  };
 
   static constexpr int kMaxAgendaDays = 3660;
 
@@ -71,12 +92,16 @@ class CommandOptions {
   bool json() const { return json_; }
   // What --notify was told; each unset when its option was not given.
   struct NotifyChoices {
-    std::optional<int> before;                // --before=MIN, 0 to 1440
+    std::optional<int> before;                  // --before=MIN, 0 to 1440
     std::optional<std::optional<int>> morning;  // --morning=HH:MM in minutes, or off (an empty one)
-    std::optional<std::string> command;       // --notify-command=PROGRAM
+    std::optional<std::string> command;         // --notify-command=PROGRAM
   };
   const NotifyChoices& notifyChoices() const { return notify_; }
   bool forceDelete() const { return forceDelete_; }
+  // With --add: how the reminder recurs, "day", "week", "month" or "year"; "" for one day.
+  const std::string& every() const { return every_; }
+  // The text to add or to look for, with --add and --search.
+  const std::string& text() const { return exchangePath_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
   // a null pointer, as for main. The texts are the caller's; they must outlive this object.
@@ -94,6 +119,7 @@ class CommandOptions {
   int agendaDays_ = 1;
   bool json_ = false;
   bool forceDelete_ = false;
+  std::string every_;
   NotifyChoices notify_;
   std::vector<const char*> arguments_;
 };
