@@ -1,6 +1,7 @@
 #include "core/notify/notify_pass.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
 #include "core/files/rewrites.h"
 #include "core/files/text_file.h"
@@ -41,6 +43,26 @@ std::optional<ToldRecord> readRecord(const std::string& path, std::string& failu
     failure = text::shownSafely(error.what());
     return std::nullopt;
   }
+}
+
+// Why the record at `path` could not be written now, or "" when it could: an existing one as
+// any rewrite asks (requireReplaceable), a new one by its folder.
+std::string recordUnwritable(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    try {
+      requireReplaceable(path);
+    } catch (const RuntimeError& error) {
+      return text::shownSafely(error.what());
+    }
+    return {};
+  }
+  const std::string folder = files::directoryOf(path);
+  if (::access(folder.c_str(), W_OK) != 0) {
+    return text::shownSafely(path) + ": the folder " + text::shownSafely(folder) + " is not writable (" +
+           std::strerror(errno) + ")";
+  }
+  return {};
 }
 
 }  // namespace
@@ -78,6 +100,12 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
     const std::optional<ToldRecord> record = readRecord(recordPath, failure);
     if (!record) {
       err << name << ": cannot read the notification record " << failure << "; nothing was told\n";
+      return kPassFailed;
+    }
+    // What is told must be kept, or the next passes would tell it again: a record that could
+    // not be written is found out before anything is told.
+    if (const std::string why = recordUnwritable(recordPath); !why.empty()) {
+      err << name << ": cannot keep the notification record " << why << "; nothing was told\n";
       return kPassFailed;
     }
     const long long today = dayOf(now);

@@ -168,6 +168,33 @@ TEST(NotifyPass, WithoutABusOrACommandItSaysSoAndMarksNothing) {
   }
 }
 
+// A record that could not be kept would have every pass tell the same again: nothing is told.
+TEST(NotifyPass, ARecordThatCannotBeWrittenIsFoundOutBeforeAnythingIsTold) {
+  TempDir dir;
+  writeRecorder();
+  // A folder of the tests' user that the program's user may read but not write, outside the
+  // current folder (which becomes the program's user's).
+  TempDir shared;
+  fs::current_path(dir.path());
+  writeFile(shared.path() / "tolva", "0315 2026 15:00 Haircut\r\n");
+  fs::permissions(shared.path() / "tolva", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read |
+                                               fs::perms::others_write);
+  fs::permissions(shared.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = {"--notify", "--notify-command=" + (dir.path() / "recorder").string(), "-f",
+                   (shared.path() / "tolva").string()};
+  run.today = "2026-03-15 14:50:00";
+  run.unprivileged = true;
+  const PipedRun result = runPipedProgram(run);
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_TRUE(holds(result.errors, "cannot keep the notification record")) << result.errors;
+  EXPECT_TRUE(holds(result.errors, "nothing was told")) << result.errors;
+  EXPECT_EQ(told(), "");
+}
+
 // A daylight saving change, on the wall clock of Berlin: a 02:30 that does not exist is told at
 // the first pass after the gap, and one that comes twice is told once.
 TEST(NotifyPass, DaylightSavingGapsAndRepeatsTellOnce) {
