@@ -16,6 +16,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
+#include "core/print/print_command.h"
 #include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"
 #include "core/text/text.h"
@@ -110,6 +111,21 @@ int searchReminders(const CommandOptions& options, const ReminderProgram& progra
                              modes.rules, streams.out(), streams.err());
 }
 
+int printCalendar(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
+                  StandardStreams& streams) {
+  const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
+  if (!date) return kBadCommandLine;
+  print::PrintRequest request;
+  request.target = options.text();
+  request.months = options.printMonths();
+  request.year = options.printYear();
+  if (options.paper() == "a4") request.paper = print::Paper::a4;
+  if (options.paper() == "letter") request.paper = print::Paper::letter;
+  request.date = *date;
+  request.dates = modes.dates;
+  return print::printCalendar(program, request, modes.rules, streams.out(), streams.err());
+}
+
 int runExchange(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                 const Configuration& configuration, StandardStreams& streams) {
   using Request = CommandOptions::Request;
@@ -120,6 +136,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
       return searchReminders(options, program, modes, streams);
     case Request::edit:
       return editReminderFile(program, streams.out(), streams.err());
+    case Request::print:
+      return printCalendar(options, program, modes, streams);
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
@@ -155,6 +173,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::search:
     case Request::edit:
     case Request::notify:
+    case Request::print:
       break;
     case Request::where:
       return std::nullopt;

@@ -49,6 +49,9 @@ const CommandDescription& tavrinCommand();
 //                         of the month or day of the year
 //   --search TEXT [DATE]  every reminder whose text holds TEXT, with its next day from DATE
 //   --edit                the reminder file in the user's editor, under the writers' lock
+//   --print FILE [DATE]   DATE's month as a printed calendar (PDF, PNG or SVG by FILE's
+//                         ending); with --months=N that many, with --year a year planner,
+//                         --paper=a4|letter
 //   --notify              one notification pass at the current time; with --before=MIN,
 //                         --morning=HH:MM|off and --notify-command=PROGRAM
 // Any other word of a dash and a letter, or of two dashes, is refused, naming the nearest
@@ -69,11 +72,13 @@ class CommandOptions {
     add,
     search,
     edit,
+    print,
     notify,
     where
   };
 
   static constexpr int kMaxAgendaDays = 3660;
+  static constexpr int kMaxPrintedMonths = 120;
 
   CommandOptions(int argc, const char* const* argv);
 
@@ -100,7 +105,12 @@ class CommandOptions {
   bool forceDelete() const { return forceDelete_; }
   // With --add: how the reminder recurs, "day", "week", "month" or "year"; "" for one day.
   const std::string& every() const { return every_; }
-  // The text to add or to look for, with --add and --search.
+  // With --print: how many months (--months=N, 1 to 120), a year planner instead (--year), the
+  // paper named ("a4", "letter"; "" for the locale's).
+  int printMonths() const { return printMonths_; }
+  bool printYear() const { return printYear_; }
+  const std::string& paper() const { return paper_; }
+  // The text to add or to look for, with --add and --search; the file to print to.
   const std::string& text() const { return exchangePath_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
@@ -120,6 +130,9 @@ class CommandOptions {
   bool json_ = false;
   bool forceDelete_ = false;
   std::string every_;
+  int printMonths_ = 1;
+  bool printYear_ = false;
+  std::string paper_;
   NotifyChoices notify_;
   std::vector<const char*> arguments_;
 };
