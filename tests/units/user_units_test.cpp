@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/installed_build.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,16 +13,6 @@ namespace pel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The build's own installation into a folder of the test's, as `cmake --install --prefix`.
-fs::path installedInto(const fs::path& prefix) {
-  const char* bin = std::getenv("PEL_BIN_DIR");
-  if (bin == nullptr) throw std::runtime_error("PEL_BIN_DIR is not set");
-  const ToolRun install =
-      runTool({"cmake", "--install", fs::path(bin).parent_path().string(), "--prefix", prefix.string()});
-  if (install.status != 0) throw std::runtime_error("cmake --install failed:\n" + install.output);
-  return prefix / "lib" / "systemd" / "user";
-}
 
 // The units run the programs installed beside them, and the timers catch up on a machine that
 // was off.
