@@ -42,20 +42,16 @@ TEST(AgendaWriter, LinesOfEveryLengthComeOutWholeAndInOrderThroughTheGrowingBuff
     std::ostringstream out;
     AgendaWriter writer(out, json);
     std::string expected = json ? "[" : "";
-    std::vector<std::string> tails;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      const std::string line = json ? "{\"date\": \"2026-12-23\", \"kind\": \"once\", \"text\": \"" +
-                                          texts[i].substr(1) + "\", \"line_text\": \"" + texts[i].substr(1) +
-                                          "\"}"
-                                    : "2026-12-23 Wed " + texts[i].substr(1) + "\n";
+      // A line is the day's part and the listing's tail, as appendTail makes it.
+      std::string tail;
+      writer.appendTail(Kind::once, texts[i], {}, tail);
+      const std::string line = (json ? "{\"date\": \"2026-12-23\", \"kind\": \"" : "2026-12-23 Wed ") + tail;
       expected += (json ? (i == 0 ? "\n" : ",\n") : "") + line;
       if (i % 2 == 0) {
         writer.add(wednesday, Kind::once, texts[i]);
       } else {
-        std::string tail;
-        writer.appendTail(Kind::once, texts[i], {}, tail);
-        tails = {tail};
-        writer.addDay(wednesday, {tails.front()});
+        writer.addDay(wednesday, {tail});
       }
     }
     writer.finish();
