@@ -10,10 +10,12 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-[[noreturn]] void refuse(const std::string& reason, const std::string& consequence) {
-  throw RuntimeError(error_number::kIllegalFunctionCall, reason + "; nothing was changed. If " + consequence +
-                                                             ", run the sync again with " +
-                                                             kForceDeleteOption);
+[[noreturn]] void refuse(const std::string& reason, const std::string& consequence, const SyncPlace& place) {
+  throw RuntimeError(error_number::kIllegalFunctionCall,
+                     reason + "; nothing was changed. If " + consequence + ", run the sync again with " +
+                         kForceDeleteOption + ". Before each rewrite, " + place.reminderPath +
+                         " is copied to " + place.backupPath + " (the earlier copies in " + place.backupPath +
+                         ".1, .2, ...): copy back from there what was removed by mistake");
 }
 
 // How the reminder file came to hold so little of what was synced, as far as its fingerprint
@@ -57,7 +59,7 @@ void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& pri
   if (options.forceDelete) return;
   if (isMassRemoval(plan.fromFile, options.today)) {
     refuse(whatBecameOfTheFile(prior, fileNow, place, plan.fromFile),
-           "their events are to go from " + place.folder + " (and so from the server) too");
+           "their events are to go from " + place.folder + " (and so from the server) too", place);
   }
   if (isMassRemoval(plan.fromFolder)) {
     refuse(place.folder + " no longer holds " +
@@ -66,7 +68,7 @@ void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& pri
                     : std::to_string(plan.fromFolder.gone) + " of the " +
                           counted(plan.fromFolder.held, "event", "events")) +
                " the last sync left in it",
-           "their reminders are to go from " + place.reminderPath + " too");
+           "their reminders are to go from " + place.reminderPath + " too", place);
   }
 }
 

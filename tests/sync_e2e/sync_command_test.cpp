@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
@@ -245,6 +246,51 @@ TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "0401 2027 Added by the first sync")) << outcome.output;
   EXPECT_EQ(eventFiles("calendar"), 2u);
+}
+
+// The event file in `folder` that carries `text`.
+fs::path eventCarrying(const fs::path& folder, const std::string& text) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".ics" && holds(readFile(entry.path().string()), text)) return entry.path();
+  }
+  return {};
+}
+
+// Every line that one rewrite after another removed is still in one of the backups: a purge
+// followed by two syncs that each remove a line (their events deleted on the server) can be
+// undone line by line.
+TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
+  const std::vector<std::string> lines = {
+      "0101 1990 New year party",   // before today's month and day: the purge offers it
+      "1225 YEAR Christmas",        // its event goes first
+      "0704 YEAR Fireworks",        // then this one's
+      "0015 MONT Pay the rent",     "0002 WEEK Choir at 8",       "0401 YEAR Jokes",
+      "0501 YEAR Lilies",           "0601 YEAR Summer",           "0901 YEAR School",
+      "1001 YEAR Leaves",           "1101 YEAR Fog",              "0320 YEAR Spring",
+  };
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  writeFile("tolva", file);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+
+  const PipedRun purge = runBuiltProgram("pelmark", {}, "P\r\rY\r");
+  ASSERT_EQ(purge.status, 0) << purge.errors;
+  ASSERT_FALSE(holds(readFile("tolva"), lines[0])) << "the purge kept the line";
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  for (const std::string& gone : {lines[1], lines[2]}) {
+    SCOPED_TRACE(gone);
+    ASSERT_TRUE(fs::remove(eventCarrying("calendar", gone.substr(10))));
+    const PipedRun removing = runBuiltProgram("pelmark", {"--sync", "calendar"});
+    ASSERT_EQ(removing.status, 0) << removing.output << removing.errors;
+    ASSERT_FALSE(holds(readFile("tolva"), gone)) << "the sync kept the line";
+  }
+  std::string backups;
+  for (int number = 0; fs::exists(backupGenerationName("tolva.bak", number)); ++number) {
+    backups += readFile(backupGenerationName("tolva.bak", number));
+  }
+  for (const std::string& removed : {lines[0], lines[1], lines[2]}) {
+    EXPECT_TRUE(holds(backups, removed + "\r\n")) << removed << " is in no backup";
+  }
 }
 
 }  // namespace
