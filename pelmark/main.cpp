@@ -30,15 +30,18 @@ std::string typedWords(int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
+  if (const auto status =
+          pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand(), closed)) {
     return *status;
   }
   const pel::ReminderProgram program = pel::onFile(
       pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda, closed))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   // Checked before the terminal is touched, so the complaints stay readable.
@@ -47,7 +50,8 @@ int main(int argc, char** argv) {
     return kUnusableClock;
   }
   if (!pel::startTextAccepted(environment)) {
-    std::fprintf(stderr, "%s\n", pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
+    std::fprintf(stderr, "%s\n",
+                 pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

@@ -11,15 +11,17 @@
 #include "tavrin/plain_agenda.h"
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand(), closed)) {
     return *status;
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda, closed))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   const auto advice = [&environment](const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/platform/command_options.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {
@@ -14,8 +15,21 @@ using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgr
 
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
 // agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
-// when the screen is to run.
+// when the screen is to run. `closed` tells which standard descriptors were closed at start-up:
+// what refuseUnwritableOutputs refuses is refused before anything is read or written.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda);
+                                                AgendaCommand agenda,
+                                                const ClosedStandardDescriptors& closed);
+
+// Whether a run may write its outputs, asked before it reads or writes anything: a standard
+// output or error that is the reminder file or its backup (`pelmark >> tolva`) would put the
+// run's text into the very file it works on, and a standard output the user closed (`>&-`)
+// would take the run's text into nothing while the run reported success. Such a run is refused
+// with its reason on standard error (when that is usable) and gives status 2; nothing when the
+// outputs may be written. `writesStandardOutput` is whether the run writes there at all (an
+// export to a named file does not; the screen's last text, an agenda and the reports do).
+std::optional<int> refuseUnwritableOutputs(const ReminderProgram& program,
+                                           const ClosedStandardDescriptors& closed,
+                                           bool writesStandardOutput);
 
 }  // namespace pel
