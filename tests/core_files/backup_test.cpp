@@ -141,8 +141,8 @@ TEST(Backup, ABackupInProgressMovesTheGenerationsWhenFinished) {
 
 struct KeptCase {
   std::string name;
-  int backups;     // made one after another
-  int daysApart;   // each generation made this many days before the next
+  int backups;    // made one after another
+  int daysApart;  // each generation made this many days before the next
   std::size_t kept;
 };
 
@@ -168,9 +168,11 @@ TEST(Backup, GenerationsAreKeptByCountAndAgeUpToALimit) {
     const std::vector<std::string> left = generations();
     ASSERT_EQ(left.size(), kept.kept);
     for (std::size_t number = 0; number < left.size(); ++number) {
-      EXPECT_EQ(left[number], "backup " + std::to_string(kept.backups - 1 - static_cast<int>(number)) + "\r\n");
+      EXPECT_EQ(left[number],
+                "backup " + std::to_string(kept.backups - 1 - static_cast<int>(number)) + "\r\n");
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(backupGenerationName("tolva.bak", static_cast<int>(kept.kept)))));
+    EXPECT_FALSE(
+        fs::exists(fs::symlink_status(backupGenerationName("tolva.bak", static_cast<int>(kept.kept)))));
   }
 }
 

@@ -251,7 +251,8 @@ TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
 // The event file in `folder` that carries `text`.
 fs::path eventCarrying(const fs::path& folder, const std::string& text) {
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".ics" && holds(readFile(entry.path().string()), text)) return entry.path();
+    if (entry.path().extension() == ".ics" && holds(readFile(entry.path().string()), text))
+      return entry.path();
   }
   return {};
 }
@@ -261,12 +262,12 @@ fs::path eventCarrying(const fs::path& folder, const std::string& text) {
 // undone line by line.
 TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
   const std::vector<std::string> lines = {
-      "0101 1990 New year party",   // before today's month and day: the purge offers it
-      "1225 YEAR Christmas",        // its event goes first
-      "0704 YEAR Fireworks",        // then this one's
-      "0015 MONT Pay the rent",     "0002 WEEK Choir at 8",       "0401 YEAR Jokes",
-      "0501 YEAR Lilies",           "0601 YEAR Summer",           "0901 YEAR School",
-      "1001 YEAR Leaves",           "1101 YEAR Fog",              "0320 YEAR Spring",
+      "0101 1990 New year party",  // before today's month and day: the purge offers it
+      "1225 YEAR Christmas",       // its event goes first
+      "0704 YEAR Fireworks",       // then this one's
+      "0015 MONT Pay the rent",   "0002 WEEK Choir at 8", "0401 YEAR Jokes",
+      "0501 YEAR Lilies",         "0601 YEAR Summer",     "0901 YEAR School",
+      "1001 YEAR Leaves",         "1101 YEAR Fog",        "0320 YEAR Spring",
   };
   std::string file;
   for (const std::string& line : lines) file += line + "\r\n";
