@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
 // status and what is left where.
@@ -292,6 +295,32 @@ TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
   for (const std::string& removed : {lines[0], lines[1], lines[2]}) {
     EXPECT_TRUE(holds(backups, removed + "\r\n")) << removed << " is in no backup";
   }
+}
+
+// A sync that removes a line replaces the file as the purge does: lines appended without the
+// lock while it is held at its rename are in the file afterwards.
+TEST_F(SyncCommand, LinesAppendedWithoutTheLockWhileASyncRemovesLinesAreKept) {
+  writeFile("tolva", "1225 YEAR Christmas\r\n0704 YEAR Fireworks\r\n0015 MONT Pay the rent\r\n");
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_TRUE(fs::remove(eventCarrying("calendar", "Fireworks")));
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = {"--sync", "calendar"};
+  run.preload = {pauseAtTemporaryCloseLibrary()};
+  run.environment = {"PEL_PAUSE_AT_TEMPORARY_OF=tolva"};
+  BackgroundProgram sync(run);
+  std::vector<pid_t> program;
+  ASSERT_TRUE(pollUntil([&] { return (program = childrenOf(sync.shellId())).size() == 1; },
+                        std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntilStopped(program.front(), std::chrono::seconds(60)));
+  {
+    std::ofstream unlocked("tolva", std::ios::binary | std::ios::app);
+    unlocked << "0101 YEAR Appended meanwhile\r\n";
+  }
+  ::kill(program.front(), SIGCONT);
+  const PipedRun ended = sync.wait();
+  ASSERT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(readFile("tolva"), "1225 YEAR Christmas\r\n0015 MONT Pay the rent\r\n0101 YEAR Appended meanwhile\r\n");
 }
 
 }  // namespace
