@@ -320,7 +320,8 @@ TEST_F(SyncCommand, LinesAppendedWithoutTheLockWhileASyncRemovesLinesAreKept) {
   ::kill(program.front(), SIGCONT);
   const PipedRun ended = sync.wait();
   ASSERT_EQ(ended.status, 0) << ended.errors;
-  EXPECT_EQ(readFile("tolva"), "1225 YEAR Christmas\r\n0015 MONT Pay the rent\r\n0101 YEAR Appended meanwhile\r\n");
+  EXPECT_EQ(readFile("tolva"),
+            "1225 YEAR Christmas\r\n0015 MONT Pay the rent\r\n0101 YEAR Appended meanwhile\r\n");
 }
 
 }  // namespace
