@@ -21,6 +21,14 @@ pel_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${pel_doc_dir}/changelog.
 add_custom_target(pel_compressed_docs ALL DEPENDS ${pel_compressed})
 
 install(FILES ${pel_doc_dir}/pelmark.1.gz ${pel_doc_dir}/tavrin.1.gz ${pel_doc_dir}/pelmark-sync.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Shell completion: bash finds a command's file by its name, so each command gets the same
+# script; zsh reads the one function for all three.
+foreach(command pelmark tavrin pelmark-sync)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/pelmark.bash
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${command})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_pelmark DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+
 # The version has no Debian revision (the package is made here, not from a separate source),
 # so its changelog is changelog.gz rather than changelog.Debian.gz.
 install(FILES ${pel_doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
@@ -63,6 +71,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # pelmark-sync runs vdirsyncer; the programs themselves do without it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS vdirsyncer)
+# Printed calendars load cairo and pango at run time, like libical: every other mode works
+# without them, and --print names them where they are missing.
+if(PEL_HAVE_PRINTING)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcairo2, libpangocairo-1.0-0, fonts-dejavu-core")
+endif()
 # The shared libraries the programs link (libncursesw6, libtinfo6, libc6) are found by
 # dpkg-shlibdeps where it is installed; the list below stands in where it is not. libical is
 # loaded at run time (dlopen), so no tool sees it in the programs: the package names it

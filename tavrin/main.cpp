@@ -10,6 +10,11 @@
 #include "tavrin/agenda.h"
 #include "tavrin/plain_agenda.h"
 
+namespace {
+// The command-line modes' view of the program: its agenda, its rules of a day, its days.
+const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn, pel::kTavrinDays};
+}  // namespace
+
 int main(int argc, char** argv) {
   const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
@@ -18,7 +23,7 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda, closed))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, closed))
     return *status;
   // The screen's last text goes to standard output too.
   if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <ostream>
 
+#include "core/agenda/agenda_day.h"
+#include "core/calendar/calendar.h"
 #include "core/platform/command_options.h"
 #include "core/platform/standard_descriptors.h"
 #include "core/reminders/reminder_program.h"
@@ -13,13 +15,20 @@ namespace pel {
 using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgram& program,
                               std::ostream& out, std::ostream& err);
 
+// What a program's own command-line modes take of it: its agenda, its rules of a day (for the
+// search) and the days it can compute (for the dates the add and the search are given).
+struct ProgramModes {
+  AgendaCommand agenda;
+  agenda::DayRules rules;
+  DateRange dates;
+};
+
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
 // agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
 // when the screen is to run. `closed` tells which standard descriptors were closed at start-up:
 // what refuseUnwritableOutputs refuses is refused before anything is read or written.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda,
-                                                const ClosedStandardDescriptors& closed);
+                                                const ProgramModes& modes, const ClosedStandardDescriptors& closed);
 
 // Whether a run may write its outputs, asked before it reads or writes anything: a standard
 // output or error that is the reminder file or its backup (`pelmark >> tolva`) would put the

@@ -83,9 +83,12 @@ void moveGenerationsUp(const std::string& backupPath, const struct timespec& mad
 // writers' lock of `path`, so that two programs backing the same file up never move the
 // generations at once.
 void putInPlace(TemporaryFile& temporary, const struct timespec& madeAt, const std::string& path,
-                const std::string& backupPath) {
-  const FileLock lock(path);
-  if (lock.busy()) throwBusy(path);
+                const std::string& backupPath, LockTaken lockTaken = LockTaken::here) {
+  std::optional<FileLock> lock;
+  if (lockTaken == LockTaken::here) {
+    lock.emplace(path);
+    if (lock->busy()) throwBusy(path);
+  }
   moveGenerationsUp(backupPath, madeAt);
   // rename replaces the name itself: a link there is replaced, not followed.
   temporary.renameTo(backupPath, backupPath);
@@ -175,7 +178,9 @@ void BackupInProgress::finish() {
   state_.reset();
 }
 
-void backUpFile(const std::string& path, const std::string& backupPath) {
+namespace {
+
+void backUp(const std::string& path, const std::string& backupPath, LockTaken lockTaken) {
   const detail::ReadDescriptor file(detail::openForReading(path));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
@@ -186,7 +191,17 @@ void backUpFile(const std::string& path, const std::string& backupPath) {
         copyRest(file.get(), out.fd(), status.st_size, path, backupPath);
         madeAt = modificationTimeOf(out.fd(), backupPath);
       },
-      [&](TemporaryFile& temporary) { putInPlace(temporary, madeAt, path, backupPath); });
+      [&](TemporaryFile& temporary) { putInPlace(temporary, madeAt, path, backupPath, lockTaken); });
+}
+
+}  // namespace
+
+void backUpFile(const std::string& path, const std::string& backupPath) {
+  backUp(path, backupPath, LockTaken::here);
+}
+
+void backUpFileUnderLock(const std::string& path, const std::string& backupPath) {
+  backUp(path, backupPath, LockTaken::byCaller);
 }
 
 }  // namespace pel

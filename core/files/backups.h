@@ -33,6 +33,9 @@ std::string backupGenerationName(const std::string& backupPath, int generation);
 // A missing file is 53, anything but a regular file 75. The caller must not hold the file's
 // lock: the move of the generations takes it.
 void backUpFile(const std::string& path, const std::string& backupPath);
+// As backUpFile, for a caller that holds the file's writers' lock itself (an edit that keeps
+// every writer out while it lasts).
+void backUpFileUnderLock(const std::string& path, const std::string& backupPath);
 // backUpFile in two steps, for a caller with other work meanwhile: the constructor copies the
 // file into a new temporary file beside the backup (raising what backUpFile raises for the
 // copy: a full disk, a size limit, a missing or odd file, with nothing left behind), then

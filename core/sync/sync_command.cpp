@@ -31,6 +31,7 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   // The sync names the event files it writes after their UIDs, which the export ends with
   // "@pelmark" for either program.
   codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
+  codec.writingProgram = [](std::string_view text) { return ical::writingProgram(text); };
   codec.readEvents = [program, today](std::string_view text) {
     const ical::ImportResult result = ical::importCalendar(text, program, today);
     EventsRead read;

@@ -264,6 +264,8 @@ TEST_F(OutputPlaces, AClosedStandardOutputRefusesEveryRunThatWritesThere) {
       {"pelmark", {"--export-ics", "-"}, 2, "pelmark" + refused},
       {"pelmark", {"--import-ics", "cal.ics"}, 2, "pelmark" + refused},
       {"pelmark", {"--sync", "events"}, 2, "pelmark" + refused},
+      {"pelmark", {"--add=Dentist at 3", "friday"}, 2, "pelmark" + refused},
+      {"tavrin", {"--search=choir"}, 2, "tavrin" + refused},
       {"pelmark", {}, 2, "pelmark" + refused},
       {"tavrin", {}, 2, "tavrin" + refused},
       {"pelmark", {"--help"}, 1, "pelmark: standard output is closed; nothing was written\n"},
