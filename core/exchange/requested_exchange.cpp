@@ -178,7 +178,8 @@ std::optional<int> refuseUnwritableOutputs(const ReminderProgram& program,
 }
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                const ProgramModes& modes, const ClosedStandardDescriptors& closed) {
+                                                const ProgramModes& modes,
+                                                const ClosedStandardDescriptors& closed) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::run:

@@ -28,7 +28,8 @@ struct ProgramModes {
 // when the screen is to run. `closed` tells which standard descriptors were closed at start-up:
 // what refuseUnwritableOutputs refuses is refused before anything is read or written.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                const ProgramModes& modes, const ClosedStandardDescriptors& closed);
+                                                const ProgramModes& modes,
+                                                const ClosedStandardDescriptors& closed);
 
 // Whether a run may write its outputs, asked before it reads or writes anything: a standard
 // output or error that is the reminder file or its backup (`pelmark >> tolva`) would put the
