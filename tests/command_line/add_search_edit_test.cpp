@@ -230,7 +230,8 @@ TEST(EditOption, EachEditKeepsTheEarlierBackups) {
   PipedProgram edit;
   edit.program = programPath("pelmark");
   edit.arguments = {"--edit"};
-  edit.environment = {"VISUAL=", "EDITOR=" + editorScript("ed.sh", "printf '0101 YEAR Added\\r\\n' >> \"$1\"")};
+  edit.environment = {"VISUAL=",
+                      "EDITOR=" + editorScript("ed.sh", "printf '0101 YEAR Added\\r\\n' >> \"$1\"")};
   ASSERT_EQ(runPipedProgram(edit).status, 0);
   ASSERT_EQ(runPipedProgram(edit).status, 0);
   EXPECT_EQ(readFile("tolva.bak"), std::string(kStart) + "0101 YEAR Added\r\n");
