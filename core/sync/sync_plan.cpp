@@ -346,8 +346,7 @@ class Planner {
           IncomingEvent& event = *same->second;
           arrivedByUid_.erase(same);
           event.adopted = true;
-          plan_.next.events.push_back(
-              {event.fileName, eventContentHash(*event.content), {std::string(line)}});
+          plan_.next.events.push_back({event.fileName, eventContentHash(*event.content), {std::string(line)}});
           ++report_.eventsInStep;
           break;
         }
