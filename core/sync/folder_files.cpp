@@ -108,8 +108,7 @@ void writeAtomically(const std::string& path, std::string_view content, mode_t m
   if (fd < 0) throwSystemError(errno, path);
   try {
     files::writeAll(fd, content, path);
-    if (::fchmod(fd, mode) != 0 || (flush == FlushTime::now && ::fsync(fd) != 0))
-      throwSystemError(errno, path);
+    if (::fchmod(fd, mode) != 0 || (flush == FlushTime::now && ::fsync(fd) != 0)) throwSystemError(errno, path);
     if (::close(fd) != 0) {
       const int error = errno;
       ::unlink(temporary.c_str());

@@ -107,10 +107,14 @@ TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
   const PipedRun refused = syncRun({"--sync", "calendar"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
+  // The whole paths, the side that changed, and the commands that force it.
+  const std::string here = fs::current_path().string();
   EXPECT_TRUE(holds(refused.errors,
-                    "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
-                    "If their events are to go from calendar (and so from the server) too, run the "
-                    "sync again with --force-delete"))
+                    "the reminder file " + here +
+                        "/tolva is empty, and the last sync left 2 reminders in it; nothing was "
+                        "changed. If their events are to go from the folder " +
+                        here + "/calendar (and so from the server) too, run pelmark --sync " + here +
+                        "/calendar --force-delete (or pelmark-sync --force-delete " + here + "/calendar)"))
       << refused.errors;
   EXPECT_EQ(eventFiles("calendar"), 2u);
 
