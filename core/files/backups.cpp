@@ -75,20 +75,25 @@ void moveGenerationsUp(const std::string& backupPath, const struct timespec& mad
     const std::string from = backupGenerationName(backupPath, static_cast<int>(number) - 1);
     const std::string to = backupGenerationName(backupPath, static_cast<int>(number));
     const EndingSignalsHeld held;
-    if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(errno, from);
+    // Never over anything: a name taken meanwhile fails the backup, with the reason, rather
+    // than lose the generation there.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) continue;
+    if ((errno != EINVAL && errno != ENOSYS) || ::rename(from.c_str(), to.c_str()) != 0) {
+      throwSystemError(errno, from);
+    }
   }
 }
 
 // Puts the complete, flushed and closed backup in place as the newest generation, under the
-// writers' lock of `path`, so that two programs backing the same file up never move the
-// generations at once.
+// writers' lock of `path`, so that two programs backing the same file up do not move the
+// generations at once. A lock another program keeps past the wait (a purge that loaded the file
+// while an edit held it) does not cost the backup: the generations then move without it, and
+// since no move replaces a name, a move that meets another fails the backup instead of losing
+// a generation.
 void putInPlace(TemporaryFile& temporary, const struct timespec& madeAt, const std::string& path,
                 const std::string& backupPath, LockTaken lockTaken = LockTaken::here) {
   std::optional<FileLock> lock;
-  if (lockTaken == LockTaken::here) {
-    lock.emplace(path);
-    if (lock->busy()) throwBusy(path);
-  }
+  if (lockTaken == LockTaken::here) lock.emplace(path);
   moveGenerationsUp(backupPath, madeAt);
   // rename replaces the name itself: a link there is replaced, not followed.
   temporary.renameTo(backupPath, backupPath);
@@ -153,7 +158,8 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
     const FileSizeSignalIgnored sizeLimitReported;
     state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
     copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
-    if (::fchmod(state_->temporary->fd(), status.st_mode & 07777) != 0) throwSystemError(errno, backupPath);
+    // No more readable than the file: its owner, group, mode and ACL.
+    giveAttributes(state_->temporary->fd(), attributesOf(file.get(), path), backupPath);
     state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
   }
   // The flush to disk, the longest part, goes on while the program does other things.
@@ -186,7 +192,7 @@ void backUp(const std::string& path, const std::string& backupPath, LockTaken lo
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
   struct timespec madeAt {};
   writeTemporary(
-      backupPath, backupPath, status.st_mode & 07777, nullptr,
+      backupPath, backupPath, attributesOf(file.get(), path),
       [&](GatherWriter& out) {
         copyRest(file.get(), out.fd(), status.st_size, path, backupPath);
         madeAt = modificationTimeOf(out.fd(), backupPath);

@@ -15,9 +15,10 @@ class BackgroundTask;
 // "tolva.bak.1" to "tolva.bak.2", ...), so that no rewrite ever replaces the only copy of what
 // an earlier rewrite removed. The newest kBackupsAlwaysKept are kept whatever their age; older
 // ones as long as they are less than kBackupDaysKept days older than the new one, up to
-// kMostBackups in all. The move is made under the file's writers' lock, by renaming names
-// (a link at a name is moved or removed, never followed); each generation keeps the bytes and
-// the mode the file had when it was made. Anything but a regular file at `backupPath` is
+// kMostBackups in all. The move is made under the file's writers' lock when it can be had
+// within its wait, by renaming names, never over a name taken (a link at a name is moved or
+// removed, never followed); each generation keeps the bytes and the attributes the file had
+// when it was made. Anything but a regular file at `backupPath` is
 // replaced rather than kept as a generation.
 inline constexpr int kBackupsAlwaysKept = 10;
 inline constexpr int kBackupDaysKept = 14;
@@ -28,8 +29,8 @@ std::string backupGenerationName(const std::string& backupPath, int generation);
 // Copies the file to `backupPath`: its exact bytes and mode into a new temporary file beside
 // the backup, flushed to disk and renamed over it once the earlier generations moved up, so
 // whatever else stands at that name (a link, a named pipe) is replaced, never followed or
-// opened. On any failure (disk full, a file size limit: 61; the writers' lock held by another
-// program throughout its wait) the earlier backups stay whole and the temporary file goes.
+// opened. On any failure (disk full, a file size limit: 61) the earlier backups stay whole and
+// the temporary file goes.
 // A missing file is 53, anything but a regular file 75. The caller must not hold the file's
 // lock: the move of the generations takes it.
 void backUpFile(const std::string& path, const std::string& backupPath);

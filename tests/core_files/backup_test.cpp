@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,19 +193,19 @@ TEST(Backup, GenerationsMoveByNameNeverThroughALinkNorOverAnything) {
   EXPECT_EQ(readFile("victim"), kVictim);
 }
 
-// The generations move under the writers' lock: while another program holds it, the backup
-// fails with the reason and leaves every generation as it was.
-TEST(Backup, WaitsForTheWritersLockAndLeavesAllAsItWasWhenItStaysBusy) {
+// The generations move under the writers' lock when it can be had; while another program holds
+// it past the wait, the backup is still made and the generations still move.
+TEST(Backup, IsMadeAndMovesTheGenerationsWhileAnotherProgramHoldsTheLock) {
   TempDir dir;
   writeFile("tolva", "first\r\n");
   backUpFile("tolva", "tolva.bak");
   writeFile("tolva", "second\r\n");
-  const int held = ::open(lockFileFor("tolva").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(errorNumberOf([] { backUpFile("tolva", "tolva.bak"); }), error_number::kPathFileAccessError);
-  ::close(held);
-  EXPECT_EQ(generations(), std::vector<std::string>{"first\r\n"});
+  {
+    const FileLock held("tolva");
+    ASSERT_TRUE(held.held());
+    backUpFile("tolva", "tolva.bak");
+  }
+  EXPECT_EQ(generations(), (std::vector<std::string>{"second\r\n", "first\r\n"}));
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 
