@@ -38,9 +38,10 @@ const pel::ProgramModes kPelmarkModes{pel::runPelmarkAgenda, pel::pelmarkListing
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
+  if (const auto status =
+          pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand(), closed)) {
     return *status;
   }
   const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kPelmarkProgram);
@@ -51,8 +52,10 @@ int main(int argc, char** argv) {
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
   if (const auto status =
-          pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes, chosen.run->configuration))
+          pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes, closed, chosen.run->configuration))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   // The command line's one grammar (tomorrow, +7, friday, ISO dates); what it does not read

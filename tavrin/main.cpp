@@ -20,9 +20,9 @@ const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand(), closed)) {
     return *status;
   }
   const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
   if (const auto status =
-          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, chosen.run->configuration))
+          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, closed, chosen.run->configuration))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   std::string words;

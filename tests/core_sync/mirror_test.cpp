@@ -48,6 +48,46 @@ TEST_F(Mirror, FirstSyncWritesAnEventPerLineAndLeavesLinesICalendarCannotCarry) 
   EXPECT_TRUE(report.allTaken());
 }
 
+// A sync ended by a kill leaves its temporary files in the folder; the next sync removes
+// those, and only those: nothing of another file's sync, nothing of another pattern, no link's
+// target, no folder.
+TEST_F(Mirror, TheNextSyncRemovesTheTemporaryFilesAKilledSyncLeftAndNothingElse) {
+  writeFile("tolva", fileOf({kDentist, kRent}));
+  syncNow();
+  const std::vector<std::string> leftOvers = {
+      ".20260315-dentist.ics.Ab12Cd",  // an event file's
+      "..tolva.sync.XyZ123",           // the state's
+      ".rewrite-aside",                // the removing rewrite's set-aside
+      ".rewrite-aside.2",              //
+      "..rewrite-aside.q1W2e3",        // and its temporary file
+  };
+  const std::vector<std::string> others = {
+      "..things.sync.Ab12Cd",         // another reminder file's state
+      ".20260315-dentist.ics.Ab12C",  // five letters: not mkostemp's
+      ".notes.txt.Ab12Cd",            // not an event file's
+      "20260315-dentist.ics.Ab12Cd",  // no leading dot
+      ".rewrite-asides",              //
+      ".rewrite-aside.2b",            //
+      "notes.txt",                    //
+  };
+  for (const std::string& name : leftOvers) writeFile("vdir/" + name, "half written");
+  for (const std::string& name : others) writeFile("vdir/" + name, "the user's");
+  writeFile("victim", "kept");
+  fs::create_symlink("../victim", "vdir/.linked.ics.Ab12Cd");
+  fs::create_directory("vdir/.folder.ics.Ab12Cd");
+  const std::vector<std::string> events = folderEvents();
+
+  syncNow();
+  for (const std::string& name : leftOvers) EXPECT_FALSE(fs::exists("vdir/" + name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(readFile("vdir/" + name), "the user's") << name;
+  EXPECT_TRUE(fs::is_symlink("vdir/.linked.ics.Ab12Cd"));
+  EXPECT_EQ(readFile("victim"), "kept");
+  EXPECT_TRUE(fs::is_directory("vdir/.folder.ics.Ab12Cd"));
+  EXPECT_TRUE(fs::exists("vdir/.tolva.sync"));
+  EXPECT_EQ(folderEvents(), events);
+  EXPECT_EQ(readFile("tolva"), fileOf({kDentist, kRent}));
+}
+
 // Each case starts from a file and a folder in step (after a sync of `synced`), changes one
 // side or both, syncs, and checks both sides.
 struct ChangeCase {

@@ -125,9 +125,11 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   // settings never reach a test.
   std::vector<std::string> settings = run.environment;
   std::vector<std::string> clock = clockSettings(run.today);
-  if (!run.preload.empty()) {
+  std::vector<std::string> seams = run.preload;
+  if (run.outputClosed) seams.push_back(programPath("libpel_close_standard_output.so"));
+  if (!seams.empty()) {
     std::string libraries;
-    for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
+    for (const std::string& library : seams) libraries += (libraries.empty() ? "" : ":") + library;
     const auto preload = std::find_if(clock.begin(), clock.end(), [](const std::string& setting) {
       return setting.starts_with("LD_PRELOAD=");
     });

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
 // status and what is left where.
@@ -289,6 +293,79 @@ TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "0401 2027 Added by the first sync")) << outcome.output;
   EXPECT_EQ(eventFiles("calendar"), 2u);
+}
+
+// The event file in `folder` that carries `text`.
+fs::path eventCarrying(const fs::path& folder, const std::string& text) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".ics" && holds(readFile(entry.path().string()), text))
+      return entry.path();
+  }
+  return {};
+}
+
+// Every line that one rewrite after another removed is still in one of the backups: a purge
+// followed by two syncs that each remove a line (their events deleted on the server) can be
+// undone line by line.
+TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
+  const std::vector<std::string> lines = {
+      "0101 1990 New year party",  // before today's month and day: the purge offers it
+      "1225 YEAR Christmas",       // its event goes first
+      "0704 YEAR Fireworks",       // then this one's
+      "0015 MONT Pay the rent",   "0002 WEEK Choir at 8", "0401 YEAR Jokes",
+      "0501 YEAR Lilies",         "0601 YEAR Summer",     "0901 YEAR School",
+      "1001 YEAR Leaves",         "1101 YEAR Fog",        "0320 YEAR Spring",
+  };
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  writeFile("tolva", file);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+
+  const PipedRun purge = runBuiltProgram("pelmark", {}, "P\r\rY\r");
+  ASSERT_EQ(purge.status, 0) << purge.errors;
+  ASSERT_FALSE(holds(readFile("tolva"), lines[0])) << "the purge kept the line";
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  for (const std::string& gone : {lines[1], lines[2]}) {
+    SCOPED_TRACE(gone);
+    ASSERT_TRUE(fs::remove(eventCarrying("calendar", gone.substr(10))));
+    const PipedRun removing = runBuiltProgram("pelmark", {"--sync", "calendar"});
+    ASSERT_EQ(removing.status, 0) << removing.output << removing.errors;
+    ASSERT_FALSE(holds(readFile("tolva"), gone)) << "the sync kept the line";
+  }
+  std::string backups;
+  for (int number = 0; fs::exists(backupGenerationName("tolva.bak", number)); ++number) {
+    backups += readFile(backupGenerationName("tolva.bak", number));
+  }
+  for (const std::string& removed : {lines[0], lines[1], lines[2]}) {
+    EXPECT_TRUE(holds(backups, removed + "\r\n")) << removed << " is in no backup";
+  }
+}
+
+// A sync that removes a line replaces the file as the purge does: lines appended without the
+// lock while it is held at its rename are in the file afterwards.
+TEST_F(SyncCommand, LinesAppendedWithoutTheLockWhileASyncRemovesLinesAreKept) {
+  writeFile("tolva", "1225 YEAR Christmas\r\n0704 YEAR Fireworks\r\n0015 MONT Pay the rent\r\n");
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_TRUE(fs::remove(eventCarrying("calendar", "Fireworks")));
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = {"--sync", "calendar"};
+  run.preload = {pauseAtTemporaryCloseLibrary()};
+  run.environment = {"PEL_PAUSE_AT_TEMPORARY_OF=tolva"};
+  BackgroundProgram sync(run);
+  std::vector<pid_t> program;
+  ASSERT_TRUE(pollUntil([&] { return (program = childrenOf(sync.shellId())).size() == 1; },
+                        std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntilStopped(program.front(), std::chrono::seconds(60)));
+  {
+    std::ofstream unlocked("tolva", std::ios::binary | std::ios::app);
+    unlocked << "0101 YEAR Appended meanwhile\r\n";
+  }
+  ::kill(program.front(), SIGCONT);
+  const PipedRun ended = sync.wait();
+  ASSERT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(readFile("tolva"),
+            "1225 YEAR Christmas\r\n0015 MONT Pay the rent\r\n0101 YEAR Appended meanwhile\r\n");
 }
 
 }  // namespace
