@@ -470,10 +470,38 @@ class EventMapper {
     const std::optional<std::vector<std::string>> lines =
         exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day},
                      timePrefix(first) + text, program_.keepsDailyLines);
-    if (!lines) return false;
+    if (!lines || !keepsLocalDayAndTime(rule, start, first)) return false;
     report.lines.insert(report.lines.end(), lines->begin(), lines->end());
     report.outcome = EventOutcome::exact;
     return true;
+  }
+
+  // Whether every occurrence of an endless rule of a timed event in a zone falls here on its
+  // own date and at the first one's local time, as a periodic line says: where either zone
+  // changes its clocks and the other does not (or on other days), or an occurrence falls in a
+  // day's gap, some occurrences move by an hour or to another day, and only one-time lines
+  // say where each one lands. The rule is followed to the calendar's last year, within the
+  // steps left for the event and the calendar; one that would take more is expanded.
+  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start, const LocalMoment& first) {
+    if (start.is_date || start.zone == nullptr) return true;  // a floating time is local time
+    const long long from = secondsOf(start);
+    const long long to = daysFromCivil({kLastCalendarYear, 12, 31}) * 86400 + 86399;
+    const long long tries = triesPerStep(rule);
+    const long long needed = (to > from ? (to - from) / stepSecondsOf(rule) + 1 : 1) * tries;
+    if (needed > std::min(kMaxWalkStepsPerEvent, calendarSteps_)) return false;
+    calendarSteps_ -= needed;
+    rule.until = timeAt(to, start);
+    icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
+    if (iterator == nullptr) return false;
+    bool same = true;
+    for (icaltimetype time = api_.icalrecur_iterator_next(iterator); same && !api_.icaltime_is_null_time(time);
+         time = api_.icalrecur_iterator_next(iterator)) {
+      time.zone = start.zone;
+      const LocalMoment here = localOf(time);
+      same = here == LocalMoment{time.year, time.month, time.day, true, first.hour, first.minute};
+    }
+    api_.icalrecur_iterator_free(iterator);
+    return same;
   }
 
   // libical's rule as the values the mapping to lines looks at.

@@ -1,6 +1,7 @@
 // Calendars in the shapes common calendar programs write, and what the import makes of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -73,13 +74,11 @@ std::vector<ImportCase> importCases() {
        calendarOf("BEGIN:VEVENT\nDTSTART;VALUE=DATE:19900412\nDTEND;VALUE=DATE:19900413\nRRULE:FREQ=YEARLY\n"
                   "UID:bday-anna@example.com\nSUMMARY:Anna's birthday\nEND:VEVENT\n"),
        {"0412 YEAR Anna's birthday"}, EventOutcome::exact},
-      {"weekday rule with a zone: five weekly lines",
+      {"weekday rule in New York: its hour here moves when only one zone changes its clocks",
        calendarOf(zone + "BEGIN:VEVENT\nDTSTART;TZID=America/New_York:20240304T093000\n"
                          "DTEND;TZID=America/New_York:20240304T100000\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\n"
                          "UID:standup@example.com\nSUMMARY:Standup\nEND:VEVENT\n"),
-       {"0001 WEEK 15:30 Standup", "0002 WEEK 15:30 Standup", "0003 WEEK 15:30 Standup", "0004 WEEK 15:30 Standup",
-        "0005 WEEK 15:30 Standup"},
-       EventOutcome::exact},
+       {}, EventOutcome::expanded, "occurrences within the 366 days from 2026-03-15 (the rule has no end)"},
       {"timed event with TZID and VTIMEZONE, in local time",
        calendarOf(zone + "BEGIN:VEVENT\nDTSTART;TZID=America/New_York:20240705T150000\nUID:dentist@example.com\n"
                          "SUMMARY:Dentist\nEND:VEVENT\n"),
@@ -188,6 +187,83 @@ TEST_F(CalendarImport, EndlessRulesAreExpandedOverTheWindowFromTodayOnly) {
   ASSERT_EQ(result.lines.size(), 27u);
   EXPECT_EQ(result.lines.front(), "0316 2026 Bins");  // 2 March + 14 days: the first on or after today
   EXPECT_EQ(result.lines.back(), "0315 2027 Bins");   // the window's 366th and last day
+}
+
+constexpr std::string_view kBerlinZone = R"(BEGIN:VTIMEZONE
+TZID:Europe/Berlin
+BEGIN:DAYLIGHT
+TZOFFSETFROM:+0100
+TZOFFSETTO:+0200
+TZNAME:CEST
+DTSTART:19700329T020000
+RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU
+END:DAYLIGHT
+BEGIN:STANDARD
+TZOFFSETFROM:+0200
+TZOFFSETTO:+0100
+TZNAME:CET
+DTSTART:19701025T030000
+RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU
+END:STANDARD
+END:VTIMEZONE
+)";
+
+// A periodic line says one weekday (or day) and one time for every occurrence: a timed rule
+// becomes one only when every occurrence lands here on its own day at the first one's time.
+TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTimeNeverChange) {
+  struct ZoneCase {
+    const char* name;
+    std::string event;  // one VEVENT's lines, between BEGIN and END
+    EventOutcome outcome;
+    std::vector<std::string> someLines;  // of the lines given (all of them for an exact one)
+  };
+  const std::vector<ZoneCase> cases = {
+      {"22:30 UTC on Tuesdays is Wednesday here all summer",
+       "DTSTART:20260106T223000Z\nRRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Call\n", EventOutcome::expanded,
+       {"0317 2026 23:30 Call", "0401 2026 00:30 Call", "1021 2026 00:30 Call", "1027 2026 23:30 Call", "1103 2026 23:30 Call"}},
+      {"New York's clocks change weeks before and after these",
+       std::string(kNewYorkZone) +
+           "DTSTART;TZID=America/New_York:20240304T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO\nSUMMARY:Standup\n",
+       EventOutcome::expanded,
+       {"0316 2026 14:30 Standup", "0323 2026 14:30 Standup", "0330 2026 15:30 Standup", "1026 2026 14:30 Standup",
+        "1102 2026 15:30 Standup"}},
+      {"a monthly day in New York",
+       std::string(kNewYorkZone) +
+           "DTSTART;TZID=America/New_York:20260128T090000\nRRULE:FREQ=MONTHLY\nSUMMARY:Rent\n",
+       EventOutcome::expanded, {"0328 2026 14:00 Rent", "0428 2026 15:00 Rent", "1028 2026 14:00 Rent"}},
+      {"a yearly day whose offset differs from year to year",
+       "DTSTART:20260328T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Spring\n", EventOutcome::expanded,
+       {"0328 2026 13:00 Spring"}},
+      {"the gap when the clocks go forward",
+       std::string(kBerlinZone) +
+           "DTSTART;TZID=Europe/Berlin:20260104T023000\nRRULE:FREQ=WEEKLY\nSUMMARY:Early\n",
+       EventOutcome::expanded, {"0322 2026 02:30 Early", "0329 2026 03:30 Early", "0412 2026 02:30 Early"}},
+      {"in this very zone, away from the gap",
+       std::string(kBerlinZone) +
+           "DTSTART;TZID=Europe/Berlin:20260106T180000\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH\nSUMMARY:Choir\n",
+       EventOutcome::exact, {"0002 WEEK 18:00 Choir", "0004 WEEK 18:00 Choir"}},
+      {"a yearly day always in summer time",
+       "DTSTART:20260601T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Midsummer\n", EventOutcome::exact,
+       {"0601 YEAR 14:00 Midsummer"}},
+      {"a floating time is the same time everywhere",
+       "DTSTART:20260106T223000\nRRULE:FREQ=WEEKLY\nSUMMARY:Late\n", EventOutcome::exact,
+       {"0002 WEEK 22:30 Late"}},
+  };
+  for (const ZoneCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ImportResult result = importCalendar(
+        calendarOf("BEGIN:VEVENT\nUID:zone@x\n" + test.event + "END:VEVENT\n"), kPelmarkProgram, kToday);
+    ASSERT_EQ(result.events.size(), 1u);
+    EXPECT_EQ(result.events.front().outcome, test.outcome) << result.events.front().reason;
+    if (test.outcome == EventOutcome::exact) {
+      EXPECT_EQ(result.lines, test.someLines);
+      continue;
+    }
+    for (const std::string& line : test.someLines) {
+      EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end()) << line << " in " << ::testing::PrintToString(result.lines);
+    }
+    for (const std::string& line : result.lines) EXPECT_TRUE(line[4] == ' ' && line[5] != '0') << line;
+  }
 }
 
 TEST_F(CalendarImport, AMovedOccurrenceReplacesItsDateInTheRule) {
