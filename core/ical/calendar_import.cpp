@@ -827,4 +827,12 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
   return result;
 }
 
+std::string localZoneName() { return detail::localZoneName(); }
+
+ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program, CalendarDate today,
+                                  const std::string& zone) {
+  const detail::LocalZoneFor inZone(zone);
+  return importCalendar(calendarText, program, today);
+}
+
 }  // namespace pel::ical

@@ -17,6 +17,19 @@ std::string notTakenText(const ical::EventReport& event) {
   return event.uid + " \"" + event.summary + "\": " + event.reason;
 }
 
+// What the sync needs of an import of one event file.
+EventsRead eventsReadOf(const ical::ImportResult& result) {
+  EventsRead read;
+  read.isCalendar = result.isCalendar;
+  read.problem = result.problem;
+  read.lines = result.lines;
+  for (const ical::EventReport& event : result.events) {
+    read.uids.push_back(event.uid);
+    if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
+  }
+  return read;
+}
+
 }  // namespace
 
 CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today) {
@@ -31,17 +44,12 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   // The sync names the event files it writes after their UIDs, which the export ends with
   // "@pelmark" for either program.
   codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
+  codec.zone = ical::localZoneName();
   codec.readEvents = [program, today](std::string_view text) {
-    const ical::ImportResult result = ical::importCalendar(text, program, today);
-    EventsRead read;
-    read.isCalendar = result.isCalendar;
-    read.problem = result.problem;
-    read.lines = result.lines;
-    for (const ical::EventReport& event : result.events) {
-      read.uids.push_back(event.uid);
-      if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
-    }
-    return read;
+    return eventsReadOf(ical::importCalendar(text, program, today));
+  };
+  codec.readEventsIn = [program, today](std::string_view text, const std::string& zone) {
+    return eventsReadOf(ical::importCalendarInZone(text, program, today, zone));
   };
   return codec;
 }

@@ -46,6 +46,11 @@ class Planner {
   }
 
   SyncPlan plan(const std::optional<SyncState>& prior) {
+    // A state without a zone was made in this run's zone, as far as anyone can tell.
+    priorZone_ = prior && prior->zone ? *prior->zone : codec_.zone;
+    zoneChanged_ = !codec_.zone.empty() && priorZone_ != codec_.zone && codec_.readEventsIn != nullptr;
+    plan_.next.zone = !codec_.zone.empty() ? std::optional<std::string>(codec_.zone)
+                                           : prior ? prior->zone : std::nullopt;
     if (prior) {
       for (const SyncedEvent& event : prior->events) settle(event);
     }
@@ -123,13 +128,15 @@ class Planner {
   void settleFromElsewhere(const SyncedEvent& event, const std::string& content,
                            std::vector<std::string> present) {
     EventsRead now = codec_.readEvents(content);
-    if (!now.isCalendar) {
+    // What it gives as the last sync read it: in that sync's zone, when the zone changed since.
+    EventsRead then = zoneChanged_ ? codec_.readEventsIn(content, priorZone_) : now;
+    if (!now.isCalendar || !then.isCalendar) {
       plan_.next.events.push_back(event);
       ++report_.eventsInStep;
       return;
     }
     LineCounts givenNow;
-    for (const std::string& line : now.lines) ++givenNow[line];
+    for (const std::string& line : then.lines) ++givenNow[line];
     for (const std::string& line : present) takeOne(givenNow, line);
     // Lines the user removed that the event still gives; the others lie behind its window.
     std::vector<std::string> removed;
@@ -137,7 +144,7 @@ class Planner {
     for (const std::string& line : present) ++kept[line];
     for (const std::string& line : event.lines) {
       if (takeOne(kept, line)) continue;
-      if (takeOne(givenNow, line) || givesAsOneTimeLines(now, line)) {
+      if (takeOne(givenNow, line) || givesAsOneTimeLines(then, line)) {
         removed.push_back(line);
       } else {
         // Behind the event's window now: no reminder the sync would remove anywhere.
@@ -149,6 +156,7 @@ class Planner {
       }
     }
     const std::string* text = &content;
+    std::vector<std::string> stillSaid;  // removed from the file, but still said by the event
     if (removed.empty()) ++report_.eventsInStep;
     if (!removed.empty()) {
       if (present.empty()) {
@@ -166,6 +174,7 @@ class Planner {
         editedTexts_.push_back(std::move(*edited));
         text = &editedTexts_.back();
         now = codec_.readEvents(*text);
+        then = readAsLastSync(*text);
         plan_.filesToWrite.emplace_back(event.fileName, *text);
         for (const std::string& line : removed)
           report_.eventsChanged.push_back({event.fileName, "without " + line});
@@ -175,10 +184,12 @@ class Planner {
         for (const std::string& line : removed) {
           report_.kept.push_back(event.fileName + ": the event still says " + line +
                                  ", which cannot be taken out of it alone; change it where it was made");
-          present.push_back(line);
+          stillSaid.push_back(line);
         }
       }
     }
+    if (zoneChanged_) replaceZonedLines(event.fileName, then, now, present);
+    present.insert(present.end(), stillSaid.begin(), stillSaid.end());
     IncomingEvent again;
     again.fileName = event.fileName;
     again.content = text;
@@ -192,8 +203,35 @@ class Planner {
     incoming_.push_back(std::move(again));
   }
 
+  EventsRead readAsLastSync(std::string_view text) const {
+    return zoneChanged_ ? codec_.readEventsIn(text, priorZone_) : codec_.readEvents(text);
+  }
+
+  // Of an event's lines in the file, those it gave in the zone of the last sync and gives no
+  // longer in this run's go, for the ones it gives now (which the import of the event then
+  // adds): a timed event is at other hours, or on other days, in another zone. Lines it gave
+  // in neither (behind an endless rule's window) stay, as they would in the same zone.
+  void replaceZonedLines(const std::string& fileName, const EventsRead& then, const EventsRead& now,
+                         std::vector<std::string>& present) {
+    LineCounts givenThen;
+    for (const std::string& line : then.lines) ++givenThen[line];
+    LineCounts givenNow;
+    for (const std::string& line : now.lines) ++givenNow[line];
+    std::vector<std::string> staying;
+    for (std::string& line : present) {
+      if (!takeOne(givenNow, line) && takeOne(givenThen, line)) {
+        planRemoval(fileName, line);
+        if (!report_.zoneChange) report_.zoneChange = SyncReport::ZoneChange{priorZone_, codec_.zone, 0};
+        ++report_.zoneChange->replaced;
+      } else {
+        staying.push_back(std::move(line));
+      }
+    }
+    present = std::move(staying);
+  }
+
   bool givesNoneOf(const std::string& text, const std::vector<std::string>& lines) const {
-    const EventsRead read = codec_.readEvents(text);
+    const EventsRead read = readAsLastSync(text);
     if (!read.isCalendar) return false;
     LineCounts given;
     for (const std::string& line : read.lines) ++given[line];
@@ -431,6 +469,8 @@ class Planner {
   const CalendarCodec& codec_;
   SyncReport& report_;
   SyncPlan plan_;
+  std::string priorZone_;     // the zone the lines of the state were made in
+  bool zoneChanged_ = false;  // and this run's is another
   LineCounts unclaimed_;         // lines of the file no event stands for (yet)
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;

@@ -289,10 +289,11 @@ TEST_F(Mirror, AStateThatIsNoStateIsRefusedAndNothingIsTouched) {
 
 TEST(SyncStateText, ReadsBackWhatItWrites) {
   const SyncState state{FileFingerprint{"pelmark", 42, 0xfeed},
-                        {{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}}};
+                        {{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}},
+                        "America/New_York"};
   const std::string text = stateText(state);
   EXPECT_EQ(text,
-            "reminder sync state 2\nF pelmark 42 feed\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b "
+            "reminder sync state 2\nF pelmark 42 feed\nZ America/New_York\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b "
             "c.ics\nN 2\n");
   const auto back = parseStateText(text);
   ASSERT_TRUE(back);
@@ -307,7 +308,8 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
         "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics",
         "reminder sync state 2\nE 12 a.ics\nN 2\n", "reminder sync state 2\nN 0\nE 1 a.ics\nN 1\n",
         "reminder sync state 2\nE 1 a.ics\nF pelmark 1 1\nN 1\n",
-        "reminder sync state 2\nF pelmark x 1\nN 0\n"}) {
+        "reminder sync state 2\nF pelmark x 1\nN 0\n", "reminder sync state 2\nE 1 a.ics\nZ UTC\nN 1\n",
+        "reminder sync state 2\nZ \nN 0\n"}) {
     EXPECT_FALSE(parseStateText(broken)) << broken;
   }
   // A state of the first version, written before fingerprints, is still read.
@@ -315,6 +317,10 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->file);
   EXPECT_EQ(first->events.size(), 1u);
+  // One written before zones were kept has none: its lines were made in this run's zone.
+  const auto unzoned = parseStateText("reminder sync state 2\nF pelmark 42 feed\nE 12 a.ics\nN 1\n");
+  ASSERT_TRUE(unzoned);
+  EXPECT_FALSE(unzoned->zone);
 }
 
 TEST_F(Mirror, ReportNamesEveryChangeAndSumsUp) {

@@ -211,6 +211,68 @@ TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromTh
   EXPECT_EQ(eventFiles("calendar"), 2u);
 }
 
+// The program on the fixed day in the time zone `zone`, as a timer without the shell's TZ or a
+// laptop that travelled runs it.
+PipedRun syncIn(const std::string& zone, const std::vector<std::string>& arguments = {"--sync", "calendar"}) {
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = arguments;
+  run.environment = {"TZ=" + zone};
+  return runPipedProgram(run);
+}
+
+// The file's lines that end with `text`, and how many of them start their text with `time`.
+std::pair<std::size_t, std::size_t> linesOf(const std::string& text, const std::string& time) {
+  std::size_t all = 0;
+  std::size_t atTime = 0;
+  for (const std::string& line : readAllLines("tolva")) {
+    if (!line.ends_with(text)) continue;
+    ++all;
+    atTime += line.substr(10, 5) == time;
+  }
+  return {all, atTime};
+}
+
+TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddingASecondSet) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  // Every other day at 09:00 UTC, endless: 183 days of the 366 from today.
+  const std::string walk =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:walk-1\r\n"
+      "DTSTAMP:20260301T000000Z\r\nDTSTART:20260301T090000Z\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\n"
+      "SUMMARY:Walk\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  writeFile("calendar/walk.ics", walk);
+  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  EXPECT_EQ(linesOf(" Walk", "10:00").first, 183u);
+  ASSERT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 1u);
+  EXPECT_EQ(linesOf(" Walk", "10:00").second + linesOf(" Walk", "11:00").second, 183u);
+
+  const PipedRun inNewYork = syncIn("America/New_York");
+  EXPECT_EQ(inNewYork.status, 0) << inNewYork.errors;
+  EXPECT_TRUE(holds(inNewYork.output,
+                    "Time zone: the lines of other calendars' timed events were made in Europe/Berlin and are "
+                    "now made in America/New_York; 183 lines were replaced by their times there\n"))
+      << inNewYork.output;
+  EXPECT_EQ(linesOf(" Walk", "").first, 183u);
+  EXPECT_EQ(linesOf(" Walk", "04:00").second + linesOf(" Walk", "05:00").second, 183u);
+  EXPECT_EQ(linesOf("0315 2027 Dentist", "").first, 1u);
+  EXPECT_EQ(readFile("calendar/walk.ics"), walk);
+  EXPECT_TRUE(holds(syncIn("America/New_York").output, "0 lines added to and 0 removed from tolva"));
+
+  // An occurrence deleted in one zone and synced in another is taken out of the event.
+  std::string content;
+  for (const std::string& line : readAllLines("tolva")) {
+    if (line != "0317 2026 05:00 Walk") content += line + "\r\n";
+  }
+  writeFile("tolva", content);
+  const PipedRun back = syncIn("Europe/Berlin");
+  EXPECT_EQ(back.status, 0) << back.errors;
+  EXPECT_TRUE(holds(readFile("calendar/walk.ics"), "EXDATE:20260317T090000Z\r\n")) << readFile("calendar/walk.ics");
+  EXPECT_EQ(linesOf(" Walk", "").first, 182u);
+  EXPECT_EQ(linesOf(" Walk", "10:00").second + linesOf(" Walk", "11:00").second, 182u);
+  EXPECT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 0u);
+}
+
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
