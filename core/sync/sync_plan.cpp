@@ -29,8 +29,6 @@ struct IncomingEvent {
   // An event of the state from another calendar, read again because what it gives depends on
   // the day (an endless rule's window): `read` holds what it gives now.
   bool readAgain = false;
-  // Texts of periodic lines kept although the event now gives one-time lines for them.
-  std::set<std::string> keptPeriodic;
   EventsRead read;
   bool adopted = false;  // the file already holds the line this event stands for
 };
@@ -189,6 +187,7 @@ class Planner {
       }
     }
     if (zoneChanged_) replaceZonedLines(event.fileName, then, now, present);
+    givePeriodicLinesUp(event.fileName, now, present);
     present.insert(present.end(), stillSaid.begin(), stillSaid.end());
     IncomingEvent again;
     again.fileName = event.fileName;
@@ -196,10 +195,6 @@ class Planner {
     again.oldLines = std::move(present);
     again.readAgain = true;
     again.read = std::move(now);
-    // A periodic line kept for an event with exceptions stays the one line it gives.
-    for (const std::string& line : again.oldLines) {
-      if (givesAsOneTimeLines(again.read, line)) again.keptPeriodic.insert(line.substr(10));
-    }
     incoming_.push_back(std::move(again));
   }
 
@@ -366,8 +361,6 @@ class Planner {
       for (const std::string& line : event.oldLines) {
         if (takeOne(sayNow, line)) {
           kept.push_back(line);
-        } else if (keepsRecurring(event, line)) {
-          kept.push_back(line);
         } else {
           planRemoval(event.fileName, line);
         }
@@ -376,9 +369,8 @@ class Planner {
     }
   }
 
-  // A periodic line whose event gained exceptions (an occurrence deleted on a phone) would
-  // otherwise become one-time lines for a window of days, and the reminder would end with the
-  // window: the line stays, and the exceptions are told.
+  // Whether the event gives one-time lines, and only those, for the text of a periodic line:
+  // the line's rule gained exceptions (an occurrence deleted or moved on a phone).
   static bool givesAsOneTimeLines(const EventsRead& read, const std::string& line) {
     if (line.size() < 10 || event_edit::oneTimeDate(line)) return false;
     const std::string_view text = std::string_view(line).substr(10);
@@ -390,13 +382,22 @@ class Planner {
     return asOneTimeLines;
   }
 
-  bool keepsRecurring(IncomingEvent& event, const std::string& line) {
-    if (!givesAsOneTimeLines(event.read, line)) return false;
-    event.keptPeriodic.insert(line.substr(10));
-    report_.kept.push_back(
-        event.fileName + ": " + line +
-        " keeps recurring; the event now leaves out some of its days, which the line cannot say");
-    return true;
+  // A periodic line that an earlier sync kept for an event that now gives its occurrences one
+  // by one goes, for those occurrences: what the lines of an event are depends on the event
+  // alone, so that a machine that had the line and one that never had it show the same days
+  // (the moved occurrence at its new date, none on a day left out).
+  void givePeriodicLinesUp(const std::string& fileName, const EventsRead& now, std::vector<std::string>& present) {
+    LineCounts givenNow;
+    for (const std::string& line : now.lines) ++givenNow[line];
+    std::vector<std::string> staying;
+    for (std::string& line : present) {
+      if (!takeOne(givenNow, line) && givesAsOneTimeLines(now, line)) {
+        planRemoval(fileName, line);
+      } else {
+        staying.push_back(std::move(line));
+      }
+    }
+    present = std::move(staying);
   }
 
   void importArrivals() {
@@ -415,7 +416,6 @@ class Planner {
         for (const std::string& line : event.oldLines) ++alreadyThere[line];
         for (const std::string& line : event.read.lines) {
           if (takeOne(alreadyThere, line)) continue;
-          if (!event.keptPeriodic.empty() && event.keptPeriodic.count(std::string(line).substr(10))) continue;
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
           // event on another machine, say).

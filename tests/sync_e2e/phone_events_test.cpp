@@ -242,5 +242,46 @@ TEST_F(PhoneEvents, AnEndlessRuleKeepsGivingLinesAsTheDaysGoBy) {
   EXPECT_EQ(onServer(), before);
 }
 
+TEST_F(PhoneEvents, AMovedOccurrenceShowsAtItsNewDateOnAMachineThatHadTheWeeklyLineAndOnANewOne) {
+  const std::string event =
+      "BEGIN:VEVENT\r\nUID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\nDTSTAMP:20260301T101900Z\r\n"
+      "DTSTART;VALUE=DATE:20260303\r\nDTEND;VALUE=DATE:20260304\r\nRRULE:FREQ=WEEKLY;BYDAY=TU\r\n"
+      "SUMMARY:Orchestra\r\nEND:VEVENT\r\n";
+  testing::writeFile(phone_->events() / "orchestra.ics", calendarOf(event));
+  phone_->syncFolderOnly();
+  laptop_->sync();
+  ASSERT_EQ(laptop_->count("0002 WEEK Orchestra"), 1);
+
+  // The phone moves the rehearsal of Tuesday 24 March to Thursday 26 March.
+  testing::writeFile(phone_->events() / "orchestra.ics",
+                     calendarOf(event +
+                                "BEGIN:VEVENT\r\nUID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\n"
+                                "DTSTAMP:20260310T080000Z\r\nRECURRENCE-ID;VALUE=DATE:20260324\r\n"
+                                "DTSTART;VALUE=DATE:20260326\r\nDTEND;VALUE=DATE:20260327\r\n"
+                                "SUMMARY:Orchestra\r\nEND:VEVENT\r\n"));
+  phone_->syncFolderOnly();
+  laptop_->sync();
+  EXPECT_EQ(laptop_->count("0002 WEEK Orchestra"), 0);
+  EXPECT_EQ(laptop_->count("0324 2026 Orchestra"), 0);
+  EXPECT_EQ(laptop_->count("0326 2026 Orchestra"), 1);
+  EXPECT_EQ(laptop_->count("0317 2026 Orchestra"), 1);
+  EXPECT_EQ(laptop_->count("0331 2026 Orchestra"), 1);
+
+  // A machine that syncs for the first time now shows the same days.
+  Machine fresh(dir_.path() / "C", server_->url());
+  fresh.discover();
+  fresh.sync();
+  std::vector<std::string> onLaptop = laptop_->lines();
+  std::vector<std::string> onFresh = fresh.lines();
+  std::sort(onLaptop.begin(), onLaptop.end());
+  std::sort(onFresh.begin(), onFresh.end());
+  EXPECT_EQ(onFresh, onLaptop);
+  // And the next round changes nothing on either.
+  laptop_->sync();
+  fresh.sync();
+  EXPECT_EQ(laptop_->lines().size(), onLaptop.size());
+  EXPECT_EQ(fresh.lines().size(), onFresh.size());
+}
+
 }  // namespace
 }  // namespace pel

@@ -139,7 +139,7 @@ fs::path eventHolding(const std::string& part) {
   return {};
 }
 
-TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
+TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrences) {
   writeFile("tolva", "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
   // A phone deleted the occurrence of 17 March 2026, a Tuesday.
@@ -151,17 +151,22 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
 
   const PipedRun synced = syncRun({"--sync", "calendar"});
   EXPECT_EQ(synced.status, 0) << synced.errors;
-  EXPECT_TRUE(
-      holds(synced.output, "Kept: " + choir.filename().string() +
-                               ": 0002 WEEK Choir, at 8 keeps recurring; the event now leaves out some of "
-                               "its days, which the line cannot say\n"))
+  EXPECT_TRUE(holds(synced.output, "Removed from tolva: 0002 WEEK Choir, at 8  (" + choir.filename().string() + ")\n"))
       << synced.output;
-  EXPECT_EQ(readFile("tolva"), "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
+  // The Tuesdays of the 366 days from today but that one, as a machine that never had the
+  // weekly line gets them.
+  const std::vector<std::string> lines = readAllLines("tolva");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0002 WEEK Choir, at 8"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0317 2026 Choir, at 8"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0324 2026 Choir, at 8"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0309 2027 Choir, at 8"), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(" Choir, at 8"); }),
+            51);
   EXPECT_EQ(readFile(choir), text);
-  // In step from then on; deleting the line deletes the event.
+  // In step from then on; deleting every line deletes the event.
   EXPECT_TRUE(holds(syncRun({"--sync", "calendar"}).output, "0 lines added to and 0 removed from tolva"));
   writeFile("tolva", "0315 2027 Dentist\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar", "--force-delete"}).status, 0);
   EXPECT_FALSE(fs::exists(choir));
 }
 
