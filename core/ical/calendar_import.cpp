@@ -558,7 +558,9 @@ class EventMapper {
     LocalMoment from;
     LocalMoment to;
     bool endless = false;
-    std::set<LocalMoment> occurrences;
+    // Each with the occurrence as the event's start writes it ("20260317T200000"), for what
+    // names it (an exception, a moved occurrence); "" for one in another zone than the start's.
+    std::map<LocalMoment, std::string> occurrences;
     std::size_t outside = 0;  // occurrences left out, outside the range
     bool tooMany = false;
 
@@ -570,14 +572,14 @@ class EventMapper {
     }
   };
 
-  void take(Expansion& expansion, const icaltimetype& time) const {
+  void take(Expansion& expansion, const icaltimetype& time, const icaltimetype& start) const {
     const LocalMoment moment = localOf(time);
     if (!isRealMoment(moment) || expansion.beforeRange(moment) || expansion.afterRange(moment) ||
         !inCalendarYears(moment)) {
       ++expansion.outside;
       return;
     }
-    expansion.occurrences.insert(moment);
+    expansion.occurrences.emplace(moment, time.zone == start.zone ? ownValueOf(time) : std::string());
     if (expansion.occurrences.size() > kMaxLinesPerEvent) expansion.tooMany = true;
   }
 
@@ -591,12 +593,12 @@ class EventMapper {
     expansion.to = expansion.endless ? windowEnd_ : LocalMoment{kLastCalendarYear, 12, 31, true, 23, 59};
 
     // The start is the first occurrence, whether or not the rule names it.
-    take(expansion, start);
+    take(expansion, start, start);
     long long eventSteps = std::min(kMaxWalkStepsPerEvent, calendarSteps_);
     for (const icalrecurrencetype& rule : rules) {
       if (!walk(expansion, rule, start, eventSteps, report)) return;
     }
-    takeDatesAndExceptions(expansion, event, report.uid);
+    takeDatesAndExceptions(expansion, event, start, report.uid);
     reportExpansion(expansion, text, report);
   }
 
@@ -665,7 +667,7 @@ class EventMapper {
         expansion.tooMany = expansion.tooMany || steps > kMaxRuleSteps;
         break;
       }
-      take(expansion, time);
+      take(expansion, time, start);
     }
     api_.icalrecur_iterator_free(iterator);
     const long long walked =
@@ -681,7 +683,8 @@ class EventMapper {
 
   // The event's own extra dates (RDATE) join its occurrences; its exceptions (EXDATE, and the
   // occurrences moved by an event of their own) leave them.
-  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const std::string& uid) const {
+  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const icaltimetype& start,
+                              const std::string& uid) const {
     std::vector<LocalMoment> excluded;
     for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
          property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
@@ -689,12 +692,12 @@ class EventMapper {
       if (kind == ICAL_RDATE_PROPERTY) {
         const icaldatetimeperiodtype value = api_.icalproperty_get_rdate(property);
         if (!api_.icaltime_is_null_time(value.time)) {
-          take(expansion, dateTimeOf(property, event));
+          take(expansion, dateTimeOf(property, event), start);
         } else if (!api_.icaltime_is_null_time(value.period.start)) {
           icaltimetype periodStart = value.period.start;
           const icaltimetype resolved = dateTimeOf(property, event);
           if (periodStart.zone == nullptr) periodStart.zone = resolved.zone;
-          take(expansion, periodStart);
+          take(expansion, periodStart, start);
         }
       } else if (kind == ICAL_EXDATE_PROPERTY) {
         excluded.push_back(localOf(dateTimeOf(property, event)));
@@ -705,12 +708,12 @@ class EventMapper {
     }
     // Only the occurrences of an excluded date's own day are looked at: an event may list
     // thousands of dates to leave out.
-    std::set<LocalMoment>& occurrences = expansion.occurrences;
+    std::map<LocalMoment, std::string>& occurrences = expansion.occurrences;
     for (const LocalMoment& gone : excluded) {
       for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
-           it != occurrences.end() && it->year == gone.year && it->month == gone.month &&
-           it->day == gone.day;) {
-        if (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute)) {
+           it != occurrences.end() && it->first.year == gone.year && it->first.month == gone.month &&
+           it->first.day == gone.day;) {
+        if (!gone.timed || !it->first.timed || (it->first.hour == gone.hour && it->first.minute == gone.minute)) {
           it = occurrences.erase(it);
         } else {
           ++it;
@@ -726,8 +729,9 @@ class EventMapper {
                               " occurrences to expand");
       return;
     }
-    for (const LocalMoment& moment : expansion.occurrences) {
+    for (const auto& [moment, own] : expansion.occurrences) {
       report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+      if (!own.empty()) report.occurrenceOf.emplace(report.lines.back(), own);
     }
     const LocalMoment& from = expansion.from;
     const std::string range =
@@ -762,6 +766,19 @@ class EventMapper {
     notImported(report, "its recurrence rule (RRULE) steps " + stepName(rule) +
                             ": following it takes more than the " + std::to_string(allowed) +
                             " steps left for the event");
+  }
+
+  // "20260317T200000" ("...Z" in UTC, "20260317" for a date): a time in its own zone as a
+  // DTSTART, EXDATE or RECURRENCE-ID writes it.
+  std::string ownValueOf(const icaltimetype& time) const {
+    char text[64];
+    if (time.is_date) {
+      std::snprintf(text, sizeof text, "%04d%02d%02d", time.year, time.month, time.day);
+    } else {
+      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day, time.hour,
+                    time.minute, time.second, api_.icaltime_is_utc(time) ? "Z" : "");
+    }
+    return text;
   }
 
   static std::string twoDigits(int n) {

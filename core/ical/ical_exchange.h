@@ -96,6 +96,10 @@ struct EventReport {
   EventOutcome outcome = EventOutcome::exact;
   std::string reason;  // for notImported, and a remark for a partly expanded rule
   std::vector<std::string> lines;  // the reminder lines the event gave (before any dedupe)
+  // Of the lines of an expanded rule, the occurrence each stands for as the event's DTSTART
+  // writes it ("20260317T200000" in its zone, "...Z" in UTC, "20260317" for a date): what an
+  // exception (EXDATE) or a moved occurrence (RECURRENCE-ID) names.
+  std::map<std::string, std::string> occurrenceOf;
 };
 
 struct ImportResult {

@@ -207,8 +207,12 @@ std::optional<LineDate> oneTimeDate(std::string_view line) {
   return date;
 }
 
-std::optional<std::string> withExceptions(std::string_view calendar, const std::vector<LineDate>& dates) {
-  if (dates.empty()) return std::string(calendar);
+namespace {
+
+// One EXDATE after the event's DTSTART, with its parameters, for the values `valuesOf` gives
+// from the DTSTART's value (its time of day after 'T', or "" for a date).
+template <typename Values>
+std::optional<std::string> withExceptionLine(std::string_view calendar, const Values& valuesOf) {
   const std::vector<ContentLine> lines = contentLines(calendar);
   const EventLines event = mainEvent(lines);
   const ContentLine* start = event.found ? property(event, "DTSTART") : nullptr;
@@ -225,13 +229,39 @@ std::optional<std::string> withExceptions(std::string_view calendar, const std::
   } else {
     return std::nullopt;
   }
-  std::string exception = "EXDATE" + parameters + ":";
-  for (std::size_t i = 0; i < dates.size(); ++i) {
-    if (i > 0) exception += ',';
-    ical::detail::appendDateValue(exception, dates[i].year, dates[i].month, dates[i].day);
-    exception += timeOfDay;
-  }
-  return replaced(calendar, {{start, writtenLine(exception, start->lineEnd), true}});
+  const std::optional<std::string> values = valuesOf(timeOfDay);
+  if (!values) return std::nullopt;
+  return replaced(calendar, {{start, writtenLine("EXDATE" + parameters + ":" + *values, start->lineEnd), true}});
+}
+
+}  // namespace
+
+std::optional<std::string> withExceptions(std::string_view calendar, const std::vector<LineDate>& dates) {
+  if (dates.empty()) return std::string(calendar);
+  return withExceptionLine(calendar, [&dates](const std::string& timeOfDay) -> std::optional<std::string> {
+    std::string values;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      if (i > 0) values += ',';
+      ical::detail::appendDateValue(values, dates[i].year, dates[i].month, dates[i].day);
+      values += timeOfDay;
+    }
+    return values;
+  });
+}
+
+std::optional<std::string> withExceptionsAt(std::string_view calendar, const std::vector<std::string>& starts) {
+  if (starts.empty()) return std::string(calendar);
+  return withExceptionLine(calendar, [&starts](const std::string& timeOfDay) -> std::optional<std::string> {
+    std::string values;
+    for (const std::string& start : starts) {
+      // In the DTSTART's own form: a date for a date, a time (UTC or not, as it is) for a time.
+      if (start.size() != (timeOfDay.empty() ? 8 : 8 + timeOfDay.size()) || !isDigits(start.substr(0, 8)))
+        return std::nullopt;
+      if (!values.empty()) values += ',';
+      values += start;
+    }
+    return values;
+  });
 }
 
 std::optional<std::string> retyped(std::string_view calendar, std::string_view before,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct EventsRead {
   std::vector<std::string> uids;
   std::vector<std::string> lines;     // the reminder lines the events give, each once
   std::vector<std::string> notTaken;  // one text per event not taken, with its reason
+  // Of the lines that stand for one occurrence of a rule, that occurrence as the event's start
+  // writes it ("20260317T200000"): what an exception names. Lines not here have none.
+  std::map<std::string, std::string> occurrenceOf;
 };
 
 struct CalendarCodec {

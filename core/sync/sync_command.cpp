@@ -25,6 +25,7 @@ EventsRead eventsReadOf(const ical::ImportResult& result) {
   read.lines = result.lines;
   for (const ical::EventReport& event : result.events) {
     read.uids.push_back(event.uid);
+    read.occurrenceOf.insert(event.occurrenceOf.begin(), event.occurrenceOf.end());
     if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
   }
   return read;

@@ -162,12 +162,22 @@ class Planner {
         whollyRemoved_.push_back({event, &content});
         return;
       }
+      // An occurrence is named as the event names it, by its own date and time in its own
+      // zone (an evening in New York is the next morning here); by the line's date where the
+      // reading names none.
+      std::vector<std::string> starts;
       std::vector<event_edit::LineDate> dates;
       for (const std::string& line : removed) {
+        if (const auto named = then.occurrenceOf.find(line); named != then.occurrenceOf.end())
+          starts.push_back(named->second);
         if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
       }
       std::optional<std::string> edited;
-      if (dates.size() == removed.size()) edited = event_edit::withExceptions(content, dates);
+      if (starts.size() == removed.size()) {
+        edited = event_edit::withExceptionsAt(content, starts);
+      } else if (dates.size() == removed.size()) {
+        edited = event_edit::withExceptions(content, dates);
+      }
       if (edited && givesNoneOf(*edited, removed)) {
         editedTexts_.push_back(std::move(*edited));
         text = &editedTexts_.back();

@@ -266,6 +266,24 @@ TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTime
   }
 }
 
+// What names an occurrence (an exception, a moved one) is its own date and time in its own
+// zone, not the line's date here.
+TEST_F(CalendarImport, EachExpandedLineNamesItsOccurrenceAsTheEventWritesIt) {
+  const ImportResult result = importCalendar(
+      calendarOf(std::string(kNewYorkZone) +
+                 "BEGIN:VEVENT\nUID:late@x\nDTSTART;TZID=America/New_York:20260303T200000\n"
+                 "RRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Late\nEND:VEVENT\n"
+                 "BEGIN:VEVENT\nUID:utc@x\nDTSTART:20260303T233000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Call\n"
+                 "END:VEVENT\nBEGIN:VEVENT\nUID:day@x\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
+                 "SUMMARY:Bins\nEND:VEVENT\n"),
+      kPelmarkProgram, kToday);
+  ASSERT_EQ(result.events.size(), 3u);
+  EXPECT_EQ(result.events[0].occurrenceOf.at("0318 2026 01:00 Late"), "20260317T200000");
+  EXPECT_EQ(result.events[1].occurrenceOf.at("0318 2026 00:30 Call"), "20260317T233000Z");
+  EXPECT_EQ(result.events[2].occurrenceOf.at("0330 2026 Bins"), "20260330");
+  EXPECT_EQ(result.events[2].occurrenceOf.size(), result.events[2].lines.size());
+}
+
 TEST_F(CalendarImport, AMovedOccurrenceReplacesItsDateInTheRule) {
   const ImportResult result = importCalendar(
       calendarOf("BEGIN:VEVENT\nDTSTART:20240108T180000\nRRULE:FREQ=WEEKLY;COUNT=3\nUID:choir@x\nSUMMARY:Choir\n"

@@ -82,6 +82,36 @@ INSTANTIATE_TEST_SUITE_P(
         ExceptionCase{"NoStart", "RRULE:FREQ=DAILY\nSUMMARY:Odd\n", {{2026, 3, 2}}, std::nullopt}),
     [](const ::testing::TestParamInfo<ExceptionCase>& info) { return std::string(info.param.name); });
 
+// An occurrence named as the event names it goes out as named, in the start's form: an evening
+// in New York stays that evening's date, whatever date it is here.
+TEST(Exceptions, NamedByTheirOwnStartKeepTheirOwnDateAndZone) {
+  struct Named {
+    std::string start;
+    std::vector<std::string> starts;
+    std::optional<std::string> exception;
+  };
+  const std::vector<Named> cases = {
+      {"DTSTART;TZID=America/New_York:20260303T200000", {"20260317T200000", "20260324T200000"},
+       "EXDATE;TZID=America/New_York:20260317T200000,20260324T200000"},
+      {"DTSTART:20260303T233000Z", {"20260317T233000Z"}, "EXDATE:20260317T233000Z"},
+      {"DTSTART;VALUE=DATE:20260303", {"20260317"}, "EXDATE;VALUE=DATE:20260317"},
+      // Another form than the start's names no occurrence of it.
+      {"DTSTART:20260303T233000Z", {"20260317T233000"}, std::nullopt},
+      {"DTSTART;VALUE=DATE:20260303", {"20260317T000000"}, std::nullopt},
+  };
+  for (const Named& named : cases) {
+    SCOPED_TRACE(named.start);
+    const std::optional<std::string> edited =
+        withExceptionsAt(calendar(named.start + "\nRRULE:FREQ=WEEKLY\n"), named.starts);
+    if (!named.exception) {
+      EXPECT_FALSE(edited);
+      continue;
+    }
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(*edited, calendar(named.start + "\n" + *named.exception + "\nRRULE:FREQ=WEEKLY\n"));
+  }
+}
+
 TEST(Exceptions, GoToTheSeriesNotToAMovedOccurrenceNorToAnAlarm) {
   const std::string text =
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;VALUE=DATE:20260309\r\nDTSTART;VALUE=DATE:"

@@ -278,6 +278,52 @@ TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddi
   EXPECT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 0u);
 }
 
+TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsOwnDate) {
+  const std::string newYork =
+      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+      "TZNAME:EDT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\nDTSTART:20071104T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  struct Evening {
+    std::string zone;   // the calendar's VTIMEZONE, if any
+    std::string start;  // the event's DTSTART
+    std::string deleted;       // the line deleted here, in Berlin
+    std::string exception;     // the EXDATE it becomes
+  };
+  const std::vector<Evening> evenings = {
+      {newYork, "DTSTART;TZID=America/New_York:20260303T200000\r\n", "0318 2026 01:00 Rehearsal",
+       "EXDATE;TZID=America/New_York:20260317T200000\r\n"},
+      {"", "DTSTART:20260303T233000Z\r\n", "0318 2026 00:30 Rehearsal", "EXDATE:20260317T233000Z\r\n"},
+  };
+  for (const Evening& evening : evenings) {
+    SCOPED_TRACE(evening.deleted);
+    fs::remove_all("calendar");
+    fs::create_directory("calendar");
+    writeFile("tolva", "");
+    const std::string event = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n" + evening.zone +
+                              "BEGIN:VEVENT\r\nUID:rehearsal-1\r\nDTSTAMP:20260301T000000Z\r\n" + evening.start +
+                              "RRULE:FREQ=WEEKLY;BYDAY=TU\r\nSUMMARY:Rehearsal\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeFile("calendar/rehearsal.ics", event);
+    ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+    ASSERT_EQ(linesOf(evening.deleted, "").first, 1u);
+    const std::size_t before = linesOf(" Rehearsal", "").first;
+    std::string content;
+    for (const std::string& line : readAllLines("tolva")) {
+      if (line != evening.deleted) content += line + "\r\n";
+    }
+    writeFile("tolva", content);
+    const PipedRun synced = syncIn("Europe/Berlin");
+    EXPECT_EQ(synced.status, 0) << synced.errors;
+    EXPECT_FALSE(holds(synced.output, "Kept:")) << synced.output;
+    std::string expected = event;
+    expected.insert(expected.find(evening.start) + evening.start.size(), evening.exception);
+    EXPECT_EQ(readFile("calendar/rehearsal.ics"), expected);
+    EXPECT_EQ(linesOf(" Rehearsal", "").first, before - 1);
+    EXPECT_TRUE(holds(syncIn("Europe/Berlin").output, "0 lines added to and 0 removed from tolva"));
+    EXPECT_EQ(linesOf(evening.deleted, "").first, 0u);
+  }
+}
+
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
