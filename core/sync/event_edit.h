@@ -36,4 +36,13 @@ std::optional<std::string> withExceptionsAt(std::string_view calendar, const std
 std::optional<std::string> retyped(std::string_view calendar, std::string_view before,
                                    std::string_view after);
 
+// The event with one occurrence of its rule retyped from `before` to `after` (as retyped()
+// takes them): a moved occurrence of its own (RECURRENCE-ID `occurrence`, named as the DTSTART
+// writes it) after the event, holding all the event holds (place, notes, alarms, attendees)
+// but its rule and exceptions, starting on that occurrence's day, with the new title (and
+// time). Nothing when the event has no rule, the occurrence is not in the start's form, or the
+// retyping cannot be made.
+std::optional<std::string> withMovedOccurrence(std::string_view calendar, std::string_view occurrence,
+                                               std::string_view before, std::string_view after);
+
 }  // namespace pel::event_edit

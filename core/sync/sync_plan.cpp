@@ -49,7 +49,11 @@ class Planner {
     zoneChanged_ = !codec_.zone.empty() && priorZone_ != codec_.zone && codec_.readEventsIn != nullptr;
     plan_.next.zone = !codec_.zone.empty() ? std::optional<std::string>(codec_.zone)
                                            : prior ? prior->zone : std::nullopt;
+    for (const std::string_view line : fileLines_) ++newInFile_[line];
     if (prior) {
+      for (const SyncedEvent& event : prior->events) {
+        for (const std::string& line : event.lines) takeOne(newInFile_, line);
+      }
       for (const SyncedEvent& event : prior->events) settle(event);
     }
     retypeOrRemove();
@@ -162,6 +166,9 @@ class Planner {
         whollyRemoved_.push_back({event, &content});
         return;
       }
+      if (!zoneChanged_) detachRetyped(event.fileName, text, removed, present, now, then);
+    }
+    if (!removed.empty()) {
       // An occurrence is named as the event names it, by its own date and time in its own
       // zone (an evening in New York is the next morning here); by the line's date where the
       // reading names none.
@@ -174,16 +181,15 @@ class Planner {
       }
       std::optional<std::string> edited;
       if (starts.size() == removed.size()) {
-        edited = event_edit::withExceptionsAt(content, starts);
+        edited = event_edit::withExceptionsAt(*text, starts);
       } else if (dates.size() == removed.size()) {
-        edited = event_edit::withExceptions(content, dates);
+        edited = event_edit::withExceptions(*text, dates);
       }
       if (edited && givesNoneOf(*edited, removed)) {
         editedTexts_.push_back(std::move(*edited));
         text = &editedTexts_.back();
         now = codec_.readEvents(*text);
         then = readAsLastSync(*text);
-        plan_.filesToWrite.emplace_back(event.fileName, *text);
         for (const std::string& line : removed)
           report_.eventsChanged.push_back({event.fileName, "without " + line});
       } else {
@@ -196,6 +202,7 @@ class Planner {
         }
       }
     }
+    if (text != &content) plan_.filesToWrite.emplace_back(event.fileName, *text);
     if (zoneChanged_) replaceZonedLines(event.fileName, then, now, present);
     givePeriodicLinesUp(event.fileName, now, present);
     present.insert(present.end(), stillSaid.begin(), stillSaid.end());
@@ -206,6 +213,57 @@ class Planner {
     again.readAgain = true;
     again.read = std::move(now);
     incoming_.push_back(std::move(again));
+  }
+
+  // A removed occurrence whose line was retyped, a new line of the file on its date, becomes a
+  // moved occurrence of its own inside the event, so that it keeps all the event holds (its
+  // place, notes and alarms); `removed` keeps the occurrences that were not retyped.
+  void detachRetyped(const std::string& fileName, const std::string*& text, std::vector<std::string>& removed,
+                     std::vector<std::string>& present, EventsRead& now, EventsRead& then) {
+    std::vector<std::string> left;
+    for (const std::string& line : removed) {
+      const auto named = then.occurrenceOf.find(line);
+      const std::optional<std::string> typed =
+          named != then.occurrenceOf.end() ? retypedLineFor(line) : std::nullopt;
+      std::optional<std::string> edited;
+      if (typed) {
+        edited = event_edit::withMovedOccurrence(*text, named->second, std::string_view(line).substr(10),
+                                                 std::string_view(*typed).substr(10));
+      }
+      EventsRead read;
+      if (edited) read = codec_.readEvents(*edited);
+      const auto gives = [&read](const std::string& said) {
+        return std::find(read.lines.begin(), read.lines.end(), said) != read.lines.end();
+      };
+      if (!edited || !read.isCalendar || !gives(*typed) || gives(line)) {
+        left.push_back(line);
+        continue;
+      }
+      takeOne(unclaimed_, *typed);
+      takeOne(newInFile_, *typed);
+      editedTexts_.push_back(std::move(*edited));
+      text = &editedTexts_.back();
+      now = read;
+      then = std::move(read);
+      present.push_back(*typed);
+      report_.eventsChanged.push_back({fileName, *typed});
+    }
+    removed = std::move(left);
+  }
+
+  // A new line of the file (no event of the last sync gave it, none has taken it yet) on the
+  // date of `before`: `before` retyped where it stood.
+  std::optional<std::string> retypedLineFor(const std::string& before) const {
+    constexpr std::size_t kDateFields = 10;  // "MMDD YYYY "
+    if (before.size() < kDateFields) return std::nullopt;
+    for (const std::string_view line : fileLines_) {
+      if (line == before || !line.starts_with(std::string_view(before).substr(0, kDateFields))) continue;
+      const auto isNew = newInFile_.find(line);
+      const auto unclaimed = unclaimed_.find(line);
+      if (isNew != newInFile_.end() && isNew->second > 0 && unclaimed != unclaimed_.end() && unclaimed->second > 0)
+        return std::string(line);
+    }
+    return std::nullopt;
   }
 
   EventsRead readAsLastSync(std::string_view text) const {
@@ -482,6 +540,7 @@ class Planner {
   std::string priorZone_;     // the zone the lines of the state were made in
   bool zoneChanged_ = false;  // and this run's is another
   LineCounts unclaimed_;         // lines of the file no event stands for (yet)
+  LineCounts newInFile_;         // lines of the file that no event of the last sync gave
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted

@@ -324,6 +324,53 @@ TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsO
   }
 }
 
+TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  const std::string master =
+      "BEGIN:VEVENT\r\nUID:choir-7\r\nDTSTAMP:20260301T000000Z\r\n"
+      "DTSTART;TZID=Europe/Berlin:20260303T190000\r\nDTEND;TZID=Europe/Berlin:20260303T210000\r\n"
+      "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nEXDATE;TZID=Europe/Berlin:20260414T190000\r\n"
+      "SUMMARY:Choir\r\nLOCATION:Hall\r\nDESCRIPTION:Bring the Brahms.\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  const std::string head =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+      "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;"
+      "BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  writeFile("calendar/choir.ics", head + master + "END:VCALENDAR\r\n");
+  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  const std::size_t lines = readAllLines("tolva").size();
+  ASSERT_EQ(linesOf("0317 2026 19:00 Choir @ Hall", "").first, 1u);
+
+  // Retyped where it stands, half an hour later and with a new title, as the edit routine does.
+  std::string content;
+  for (const std::string& line : readAllLines("tolva")) {
+    content += (line == "0317 2026 19:00 Choir @ Hall" ? "0317 2026 19:30 Choir, dress rehearsal @ Hall" : line) +
+               "\r\n";
+  }
+  writeFile("tolva", content);
+  const PipedRun synced = syncIn("Europe/Berlin");
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_TRUE(holds(synced.output, "Changed in calendar: choir.ics  0317 2026 19:30 Choir, dress rehearsal @ Hall\n"))
+      << synced.output;
+  // The series stays as it was; the occurrence is an event of its own inside it, with all the
+  // series holds but its rule and exceptions.
+  EXPECT_EQ(readFile("calendar/choir.ics"),
+            head + master +
+                "BEGIN:VEVENT\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260317T190000\r\nUID:choir-7\r\n"
+                "DTSTAMP:20260301T000000Z\r\nDTSTART;TZID=Europe/Berlin:20260317T193000\r\n"
+                "DTEND;TZID=Europe/Berlin:20260317T213000\r\nSUMMARY:Choir\\, dress rehearsal\r\nLOCATION:Hall\r\n"
+                "DESCRIPTION:Bring the Brahms.\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\n"
+                "TRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  EXPECT_EQ(eventFiles("calendar"), 2u);  // the series and the dentist's: the occurrence went nowhere else
+  EXPECT_EQ(readAllLines("tolva").size(), lines);
+  EXPECT_EQ(linesOf("0317 2026 19:30 Choir, dress rehearsal @ Hall", "").first, 1u);
+  EXPECT_EQ(linesOf("0317 2026 19:00 Choir @ Hall", "").first, 0u);
+  EXPECT_TRUE(holds(syncIn("Europe/Berlin").output, "0 lines added to and 0 removed from tolva"));
+}
+
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
