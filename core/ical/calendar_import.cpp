@@ -494,8 +494,8 @@ class EventMapper {
     icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
     if (iterator == nullptr) return false;
     bool same = true;
-    for (icaltimetype time = api_.icalrecur_iterator_next(iterator); same && !api_.icaltime_is_null_time(time);
-         time = api_.icalrecur_iterator_next(iterator)) {
+    for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
+         same && !api_.icaltime_is_null_time(time); time = api_.icalrecur_iterator_next(iterator)) {
       time.zone = start.zone;
       const LocalMoment here = localOf(time);
       same = here == LocalMoment{time.year, time.month, time.day, true, first.hour, first.minute};
@@ -713,7 +713,8 @@ class EventMapper {
       for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
            it != occurrences.end() && it->first.year == gone.year && it->first.month == gone.month &&
            it->first.day == gone.day;) {
-        if (!gone.timed || !it->first.timed || (it->first.hour == gone.hour && it->first.minute == gone.minute)) {
+        if (!gone.timed || !it->first.timed ||
+            (it->first.hour == gone.hour && it->first.minute == gone.minute)) {
           it = occurrences.erase(it);
         } else {
           ++it;
@@ -775,8 +776,8 @@ class EventMapper {
     if (time.is_date) {
       std::snprintf(text, sizeof text, "%04d%02d%02d", time.year, time.month, time.day);
     } else {
-      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day, time.hour,
-                    time.minute, time.second, api_.icaltime_is_utc(time) ? "Z" : "");
+      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day,
+                    time.hour, time.minute, time.second, api_.icaltime_is_utc(time) ? "Z" : "");
     }
     return text;
   }
@@ -846,8 +847,8 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
 
 std::string localZoneName() { return detail::localZoneName(); }
 
-ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program, CalendarDate today,
-                                  const std::string& zone) {
+ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program,
+                                  CalendarDate today, const std::string& zone) {
   const detail::LocalZoneFor inZone(zone);
   return importCalendar(calendarText, program, today);
 }

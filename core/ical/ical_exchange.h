@@ -133,8 +133,8 @@ std::string localZoneName();
 // another) instead of this run's zone: what the lines of an event were when they were made
 // under another zone. The zone is the process's for the length of the call, so only one
 // thread may import meanwhile.
-ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program, CalendarDate today,
-                                  const std::string& zone);
+ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program,
+                                  CalendarDate today, const std::string& zone);
 // The lines of `result` that `existing` does not hold already, in order.
 std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing);
 

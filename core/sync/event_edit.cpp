@@ -232,7 +232,8 @@ std::optional<std::string> withExceptionLine(std::string_view calendar, const Va
   }
   const std::optional<std::string> values = valuesOf(timeOfDay);
   if (!values) return std::nullopt;
-  return replaced(calendar, {{start, writtenLine("EXDATE" + parameters + ":" + *values, start->lineEnd), true}});
+  return replaced(calendar,
+                  {{start, writtenLine("EXDATE" + parameters + ":" + *values, start->lineEnd), true}});
 }
 
 }  // namespace
@@ -250,7 +251,8 @@ std::optional<std::string> withExceptions(std::string_view calendar, const std::
   });
 }
 
-std::optional<std::string> withExceptionsAt(std::string_view calendar, const std::vector<std::string>& starts) {
+std::optional<std::string> withExceptionsAt(std::string_view calendar,
+                                            const std::vector<std::string>& starts) {
   if (starts.empty()) return std::string(calendar);
   return withExceptionLine(calendar, [&starts](const std::string& timeOfDay) -> std::optional<std::string> {
     std::string values;
@@ -420,7 +422,8 @@ std::optional<std::string> withMovedOccurrence(std::string_view calendar, std::s
       if (name == "END") --depth;
     }
     if (depth == 0 && i > span->first && i < span->second) {
-      if (name == "RRULE" || name == "RDATE" || name == "EXDATE" || name == "EXRULE" || name == "RECURRENCE-ID")
+      if (name == "RRULE" || name == "RDATE" || name == "EXDATE" || name == "EXRULE" ||
+          name == "RECURRENCE-ID")
         continue;
       if (name == "DTSTART" && &line == start) {
         own += writtenLine("DTSTART" + line.parameters() + ":" + std::string(occurrence), line.lineEnd);
@@ -449,7 +452,8 @@ std::optional<std::string> withMovedOccurrence(std::string_view calendar, std::s
   changed->insert(changed->find('\n') + 1, idLine);
   std::string out(calendar.substr(0, lines[span->second].next));
   // After an END:VEVENT that ends the text without a line end, the new event starts a line.
-  if (!out.empty() && out.back() != '\n') out += lines[span->second].lineEnd.empty() ? "\r\n" : std::string(lines[span->second].lineEnd);
+  if (!out.empty() && out.back() != '\n')
+    out += lines[span->second].lineEnd.empty() ? "\r\n" : std::string(lines[span->second].lineEnd);
   out += *changed;
   out.append(calendar.substr(lines[span->second].next));
   return out;

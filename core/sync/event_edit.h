@@ -28,7 +28,8 @@ std::optional<LineDate> oneTimeDate(std::string_view line);
 std::optional<std::string> withExceptions(std::string_view calendar, const std::vector<LineDate>& dates);
 // The same for occurrences named as the DTSTART writes them ("20260317T200000"), in its zone:
 // the one EXDATE takes the DTSTART's parameters and these values.
-std::optional<std::string> withExceptionsAt(std::string_view calendar, const std::vector<std::string>& starts);
+std::optional<std::string> withExceptionsAt(std::string_view calendar,
+                                            const std::vector<std::string>& starts);
 
 // The event retyped from the reminder text `before` to `after` (the line's text after its date
 // fields, as the import gives it: "15:00 Haircut" for a timed event): its SUMMARY becomes the

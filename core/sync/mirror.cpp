@@ -81,7 +81,8 @@ bool sameFingerprint(const std::optional<FileFingerprint>& a, const std::optiona
 }
 
 bool sameState(const SyncState& a, const SyncState& b) {
-  if (!sameFingerprint(a.file, b.file) || a.zone != b.zone || a.events.size() != b.events.size()) return false;
+  if (!sameFingerprint(a.file, b.file) || a.zone != b.zone || a.events.size() != b.events.size())
+    return false;
   for (std::size_t i = 0; i < a.events.size(); ++i) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];

@@ -47,8 +47,11 @@ class Planner {
     // A state without a zone was made in this run's zone, as far as anyone can tell.
     priorZone_ = prior && prior->zone ? *prior->zone : codec_.zone;
     zoneChanged_ = !codec_.zone.empty() && priorZone_ != codec_.zone && codec_.readEventsIn != nullptr;
-    plan_.next.zone = !codec_.zone.empty() ? std::optional<std::string>(codec_.zone)
-                                           : prior ? prior->zone : std::nullopt;
+    if (!codec_.zone.empty()) {
+      plan_.next.zone = codec_.zone;
+    } else if (prior) {
+      plan_.next.zone = prior->zone;
+    }
     for (const std::string_view line : fileLines_) ++newInFile_[line];
     if (prior) {
       for (const SyncedEvent& event : prior->events) {
@@ -260,7 +263,8 @@ class Planner {
       if (line == before || !line.starts_with(std::string_view(before).substr(0, kDateFields))) continue;
       const auto isNew = newInFile_.find(line);
       const auto unclaimed = unclaimed_.find(line);
-      if (isNew != newInFile_.end() && isNew->second > 0 && unclaimed != unclaimed_.end() && unclaimed->second > 0)
+      if (isNew != newInFile_.end() && isNew->second > 0 && unclaimed != unclaimed_.end() &&
+          unclaimed->second > 0)
         return std::string(line);
     }
     return std::nullopt;
@@ -454,7 +458,8 @@ class Planner {
   // by one goes, for those occurrences: what the lines of an event are depends on the event
   // alone, so that a machine that had the line and one that never had it show the same days
   // (the moved occurrence at its new date, none on a day left out).
-  void givePeriodicLinesUp(const std::string& fileName, const EventsRead& now, std::vector<std::string>& present) {
+  void givePeriodicLinesUp(const std::string& fileName, const EventsRead& now,
+                           std::vector<std::string>& present) {
     LineCounts givenNow;
     for (const std::string& line : now.lines) ++givenNow[line];
     std::vector<std::string> staying;
@@ -537,8 +542,8 @@ class Planner {
   const CalendarCodec& codec_;
   SyncReport& report_;
   SyncPlan plan_;
-  std::string priorZone_;     // the zone the lines of the state were made in
-  bool zoneChanged_ = false;  // and this run's is another
+  std::string priorZone_;        // the zone the lines of the state were made in
+  bool zoneChanged_ = false;     // and this run's is another
   LineCounts unclaimed_;         // lines of the file no event stands for (yet)
   LineCounts newInFile_;         // lines of the file that no event of the last sync gave
   std::set<std::string> known_;  // folder files the state accounted for

@@ -43,10 +43,9 @@ struct SyncState {
 std::uint64_t eventContentHash(std::string_view content);
 
 // The state as a text of lines: a heading, "F <program> <size> <hash>" for the reminder file,
-// "Z <zone>" for the time zone, then per event "E <hash> <file name>" ("X" for an event from elsewhere) followed by one
-// "L <line>" for each reminder line,
-// and last "N <number of events>". Reminder lines never hold a line feed. The closing count
-// tells a whole state from one cut short at a line end.
+// "Z <zone>" for the time zone, then per event "E <hash> <file name>" ("X" for an event from elsewhere)
+// followed by one "L <line>" for each reminder line, and last "N <number of events>". Reminder lines never
+// hold a line feed. The closing count tells a whole state from one cut short at a line end.
 std::string stateText(const SyncState& state);
 // Nothing for a text that is no state of this kind, or one cut short (then the sync refuses
 // to guess). The first version's states, without a file line and a closing count, are read

@@ -219,34 +219,42 @@ TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTime
   };
   const std::vector<ZoneCase> cases = {
       {"22:30 UTC on Tuesdays is Wednesday here all summer",
-       "DTSTART:20260106T223000Z\nRRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Call\n", EventOutcome::expanded,
-       {"0317 2026 23:30 Call", "0401 2026 00:30 Call", "1021 2026 00:30 Call", "1027 2026 23:30 Call", "1103 2026 23:30 Call"}},
+       "DTSTART:20260106T223000Z\nRRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Call\n",
+       EventOutcome::expanded,
+       {"0317 2026 23:30 Call", "0401 2026 00:30 Call", "1021 2026 00:30 Call", "1027 2026 23:30 Call",
+        "1103 2026 23:30 Call"}},
       {"New York's clocks change weeks before and after these",
        std::string(kNewYorkZone) +
            "DTSTART;TZID=America/New_York:20240304T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO\nSUMMARY:Standup\n",
        EventOutcome::expanded,
-       {"0316 2026 14:30 Standup", "0323 2026 14:30 Standup", "0330 2026 15:30 Standup", "1026 2026 14:30 Standup",
-        "1102 2026 15:30 Standup"}},
+       {"0316 2026 14:30 Standup", "0323 2026 14:30 Standup", "0330 2026 15:30 Standup",
+        "1026 2026 14:30 Standup", "1102 2026 15:30 Standup"}},
       {"a monthly day in New York",
        std::string(kNewYorkZone) +
            "DTSTART;TZID=America/New_York:20260128T090000\nRRULE:FREQ=MONTHLY\nSUMMARY:Rent\n",
-       EventOutcome::expanded, {"0328 2026 14:00 Rent", "0428 2026 15:00 Rent", "1028 2026 14:00 Rent"}},
+       EventOutcome::expanded,
+       {"0328 2026 14:00 Rent", "0428 2026 15:00 Rent", "1028 2026 14:00 Rent"}},
       {"a yearly day whose offset differs from year to year",
-       "DTSTART:20260328T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Spring\n", EventOutcome::expanded,
+       "DTSTART:20260328T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Spring\n",
+       EventOutcome::expanded,
        {"0328 2026 13:00 Spring"}},
       {"the gap when the clocks go forward",
        std::string(kBerlinZone) +
            "DTSTART;TZID=Europe/Berlin:20260104T023000\nRRULE:FREQ=WEEKLY\nSUMMARY:Early\n",
-       EventOutcome::expanded, {"0322 2026 02:30 Early", "0329 2026 03:30 Early", "0412 2026 02:30 Early"}},
+       EventOutcome::expanded,
+       {"0322 2026 02:30 Early", "0329 2026 03:30 Early", "0412 2026 02:30 Early"}},
       {"in this very zone, away from the gap",
        std::string(kBerlinZone) +
            "DTSTART;TZID=Europe/Berlin:20260106T180000\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH\nSUMMARY:Choir\n",
-       EventOutcome::exact, {"0002 WEEK 18:00 Choir", "0004 WEEK 18:00 Choir"}},
+       EventOutcome::exact,
+       {"0002 WEEK 18:00 Choir", "0004 WEEK 18:00 Choir"}},
       {"a yearly day always in summer time",
-       "DTSTART:20260601T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Midsummer\n", EventOutcome::exact,
+       "DTSTART:20260601T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Midsummer\n",
+       EventOutcome::exact,
        {"0601 YEAR 14:00 Midsummer"}},
       {"a floating time is the same time everywhere",
-       "DTSTART:20260106T223000\nRRULE:FREQ=WEEKLY\nSUMMARY:Late\n", EventOutcome::exact,
+       "DTSTART:20260106T223000\nRRULE:FREQ=WEEKLY\nSUMMARY:Late\n",
+       EventOutcome::exact,
        {"0002 WEEK 22:30 Late"}},
   };
   for (const ZoneCase& test : cases) {
@@ -260,7 +268,8 @@ TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTime
       continue;
     }
     for (const std::string& line : test.someLines) {
-      EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end()) << line << " in " << ::testing::PrintToString(result.lines);
+      EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end())
+          << line << " in " << ::testing::PrintToString(result.lines);
     }
     for (const std::string& line : result.lines) EXPECT_TRUE(line[4] == ' ' && line[5] != '0') << line;
   }
@@ -270,12 +279,13 @@ TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTime
 // zone, not the line's date here.
 TEST_F(CalendarImport, EachExpandedLineNamesItsOccurrenceAsTheEventWritesIt) {
   const ImportResult result = importCalendar(
-      calendarOf(std::string(kNewYorkZone) +
-                 "BEGIN:VEVENT\nUID:late@x\nDTSTART;TZID=America/New_York:20260303T200000\n"
-                 "RRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Late\nEND:VEVENT\n"
-                 "BEGIN:VEVENT\nUID:utc@x\nDTSTART:20260303T233000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Call\n"
-                 "END:VEVENT\nBEGIN:VEVENT\nUID:day@x\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
-                 "SUMMARY:Bins\nEND:VEVENT\n"),
+      calendarOf(
+          std::string(kNewYorkZone) +
+          "BEGIN:VEVENT\nUID:late@x\nDTSTART;TZID=America/New_York:20260303T200000\n"
+          "RRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Late\nEND:VEVENT\n"
+          "BEGIN:VEVENT\nUID:utc@x\nDTSTART:20260303T233000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Call\n"
+          "END:VEVENT\nBEGIN:VEVENT\nUID:day@x\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
+          "SUMMARY:Bins\nEND:VEVENT\n"),
       kPelmarkProgram, kToday);
   ASSERT_EQ(result.events.size(), 3u);
   EXPECT_EQ(result.events[0].occurrenceOf.at("0318 2026 01:00 Late"), "20260317T200000");

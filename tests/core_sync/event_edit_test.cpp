@@ -91,7 +91,8 @@ TEST(Exceptions, NamedByTheirOwnStartKeepTheirOwnDateAndZone) {
     std::optional<std::string> exception;
   };
   const std::vector<Named> cases = {
-      {"DTSTART;TZID=America/New_York:20260303T200000", {"20260317T200000", "20260324T200000"},
+      {"DTSTART;TZID=America/New_York:20260303T200000",
+       {"20260317T200000", "20260324T200000"},
        "EXDATE;TZID=America/New_York:20260317T200000,20260324T200000"},
       {"DTSTART:20260303T233000Z", {"20260317T233000Z"}, "EXDATE:20260317T233000Z"},
       {"DTSTART;VALUE=DATE:20260303", {"20260317"}, "EXDATE;VALUE=DATE:20260317"},
@@ -138,22 +139,26 @@ TEST(MovedOccurrence, KeepsAllTheSeriesHoldsButItsRule) {
   };
   const std::string alarm = "BEGIN:VALARM\nTRIGGER:-PT1H\nEND:VALARM\n";
   const std::vector<Moved> cases = {
-      {"a day's event retitled", "UID:b\nDTSTART;VALUE=DATE:20260302\nDTEND;VALUE=DATE:20260303\n"
-                                 "RRULE:FREQ=WEEKLY;INTERVAL=2\nEXDATE;VALUE=DATE:20260330\nSUMMARY:Bins\n" + alarm,
+      {"a day's event retitled",
+       "UID:b\nDTSTART;VALUE=DATE:20260302\nDTEND;VALUE=DATE:20260303\n"
+       "RRULE:FREQ=WEEKLY;INTERVAL=2\nEXDATE;VALUE=DATE:20260330\nSUMMARY:Bins\n" +
+           alarm,
        "20260316", "Bins", "Bins and paper",
        "RECURRENCE-ID;VALUE=DATE:20260316\nUID:b\nDTSTART;VALUE=DATE:20260316\nDTEND;VALUE=DATE:20260317\n"
-       "SUMMARY:Bins and paper\n" + alarm},
+       "SUMMARY:Bins and paper\n" +
+           alarm},
       {"a timed one moved and its place kept",
        "UID:c\nDTSTART:20260303T180000Z\nDTEND:20260303T190000Z\nRRULE:FREQ=WEEKLY\nSUMMARY:Choir\n"
        "LOCATION:Hall\n",
        "20260317T180000Z", "19:00 Choir @ Hall", "19:30 Choir @ Hall",
-       "RECURRENCE-ID:20260317T180000Z\nUID:c\nDTSTART:20260317T183000Z\nDTEND:20260317T193000Z\nSUMMARY:Choir\n"
+       "RECURRENCE-ID:20260317T180000Z\nUID:c\nDTSTART:20260317T183000Z\nDTEND:20260317T193000Z\nSUMMARY:"
+       "Choir\n"
        "LOCATION:Hall\n"},
       {"no rule", "UID:d\nDTSTART;VALUE=DATE:20260302\nSUMMARY:Once\n", "20260302", "Once", "Twice",
        std::nullopt},
       {"an occurrence at another time of day than the start",
-       "UID:e\nDTSTART:20260303T180000Z\nRRULE:FREQ=WEEKLY\nSUMMARY:Choir\n", "20260317T190000Z", "19:00 Choir",
-       "19:00 Choirs", std::nullopt},
+       "UID:e\nDTSTART:20260303T180000Z\nRRULE:FREQ=WEEKLY\nSUMMARY:Choir\n", "20260317T190000Z",
+       "19:00 Choir", "19:00 Choirs", std::nullopt},
   };
   for (const Moved& moved : cases) {
     SCOPED_TRACE(moved.name);
@@ -166,7 +171,8 @@ TEST(MovedOccurrence, KeepsAllTheSeriesHoldsButItsRule) {
     ASSERT_TRUE(edited);
     std::string expected = calendar(moved.series);
     std::string own;
-    for (const char c : "BEGIN:VEVENT\n" + *moved.own + "END:VEVENT\n") own += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : "BEGIN:VEVENT\n" + *moved.own + "END:VEVENT\n")
+      own += c == '\n' ? std::string("\r\n") : std::string(1, c);
     expected.insert(expected.find("END:VCALENDAR"), own);
     EXPECT_EQ(*edited, expected);
   }

@@ -292,7 +292,8 @@ SyncReport syncInZone(const std::string& zone) { return syncReminderFile(kPlace,
 std::size_t linesAt(const std::string& time) {
   const std::string text = readFile("tolva");
   std::size_t count = 0;
-  for (std::size_t at = text.find(" " + time + " "); at != std::string::npos; at = text.find(" " + time + " ", at + 1))
+  for (std::size_t at = text.find(" " + time + " "); at != std::string::npos;
+       at = text.find(" " + time + " ", at + 1))
     ++count;
   return count;
 }
@@ -318,10 +319,11 @@ TEST_F(Mirror, ARunInAnotherZoneReplacesTheLinesOfTimedEventsFromElsewhere) {
   EXPECT_EQ(linesAt("10:00"), 0u);
   EXPECT_EQ(linesAt("11:00"), 12u);
   EXPECT_NE(readFile("tolva").find(kDentist), std::string::npos);
-  EXPECT_NE(syncReportText(moved, kPlace, "pelmark")
-                .find("Time zone: the lines of other calendars' timed events were made in +1 and are now made in "
-                      "+2; 12 lines were replaced by their times there\n"),
-            std::string::npos);
+  EXPECT_NE(
+      syncReportText(moved, kPlace, "pelmark")
+          .find("Time zone: the lines of other calendars' timed events were made in +1 and are now made in "
+                "+2; 12 lines were replaced by their times there\n"),
+      std::string::npos);
 
   // In step in that zone; back in the first, the first lines again, once each.
   const SyncReport again = syncInZone("+2");
@@ -357,7 +359,8 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
                         "America/New_York"};
   const std::string text = stateText(state);
   EXPECT_EQ(text,
-            "reminder sync state 2\nF pelmark 42 feed\nZ America/New_York\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b "
+            "reminder sync state 2\nF pelmark 42 feed\nZ America/New_York\nE deadbeefcafe a.ics\nL 0101 YEAR "
+            "One\nL \nE 0 b "
             "c.ics\nN 2\n");
   const auto back = parseStateText(text);
   ASSERT_TRUE(back);

@@ -79,8 +79,8 @@ inline EventsRead readInZone(std::string_view text, const std::string& zone) {
     const std::string_view line = text.substr(at, text.find("\r\n", at) - at);
     const std::size_t hourEnd = line.find(' ', 10);
     const int hour = (std::stoi(std::string(line.substr(10, hourEnd - 10))) + ahead) % 24;
-    read.lines.push_back(std::string(line.substr(0, 10)) + (hour < 10 ? "0" : "") + std::to_string(hour) + ":00" +
-                         std::string(line.substr(hourEnd)));
+    read.lines.push_back(std::string(line.substr(0, 10)) + (hour < 10 ? "0" : "") + std::to_string(hour) +
+                         ":00" + std::string(line.substr(hourEnd)));
   }
   return read;
 }

@@ -254,11 +254,10 @@ TEST_F(PhoneEvents, AMovedOccurrenceShowsAtItsNewDateOnAMachineThatHadTheWeeklyL
 
   // The phone moves the rehearsal of Tuesday 24 March to Thursday 26 March.
   testing::writeFile(phone_->events() / "orchestra.ics",
-                     calendarOf(event +
-                                "BEGIN:VEVENT\r\nUID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\n"
-                                "DTSTAMP:20260310T080000Z\r\nRECURRENCE-ID;VALUE=DATE:20260324\r\n"
-                                "DTSTART;VALUE=DATE:20260326\r\nDTEND;VALUE=DATE:20260327\r\n"
-                                "SUMMARY:Orchestra\r\nEND:VEVENT\r\n"));
+                     calendarOf(event + "BEGIN:VEVENT\r\nUID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\n"
+                                        "DTSTAMP:20260310T080000Z\r\nRECURRENCE-ID;VALUE=DATE:20260324\r\n"
+                                        "DTSTART;VALUE=DATE:20260326\r\nDTEND;VALUE=DATE:20260327\r\n"
+                                        "SUMMARY:Orchestra\r\nEND:VEVENT\r\n"));
   phone_->syncFolderOnly();
   laptop_->sync();
   EXPECT_EQ(laptop_->count("0002 WEEK Orchestra"), 0);

@@ -151,7 +151,8 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrence
 
   const PipedRun synced = syncRun({"--sync", "calendar"});
   EXPECT_EQ(synced.status, 0) << synced.errors;
-  EXPECT_TRUE(holds(synced.output, "Removed from tolva: 0002 WEEK Choir, at 8  (" + choir.filename().string() + ")\n"))
+  EXPECT_TRUE(holds(synced.output,
+                    "Removed from tolva: 0002 WEEK Choir, at 8  (" + choir.filename().string() + ")\n"))
       << synced.output;
   // The Tuesdays of the 366 days from today but that one, as a machine that never had the
   // weekly line gets them.
@@ -160,7 +161,8 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrence
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "0317 2026 Choir, at 8"), 0);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "0324 2026 Choir, at 8"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "0309 2027 Choir, at 8"), 1);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.ends_with(" Choir, at 8"); }),
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.ends_with(" Choir, at 8"); }),
             51);
   EXPECT_EQ(readFile(choir), text);
   // In step from then on; deleting every line deletes the event.
@@ -254,9 +256,10 @@ TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddi
 
   const PipedRun inNewYork = syncIn("America/New_York");
   EXPECT_EQ(inNewYork.status, 0) << inNewYork.errors;
-  EXPECT_TRUE(holds(inNewYork.output,
-                    "Time zone: the lines of other calendars' timed events were made in Europe/Berlin and are "
-                    "now made in America/New_York; 183 lines were replaced by their times there\n"))
+  EXPECT_TRUE(
+      holds(inNewYork.output,
+            "Time zone: the lines of other calendars' timed events were made in Europe/Berlin and are "
+            "now made in America/New_York; 183 lines were replaced by their times there\n"))
       << inNewYork.output;
   EXPECT_EQ(linesOf(" Walk", "").first, 183u);
   EXPECT_EQ(linesOf(" Walk", "04:00").second + linesOf(" Walk", "05:00").second, 183u);
@@ -272,7 +275,8 @@ TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddi
   writeFile("tolva", content);
   const PipedRun back = syncIn("Europe/Berlin");
   EXPECT_EQ(back.status, 0) << back.errors;
-  EXPECT_TRUE(holds(readFile("calendar/walk.ics"), "EXDATE:20260317T090000Z\r\n")) << readFile("calendar/walk.ics");
+  EXPECT_TRUE(holds(readFile("calendar/walk.ics"), "EXDATE:20260317T090000Z\r\n"))
+      << readFile("calendar/walk.ics");
   EXPECT_EQ(linesOf(" Walk", "").first, 182u);
   EXPECT_EQ(linesOf(" Walk", "10:00").second + linesOf(" Walk", "11:00").second, 182u);
   EXPECT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 0u);
@@ -280,15 +284,16 @@ TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddi
 
 TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsOwnDate) {
   const std::string newYork =
-      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
       "TZNAME:EDT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
       "BEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\nDTSTART:20071104T020000\r\n"
       "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
   struct Evening {
-    std::string zone;   // the calendar's VTIMEZONE, if any
-    std::string start;  // the event's DTSTART
-    std::string deleted;       // the line deleted here, in Berlin
-    std::string exception;     // the EXDATE it becomes
+    std::string zone;       // the calendar's VTIMEZONE, if any
+    std::string start;      // the event's DTSTART
+    std::string deleted;    // the line deleted here, in Berlin
+    std::string exception;  // the EXDATE it becomes
   };
   const std::vector<Evening> evenings = {
       {newYork, "DTSTART;TZID=America/New_York:20260303T200000\r\n", "0318 2026 01:00 Rehearsal",
@@ -300,9 +305,10 @@ TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsO
     fs::remove_all("calendar");
     fs::create_directory("calendar");
     writeFile("tolva", "");
-    const std::string event = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n" + evening.zone +
-                              "BEGIN:VEVENT\r\nUID:rehearsal-1\r\nDTSTAMP:20260301T000000Z\r\n" + evening.start +
-                              "RRULE:FREQ=WEEKLY;BYDAY=TU\r\nSUMMARY:Rehearsal\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string event =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n" + evening.zone +
+        "BEGIN:VEVENT\r\nUID:rehearsal-1\r\nDTSTAMP:20260301T000000Z\r\n" + evening.start +
+        "RRULE:FREQ=WEEKLY;BYDAY=TU\r\nSUMMARY:Rehearsal\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     writeFile("calendar/rehearsal.ics", event);
     ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
     ASSERT_EQ(linesOf(evening.deleted, "").first, 1u);
@@ -336,7 +342,8 @@ TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
   const std::string head =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
       "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
-      "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+      "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:"
+      "STANDARD\r\n"
       "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;"
       "BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
   writeFile("calendar/choir.ics", head + master + "END:VCALENDAR\r\n");
@@ -347,23 +354,26 @@ TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
   // Retyped where it stands, half an hour later and with a new title, as the edit routine does.
   std::string content;
   for (const std::string& line : readAllLines("tolva")) {
-    content += (line == "0317 2026 19:00 Choir @ Hall" ? "0317 2026 19:30 Choir, dress rehearsal @ Hall" : line) +
-               "\r\n";
+    content +=
+        (line == "0317 2026 19:00 Choir @ Hall" ? "0317 2026 19:30 Choir, dress rehearsal @ Hall" : line) +
+        "\r\n";
   }
   writeFile("tolva", content);
   const PipedRun synced = syncIn("Europe/Berlin");
   EXPECT_EQ(synced.status, 0) << synced.errors;
-  EXPECT_TRUE(holds(synced.output, "Changed in calendar: choir.ics  0317 2026 19:30 Choir, dress rehearsal @ Hall\n"))
+  EXPECT_TRUE(
+      holds(synced.output, "Changed in calendar: choir.ics  0317 2026 19:30 Choir, dress rehearsal @ Hall\n"))
       << synced.output;
   // The series stays as it was; the occurrence is an event of its own inside it, with all the
   // series holds but its rule and exceptions.
-  EXPECT_EQ(readFile("calendar/choir.ics"),
-            head + master +
-                "BEGIN:VEVENT\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260317T190000\r\nUID:choir-7\r\n"
-                "DTSTAMP:20260301T000000Z\r\nDTSTART;TZID=Europe/Berlin:20260317T193000\r\n"
-                "DTEND;TZID=Europe/Berlin:20260317T213000\r\nSUMMARY:Choir\\, dress rehearsal\r\nLOCATION:Hall\r\n"
-                "DESCRIPTION:Bring the Brahms.\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\n"
-                "TRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  EXPECT_EQ(
+      readFile("calendar/choir.ics"),
+      head + master +
+          "BEGIN:VEVENT\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260317T190000\r\nUID:choir-7\r\n"
+          "DTSTAMP:20260301T000000Z\r\nDTSTART;TZID=Europe/Berlin:20260317T193000\r\n"
+          "DTEND;TZID=Europe/Berlin:20260317T213000\r\nSUMMARY:Choir\\, dress rehearsal\r\nLOCATION:Hall\r\n"
+          "DESCRIPTION:Bring the Brahms.\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\n"
+          "TRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_EQ(eventFiles("calendar"), 2u);  // the series and the dentist's: the occurrence went nowhere else
   EXPECT_EQ(readAllLines("tolva").size(), lines);
   EXPECT_EQ(linesOf("0317 2026 19:30 Choir, dress rehearsal @ Hall", "").first, 1u);
