@@ -480,19 +480,36 @@ class EventMapper {
   // own date and at the first one's local time, as a periodic line says: where either zone
   // changes its clocks and the other does not (or on other days), or an occurrence falls in a
   // day's gap, some occurrences move by an hour or to another day, and only one-time lines
-  // say where each one lands. The rule is followed to the calendar's last year, within the
-  // steps left for the event and the calendar; one that would take more is expanded.
-  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start, const LocalMoment& first) {
+  // say where each one lands. The occurrences are looked at from today (or the start, when
+  // later) over the years in which the clocks' changes meet every occurrence the rule can have:
+  // two for a weekly or daily rule, whose occurrences meet every week of the year each year;
+  // 28 for a monthly or yearly one, whose days come round to the same weekdays (on which
+  // clocks change) only once in 28 years. A rule that would take more steps than an event may
+  // is expanded.
+  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start, const LocalMoment& first) const {
     if (start.is_date || start.zone == nullptr) return true;  // a floating time is local time
-    const long long from = secondsOf(start);
-    const long long to = daysFromCivil({kLastCalendarYear, 12, 31}) * 86400 + 86399;
-    const long long tries = triesPerStep(rule);
-    const long long needed = (to > from ? (to - from) / stepSecondsOf(rule) + 1 : 1) * tries;
-    if (needed > std::min(kMaxWalkStepsPerEvent, calendarSteps_)) return false;
-    calendarSteps_ -= needed;
+    icaltimetype from = start;
+    {
+      icaltimetype jump = start;
+      jump.year = windowStart_.year;
+      jump.month = windowStart_.month;
+      jump.day = windowStart_.day;
+      jump.hour = jump.minute = jump.second = 0;
+      if (api_.icaltime_compare(jump, start) > 0) from = jump;
+    }
+    const int years =
+        rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_DAILY_RECURRENCE ? 2 : 28;
+    const long long to = std::min(secondsOf(from) + years * 366LL * 86400,
+                                  daysFromCivil({kLastCalendarYear, 12, 31}) * 86400 + 86399);
+    const long long needed =
+        (to > secondsOf(from) ? (to - secondsOf(from)) / stepSecondsOf(rule) + 1 : 1) * triesPerStep(rule);
+    if (needed > kMaxWalkStepsPerEvent) return false;
     rule.until = timeAt(to, start);
     icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
     if (iterator == nullptr) return false;
+    if (from.year != start.year || from.month != start.month || from.day != start.day) {
+      api_.icalrecur_iterator_set_start(iterator, from);
+    }
     bool same = true;
     for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
          same && !api_.icaltime_is_null_time(time); time = api_.icalrecur_iterator_next(iterator)) {

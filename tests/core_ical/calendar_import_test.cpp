@@ -275,6 +275,22 @@ TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTime
   }
 }
 
+// Looking at where a rule's occurrences land costs an event a few years of its rule, not the
+// calendar's bound on following rules: a calendar of many old meetings in another zone comes
+// in whole.
+TEST_F(CalendarImport, ManyLongRunningTimedRulesOfAnotherZoneAllComeIn) {
+  std::string events(kNewYorkZone);
+  for (int n = 0; n < 150; ++n) {
+    events += "BEGIN:VEVENT\nUID:standup-" + std::to_string(n) +
+              "\nDTSTART;TZID=America/New_York:20010105T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\n"
+              "SUMMARY:Standup " +
+              std::to_string(n) + "\nEND:VEVENT\n";
+  }
+  const ImportResult result = importCalendar(calendarOf(events), kPelmarkProgram, kToday);
+  EXPECT_EQ(result.count(EventOutcome::notImported), 0u);
+  EXPECT_EQ(result.count(EventOutcome::expanded), 150u);
+}
+
 // What names an occurrence (an exception, a moved one) is its own date and time in its own
 // zone, not the line's date here.
 TEST_F(CalendarImport, EachExpandedLineNamesItsOccurrenceAsTheEventWritesIt) {
