@@ -486,7 +486,8 @@ class EventMapper {
   // 28 for a monthly or yearly one, whose days come round to the same weekdays (on which
   // clocks change) only once in 28 years. A rule that would take more steps than an event may
   // is expanded.
-  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start, const LocalMoment& first) const {
+  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start,
+                            const LocalMoment& first) const {
     if (start.is_date || start.zone == nullptr) return true;  // a floating time is local time
     icaltimetype from = start;
     {
@@ -497,8 +498,7 @@ class EventMapper {
       jump.hour = jump.minute = jump.second = 0;
       if (api_.icaltime_compare(jump, start) > 0) from = jump;
     }
-    const int years =
-        rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_DAILY_RECURRENCE ? 2 : 28;
+    const int years = rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_DAILY_RECURRENCE ? 2 : 28;
     const long long to = std::min(secondsOf(from) + years * 366LL * 86400,
                                   daysFromCivil({kLastCalendarYear, 12, 31}) * 86400 + 86399);
     const long long needed =
