@@ -230,7 +230,10 @@ class EventMapper {
     for (icalcomponent* event = api_.icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
          event != nullptr; event = api_.icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
       const icaltimetype recurrenceId = api_.icalcomponent_get_recurrenceid(event);
-      if (!api_.icaltime_is_null_time(recurrenceId)) overrides_[uidOf(event)].push_back(localOf(recurrenceId));
+      if (api_.icaltime_is_null_time(recurrenceId)) continue;
+      // In its TZID's zone, as the occurrence it names is: the plain getter leaves it floating.
+      icalproperty* const named = api_.icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+      overrides_[uidOf(event)].push_back(localOf(named != nullptr ? dateTimeOf(named, event) : recurrenceId));
     }
     std::size_t others = 0;
     for (icalcomponent* part = api_.icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);

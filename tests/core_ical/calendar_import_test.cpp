@@ -321,6 +321,21 @@ TEST_F(CalendarImport, AMovedOccurrenceReplacesItsDateInTheRule) {
   EXPECT_EQ(result.count(EventOutcome::notImported), 0u);
 }
 
+// The occurrence a RECURRENCE-ID names is at its time in its TZID's zone, which is another
+// time here: the series leaves out that occurrence, not one at that time of day here.
+TEST_F(CalendarImport, AMovedOccurrenceInAZoneLeavesOutTheOccurrenceItNames) {
+  const ImportResult result = importCalendar(
+      calendarOf(
+          std::string(kNewYorkZone) +
+          "BEGIN:VEVENT\nUID:ny@x\nDTSTART;TZID=America/New_York:20260105T090000\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+          "SUMMARY:Sync\nEND:VEVENT\nBEGIN:VEVENT\nUID:ny@x\n"
+          "RECURRENCE-ID;TZID=America/New_York:20260112T090000\n"
+          "DTSTART;TZID=America/New_York:20260113T100000\nSUMMARY:Sync\nEND:VEVENT\n"),
+      kPelmarkProgram, kToday);
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"0105 2026 15:00 Sync", "0119 2026 15:00 Sync",
+                                                    "0113 2026 16:00 Sync"}));
+}
+
 TEST_F(CalendarImport, ForgivesKnownFaultsAndSaysSo) {
   struct Fault {
     std::string calendar;

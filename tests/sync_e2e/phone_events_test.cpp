@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ical/ical_exchange.h"
+#include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sync_e2e/calendar_server.h"
@@ -280,6 +281,63 @@ TEST_F(PhoneEvents, AMovedOccurrenceShowsAtItsNewDateOnAMachineThatHadTheWeeklyL
   fresh.sync();
   EXPECT_EQ(laptop_->lines().size(), onLaptop.size());
   EXPECT_EQ(fresh.lines().size(), onFresh.size());
+}
+
+TEST_F(PhoneEvents, AnOccurrenceRetypedOnTheLaptopKeepsThePhonesPlaceNotesAndAlarmEverywhere) {
+  const char* const uid = "3C2B1A09-8F7E-4D6C-B5A4-93827160F5E4";
+  testing::writeFile(
+      phone_->events() / "choir.ics",
+      calendarOf(kBerlin + "BEGIN:VEVENT\r\nUID:" + uid +
+                 "\r\nDTSTAMP:20260301T102000Z\r\n"
+                 "DTSTART;TZID=Europe/Berlin:20260303T190000\r\nDTEND;TZID=Europe/Berlin:20260303T210000\r\n"
+                 "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Choir\r\nLOCATION:Hall\r\n"
+                 "DESCRIPTION:Bring the Brahms.\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\n"
+                 "TRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n"));
+  phone_->syncFolderOnly();
+  laptop_->sync();
+  // The occurrence of Tuesday 17 March, at its time in the laptop's zone, retyped in place.
+  std::string before;
+  for (const std::string& line : laptop_->lines()) {
+    if (line.starts_with("0317 2026 ") && line.ends_with(" Choir @ Hall")) before = line;
+  }
+  ASSERT_FALSE(before.empty());
+  const std::string after = before.substr(0, 16) + "Choir, dress rehearsal @ Hall";
+  std::string content;
+  for (const std::string& line : laptop_->lines()) content += (line == before ? after : line) + "\r\n";
+  testing::writeFile(laptop_->home() / "tolva", content);
+  const std::size_t lines = laptop_->lines().size();
+  const testing::ToolRun retyped = laptop_->trySync();
+  ASSERT_EQ(retyped.status, 0) << retyped.output;
+  EXPECT_TRUE(testing::holds(retyped.output, "  " + after + "\n")) << retyped.output;
+  EXPECT_FALSE(testing::holds(retyped.output, "Added to calendars/tolva")) << retyped.output;
+  EXPECT_EQ(laptop_->count(after), 1);
+  EXPECT_EQ(laptop_->count(before), 0);
+  EXPECT_EQ(laptop_->lines().size(), lines);
+
+  // On the server: still the one event, its series as the phone wrote it, the occurrence an
+  // event of its own inside it with the place, the notes and the alarm.
+  const std::map<std::string, std::string> server = onServer();
+  ASSERT_EQ(server.size(), 1u);
+  const std::string& event = server.begin()->second;
+  const std::size_t moved = event.find("RECURRENCE-ID;TZID=Europe/Berlin:20260317T190000");
+  ASSERT_NE(moved, std::string::npos) << event;
+  const std::string occurrence = event.substr(event.rfind("BEGIN:VEVENT", moved));
+  for (const char* kept :
+       {"SUMMARY:Choir\\, dress rehearsal", "LOCATION:Hall", "DESCRIPTION:Bring the Brahms.", "TRIGGER:-PT1H",
+        "DTSTART;TZID=Europe/Berlin:20260317T190000"}) {
+    EXPECT_NE(occurrence.find(kept), std::string::npos) << kept << " in " << occurrence;
+  }
+  EXPECT_EQ(occurrence.find("RRULE"), std::string::npos) << occurrence;
+
+  // A machine that syncs for the first time shows what the laptop shows.
+  Machine fresh(dir_.path() / "C", server_->url());
+  fresh.discover();
+  fresh.sync();
+  std::vector<std::string> onLaptop = laptop_->lines();
+  std::vector<std::string> onFresh = fresh.lines();
+  std::sort(onLaptop.begin(), onLaptop.end());
+  std::sort(onFresh.begin(), onFresh.end());
+  EXPECT_EQ(onFresh, onLaptop);
 }
 
 }  // namespace
