@@ -274,10 +274,10 @@ class Planner {
     return zoneChanged_ ? codec_.readEventsIn(text, priorZone_) : codec_.readEvents(text);
   }
 
-  // Of an event's lines in the file, those it gave in the zone of the last sync and gives no
-  // longer in this run's go, for the ones it gives now (which the import of the event then
-  // adds): a timed event is at other hours, or on other days, in another zone. Lines it gave
-  // in neither (behind an endless rule's window) stay, as they would in the same zone.
+  // Of an event's lines in the file, those it gave in the zone of the last sync and no longer
+  // gives in this run's zone go, for the ones it gives here (which the import of the event
+  // then adds): a timed event falls at other hours, or on other days, in another zone. Lines
+  // it gives in neither (behind an endless rule's window) stay, as they would in one zone.
   void replaceZonedLines(const std::string& fileName, const EventsRead& then, const EventsRead& now,
                          std::vector<std::string>& present) {
     LineCounts givenThen;
