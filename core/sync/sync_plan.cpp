@@ -4,6 +4,7 @@
 #include <deque>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/sync/event_edit.h"
 #include "core/sync/line_counts.h"
@@ -54,8 +55,15 @@ class Planner {
     }
     for (const std::string_view line : fileLines_) ++newInFile_[line];
     if (prior) {
+      std::unordered_set<std::string_view> synced;
       for (const SyncedEvent& event : prior->events) {
-        for (const std::string& line : event.lines) takeOne(newInFile_, line);
+        for (const std::string& line : event.lines) {
+          takeOne(newInFile_, line);
+          synced.insert(line);
+        }
+      }
+      for (std::size_t index = 0; index < fileLines_.size(); ++index) {
+        if (synced.count(fileLines_[index])) lastSyncedLine_ = index;
       }
       for (const SyncedEvent& event : prior->events) settle(event);
     }
@@ -255,11 +263,14 @@ class Planner {
   }
 
   // A new line of the file (no event of the last sync gave it, none has taken it yet) on the
-  // date of `before`: `before` retyped where it stood.
+  // date of `before`, with a line of the last sync after it: `before` retyped where it stood.
+  // A line after the last of those was appended (the add dialog, an import), whatever its
+  // date, and takes over nothing.
   std::optional<std::string> retypedLineFor(const std::string& before) const {
     constexpr std::size_t kDateFields = 10;  // "MMDD YYYY "
-    if (before.size() < kDateFields) return std::nullopt;
-    for (const std::string_view line : fileLines_) {
+    if (before.size() < kDateFields || !lastSyncedLine_) return std::nullopt;
+    for (std::size_t index = 0; index < *lastSyncedLine_; ++index) {
+      const std::string_view line = fileLines_[index];
       if (line == before || !line.starts_with(std::string_view(before).substr(0, kDateFields))) continue;
       const auto isNew = newInFile_.find(line);
       const auto unclaimed = unclaimed_.find(line);
@@ -546,6 +557,7 @@ class Planner {
   bool zoneChanged_ = false;     // and this run's is another
   LineCounts unclaimed_;         // lines of the file no event stands for (yet)
   LineCounts newInFile_;         // lines of the file that no event of the last sync gave
+  std::optional<std::size_t> lastSyncedLine_;  // where the file's last line of the last sync is
   std::set<std::string> known_;  // folder files the state accounted for
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted

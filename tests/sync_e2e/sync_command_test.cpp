@@ -330,22 +330,25 @@ TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsO
   }
 }
 
+// A phone's series every other Tuesday evening in Berlin, with a place, notes and an alarm.
+const std::string kChoirSeries =
+    "BEGIN:VEVENT\r\nUID:choir-7\r\nDTSTAMP:20260301T000000Z\r\n"
+    "DTSTART;TZID=Europe/Berlin:20260303T190000\r\nDTEND;TZID=Europe/Berlin:20260303T210000\r\n"
+    "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nEXDATE;TZID=Europe/Berlin:20260414T190000\r\n"
+    "SUMMARY:Choir\r\nLOCATION:Hall\r\nDESCRIPTION:Bring the Brahms.\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+const std::string kChoirHead =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
 TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   fs::create_directory("calendar");
-  const std::string master =
-      "BEGIN:VEVENT\r\nUID:choir-7\r\nDTSTAMP:20260301T000000Z\r\n"
-      "DTSTART;TZID=Europe/Berlin:20260303T190000\r\nDTEND;TZID=Europe/Berlin:20260303T210000\r\n"
-      "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nEXDATE;TZID=Europe/Berlin:20260414T190000\r\n"
-      "SUMMARY:Choir\r\nLOCATION:Hall\r\nDESCRIPTION:Bring the Brahms.\r\n"
-      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n";
-  const std::string head =
-      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
-      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
-      "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:"
-      "STANDARD\r\n"
-      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;"
-      "BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::string& master = kChoirSeries;
+  const std::string& head = kChoirHead;
   writeFile("calendar/choir.ics", head + master + "END:VCALENDAR\r\n");
   ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
   const std::size_t lines = readAllLines("tolva").size();
@@ -379,6 +382,28 @@ TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
   EXPECT_EQ(linesOf("0317 2026 19:30 Choir, dress rehearsal @ Hall", "").first, 1u);
   EXPECT_EQ(linesOf("0317 2026 19:00 Choir @ Hall", "").first, 0u);
   EXPECT_TRUE(holds(syncIn("Europe/Berlin").output, "0 lines added to and 0 removed from tolva"));
+}
+
+// A line appended (by the add dialog, say) on the date of a deleted occurrence is a reminder of
+// its own: the series loses that occurrence and lends the new line nothing of its own.
+TEST_F(SyncCommand, AReminderAddedOnTheDateOfADeletedOccurrenceTakesOverNothing) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  writeFile("calendar/choir.ics", kChoirHead + kChoirSeries + "END:VCALENDAR\r\n");
+  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  std::string content;
+  for (const std::string& line : readAllLines("tolva")) {
+    if (line != "0317 2026 19:00 Choir @ Hall") content += line + "\r\n";
+  }
+  writeFile("tolva", content + "0317 2026 19:30 Buy flowers for the choir @ Hall\r\n");
+  const PipedRun synced = syncIn("Europe/Berlin");
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  std::string expected = kChoirHead + kChoirSeries + "END:VCALENDAR\r\n";
+  const std::string start = "DTSTART;TZID=Europe/Berlin:20260303T190000\r\n";
+  expected.insert(expected.find(start) + start.size(), "EXDATE;TZID=Europe/Berlin:20260317T190000\r\n");
+  EXPECT_EQ(readFile("calendar/choir.ics"), expected);
+  EXPECT_EQ(eventFiles("calendar"), 3u);
+  EXPECT_FALSE(eventHolding("Buy flowers").empty());
 }
 
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
