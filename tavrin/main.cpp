@@ -10,6 +10,11 @@
 #include "tavrin/agenda.h"
 #include "tavrin/plain_agenda.h"
 
+namespace {
+// The command-line modes' view of the program: its agenda, its rules of a day, its days.
+const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn, pel::kTavrinDays};
+}  // namespace
+
 int main(int argc, char** argv) {
   pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
@@ -18,7 +23,7 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;

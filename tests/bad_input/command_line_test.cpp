@@ -48,7 +48,9 @@ const std::vector<std::vector<std::string>>& malformedDates() {
       {"5", "NOV"},                // the day-first form without its year
       {"\xff\xfe\x80"},            // bytes that are not text
       {"11/5/1990x"},              // trailing junk
-      {"tomorrow"},
+      {"tomorrow", "maybe"},       // a date word with more words after it
+      {"0099-12-31"},              // an ISO year of fewer than four significant digits
+      {"2027-01-05x"},
   };
   return dates;
 }
