@@ -13,6 +13,7 @@
 #include "core/exchange/edit_command.h"
 #include "core/files/appends.h"
 #include "core/files/descriptors.h"
+#include "core/print/print_command.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
@@ -109,6 +110,21 @@ int searchReminders(const CommandOptions& options, const ReminderProgram& progra
                              streams.out(), streams.err());
 }
 
+int printCalendar(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
+                  StandardStreams& streams) {
+  const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
+  if (!date) return kBadCommandLine;
+  print::PrintRequest request;
+  request.target = options.text();
+  request.months = options.printMonths();
+  request.year = options.printYear();
+  if (options.paper() == "a4") request.paper = print::Paper::a4;
+  if (options.paper() == "letter") request.paper = print::Paper::letter;
+  request.date = *date;
+  request.dates = modes.dates;
+  return print::printCalendar(program, request, modes.rules, streams.out(), streams.err());
+}
+
 int runExchange(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                 StandardStreams& streams) {
   using Request = CommandOptions::Request;
@@ -119,6 +135,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
       return searchReminders(options, program, modes, streams);
     case Request::edit:
       return editReminderFile(program, streams.out(), streams.err());
+    case Request::print:
+      return printCalendar(options, program, modes, streams);
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
@@ -150,6 +168,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::add:
     case Request::search:
     case Request::edit:
+    case Request::print:
       break;
   }
   StandardStreams streams;

@@ -21,7 +21,7 @@
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/ical/output_file.h"
+#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -57,7 +57,7 @@ class CalendarSink {
 
  private:
   std::ostream& out_;
-  std::optional<detail::OutputFile> file_;
+  std::optional<files::OutputFile> file_;
 };
 
 // A stretch of whole lines of a file, holding its own bytes, with what the export works out
@@ -181,6 +181,20 @@ struct Piece {
 };
 
 }  // namespace
+
+std::string writingProgram(std::string_view calendarText) {
+  // The property as the export writes it, at the start of a line; a server keeps it as it is.
+  const std::string mark = std::string(detail::kWriterProperty) + ":";
+  for (std::size_t at = calendarText.find(mark); at != std::string_view::npos;
+       at = calendarText.find(mark, at + 1)) {
+    if (at > 0 && calendarText[at - 1] != '\n') continue;
+    const std::size_t start = at + mark.size();
+    const std::size_t end = calendarText.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return {};
+    return std::string(calendarText.substr(start, end - start));
+  }
+  return {};
+}
 
 std::string uidOfLine(std::string_view line, const ReminderProgram& program, std::size_t copy) {
   return detail::uidOf(detail::lineHash(line), program, copy);

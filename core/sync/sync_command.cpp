@@ -46,6 +46,7 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   // "@pelmark" for either program.
   codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
   codec.zone = ical::localZoneName();
+  codec.writingProgram = [](std::string_view text) { return ical::writingProgram(text); };
   codec.readEvents = [program, today](std::string_view text) {
     return eventsReadOf(ical::importCalendar(text, program, today));
   };

@@ -27,6 +27,9 @@ struct IncomingEvent {
   // the file found to be its own.
   std::vector<std::string> oldLines;
   bool changed = false;
+  // Of a changed event from another calendar, the lines it gave that the file removed since:
+  // the user's word, which the event's new text must not take back.
+  std::vector<std::string> removedByFile;
   // An event of the state from another calendar, read again because what it gives depends on
   // the day (an endless rule's window): `read` holds what it gives now.
   bool readAgain = false;
@@ -124,6 +127,13 @@ class Planner {
     IncomingEvent changed;
     changed.fileName = event.fileName;
     changed.content = &found->second;
+    if (someGone && fromElsewhere(event)) {
+      LineCounts kept;
+      for (const std::string& line : present) ++kept[line];
+      for (const std::string& line : event.lines) {
+        if (!takeOne(kept, line)) changed.removedByFile.push_back(line);
+      }
+    }
     changed.oldLines = std::move(present);
     changed.changed = true;
     incoming_.push_back(std::move(changed));
@@ -363,6 +373,7 @@ class Planner {
     for (IncomingEvent& event : incoming_) {
       if (!event.readAgain) event.read = codec_.readEvents(*event.content);
       if (!event.read.isCalendar) continue;
+      if (!event.removedByFile.empty()) takeOutRemovedLines(event);
       if (!event.changed && !event.readAgain && event.read.uids.size() == 1) {
         arrivedByUid_.emplace(event.read.uids.front(), &event);
       }
@@ -373,6 +384,46 @@ class Planner {
       for (const std::string& line : event.read.lines) {
         if (!takeOne(owned, line)) arrivedByLine_[line].push_back(&event);
       }
+    }
+  }
+
+  // An event from another calendar changed elsewhere (an occurrence taken out on another
+  // machine) while the user removed some of its lines here: the lines the new text still gives
+  // are taken out of it in place, as they would have been from the old text, so that both
+  // changes stay. What cannot be taken out alone stays in the event, remembered, and is told.
+  void takeOutRemovedLines(IncomingEvent& event) {
+    LineCounts given;
+    for (const std::string& line : event.read.lines) ++given[line];
+    std::vector<std::string> stillGiven;
+    std::vector<std::string> starts;  // as the event names them, in its own zone
+    std::vector<event_edit::LineDate> dates;
+    for (const std::string& line : event.removedByFile) {
+      if (!takeOne(given, line)) continue;
+      stillGiven.push_back(line);
+      if (const auto named = event.read.occurrenceOf.find(line); named != event.read.occurrenceOf.end())
+        starts.push_back(named->second);
+      if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
+    }
+    if (stillGiven.empty()) return;
+    std::optional<std::string> edited;
+    if (starts.size() == stillGiven.size()) {
+      edited = event_edit::withExceptionsAt(*event.content, starts);
+    } else if (dates.size() == stillGiven.size()) {
+      edited = event_edit::withExceptions(*event.content, dates);
+    }
+    if (edited && givesNoneOf(*edited, stillGiven)) {
+      editedTexts_.push_back(std::move(*edited));
+      event.content = &editedTexts_.back();
+      event.read = codec_.readEvents(*event.content);
+      plan_.filesToWrite.emplace_back(event.fileName, *event.content);
+      for (const std::string& line : stillGiven)
+        report_.eventsChanged.push_back({event.fileName, "without " + line});
+      return;
+    }
+    for (const std::string& line : stillGiven) {
+      report_.kept.push_back(event.fileName + ": the event still says " + line +
+                             ", which cannot be taken out of it alone; change it where it was made");
+      event.oldLines.push_back(line);
     }
   }
 
