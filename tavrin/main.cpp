@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
+  std::string words;
+  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);
   };

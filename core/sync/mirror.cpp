@@ -104,7 +104,7 @@ bool sameState(const SyncState& a, const SyncState& b) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];
     if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines ||
-        x.fromElsewhere != y.fromElsewhere) {
+        x.fromElsewhere != y.fromElsewhere || x.keptLines != y.keptLines || x.uids != y.uids) {
       return false;
     }
   }

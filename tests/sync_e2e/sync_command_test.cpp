@@ -103,10 +103,14 @@ TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
   const PipedRun refused = syncRun({"--sync", "calendar"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
+  // The whole paths, the side that changed, and the commands that force it.
+  const std::string here = fs::current_path().string();
   EXPECT_TRUE(holds(refused.errors,
-                    "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
-                    "If their events are to go from calendar (and so from the server) too, run the "
-                    "sync again with --force-delete"))
+                    "the reminder file " + here +
+                        "/tolva is empty, and the last sync left 2 reminders in it; nothing was "
+                        "changed. If their events are to go from the folder " +
+                        here + "/calendar (and so from the server) too, run pelmark --sync " + here +
+                        "/calendar --force-delete (or pelmark-sync --force-delete " + here + "/calendar)"))
       << refused.errors;
   EXPECT_EQ(eventFiles("calendar"), 2u);
 
@@ -435,7 +439,7 @@ TEST_F(SyncCommand, AReminderAddedOnTheDateOfADeletedOccurrenceTakesOverNothing)
   for (const std::string& line : readAllLines("tolva")) {
     if (line != "0317 2026 19:00 Choir @ Hall") content += line + "\r\n";
   }
-  writeFile("tolva", content + "0317 2026 19:30 Buy flowers for the choir @ Hall\r\n");
+  writeFile("tolva", content + "0317 2026 19:30 Buy flowers\r\n");
   const PipedRun synced = syncIn("Europe/Berlin");
   EXPECT_EQ(synced.status, 0) << synced.errors;
   std::string expected = kChoirHead + kChoirSeries + "END:VCALENDAR\r\n";
