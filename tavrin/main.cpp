@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <iostream>
+#include <optional>
 #include <string>
 
 #include "core/exchange/requested_exchange.h"
@@ -22,8 +24,10 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;
   }
-  const pel::ReminderProgram program =
-      pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
+  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
+      pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram), std::cerr);
+  if (!onRealFile) return pel::kRefusedReminderFileStatus;
+  const pel::ReminderProgram& program = *onRealFile;
   if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());

@@ -13,6 +13,7 @@
 #include "core/exchange/edit_command.h"
 #include "core/files/appends.h"
 #include "core/files/descriptors.h"
+#include "core/files/file_lock.h"
 #include "core/print/print_command.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
@@ -28,7 +29,7 @@ namespace {
 // when everything else went well.
 constexpr int kOutputFailed = 1;
 
-// Where standard output or error is the reminder file or its backup (`--agenda >> tolva`), what
+// Where standard output or error is the reminder file, its backup or its lock (`--agenda >> tolva`), what
 // the run would write would land in the very file it reads, as through a named target; so the
 // run is refused before anything is read or written, as cat refuses an input that is its
 // output. Which output it is and what to say, or nothing when the outputs go elsewhere.
@@ -45,6 +46,9 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
       return MisplacedOutput{fd, output + " is the reminder file " + text::shownSafely(file)};
     if (files::isOpenOn(fd, backup)) {
       return MisplacedOutput{fd, output + " is the reminder file's backup " + text::shownSafely(backup)};
+    }
+    if (const std::string lock = lockFileFor(file); files::isOpenOn(fd, lock)) {
+      return MisplacedOutput{fd, output + " is the reminder file's lock " + text::shownSafely(lock)};
     }
   }
   return std::nullopt;
@@ -151,6 +155,22 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
 }
 
 }  // namespace
+
+std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
+                                                 std::ostream& err) {
+  try {
+    const std::string real = files::realFileOf(named);
+    // A link to anything but a regular file keeps its own name: it is refused by that name.
+    struct stat status {};
+    if (real != named && (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))) {
+      return onFile(program, named);
+    }
+    return onFile(program, real);
+  } catch (const RuntimeError& refused) {
+    err << program.name << ": " << text::shownSafely(refused.what()) << '\n' << std::flush;
+    return std::nullopt;
+  }
+}
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
                                                 const ProgramModes& modes) {

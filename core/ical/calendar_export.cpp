@@ -15,7 +15,7 @@
 #include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
-#include "core/files/descriptors.h"
+#include "core/files/file_lock.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
@@ -236,6 +236,13 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
                           files::sameFile(target, std::string(program.backupFileName)))) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file or its backup; the calendar goes to another file\n";
+      return kExchangeFailed;
+    }
+    // A calendar renamed over the lock file would leave a lock held on the old one keeping
+    // no writer out.
+    if (target != "-" && files::sameFile(target, lockFileFor(program.fileName))) {
+      err << name << ": " << text::shownSafely(target)
+          << " is the reminder file's lock; the calendar goes to another file\n";
       return kExchangeFailed;
     }
     LineReader reader{std::string(program.fileName)};

@@ -567,7 +567,7 @@ class Planner {
         // an event of that UID retitled elsewhere is another reminder, which the file lacks.
         if (const auto same = arrivedByUid_.find(exported->uid);
             same != arrivedByUid_.end() && same->second->oldLines.empty() &&
-            same->second->read.lines == std::vector<std::string>{std::string(line)}) {
+            saysWhatItsExportSays(*same->second, *exported)) {
           IncomingEvent& event = *same->second;
           arrivedByUid_.erase(same);
           event.adopted = true;
@@ -595,6 +595,26 @@ class Planner {
     }
   }
 
+  // Whether an event that arrived under a line's UID still says what the line's own event
+  // says, read the same way: one of that UID retitled elsewhere is another reminder, which the
+  // file lacks. Compared as read, not with the line's bytes, since a reading may lose some.
+  bool saysWhatItsExportSays(const IncomingEvent& event, const EventFileText& exported) const {
+    const std::vector<std::string> exportSays = codec_.readEvents(exported.text).lines;
+    if (event.read.lines == exportSays) return true;
+    // An event written before its lines were carried byte for byte may read a little
+    // otherwise (a blank dropped, a tab made a blank, a letter of another code page): it is
+    // still the line's while its visible ASCII text is the same.
+    return event.read.lines.size() == 1 && exportSays.size() == 1 &&
+           visibleAsciiOf(event.read.lines.front()) == visibleAsciiOf(exportSays.front());
+  }
+  static std::string visibleAsciiOf(std::string_view line) {
+    std::string visible;
+    for (const char c : line) {
+      if (c > ' ' && c < 0x7F) visible += c;
+    }
+    return visible;
+  }
+
   // A new line of the file and a new event of the folder are one reminder when the event's UID
   // is the one the line has, by its bytes and copy number (the same line added on another
   // machine, or this very line when the state was lost): paired first, so that a line that
@@ -611,7 +631,11 @@ class Planner {
         const std::optional<EventFileText> exported = codec_.exportLine(line, copy);
         if (!exported) break;
         const auto same = arrivedByUid_.find(exported->uid);
-        if (same == arrivedByUid_.end() || !same->second->oldLines.empty()) continue;
+        // Only an event that still says the line is its: one of that UID retitled elsewhere
+        // is another reminder, which the file lacks.
+        if (same == arrivedByUid_.end() || !same->second->oldLines.empty() ||
+            !saysWhatItsExportSays(*same->second, *exported))
+          continue;
         IncomingEvent& event = *same->second;
         arrivedByUid_.erase(same);
         event.adopted = true;

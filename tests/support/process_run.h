@@ -89,6 +89,7 @@ struct PipedProgram {
   // file are always unset first, so that a user's own settings never reach a test.
   std::vector<std::string> environment;
   std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
+  std::optional<long> addressSpaceLimit;      // bytes, as `ulimit -v` sets it (in KiB)
   // Run as an ordinary user even when the tests run as the superuser, whom permissions do not
   // stop; the current directory is then given to that user.
   bool unprivileged = false;
