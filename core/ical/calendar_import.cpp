@@ -480,6 +480,35 @@ class EventMapper {
     return true;
   }
 
+  // An occurrence as the rule gives it, in the start's zone. A rule of days or longer steps
+  // without its own hours, minutes or seconds keeps the start's time of day in every
+  // occurrence; libical carries the time an occurrence in a day's gap was moved to (02:30 on
+  // the day the clocks go forward made 03:30) into the next ones, which are put back. In the
+  // gap itself the time stays as libical moved it, as RFC 5545 reads a time that does not exist.
+  icaltimetype asTheRuleGivesIt(icaltimetype time, const icalrecurrencetype& rule,
+                                const icaltimetype& start) const {
+    time.zone = start.zone;
+    if (start.is_date || rule.freq < ICAL_DAILY_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE ||
+        isSet(rule.by_hour) || isSet(rule.by_minute) || isSet(rule.by_second) ||
+        (time.hour == start.hour && time.minute == start.minute && time.second == start.second)) {
+      return time;
+    }
+    icaltimetype nominal = time;
+    nominal.hour = start.hour;
+    nominal.minute = start.minute;
+    nominal.second = start.second;
+    return existsInItsZone(nominal) ? nominal : time;
+  }
+
+  // Whether the clocks of the time's zone show that time on that day (not in the gap when
+  // they go forward).
+  bool existsInItsZone(const icaltimetype& time) const {
+    if (time.zone == nullptr || time.is_date) return true;
+    const icaltimetype back =
+        api_.icaltime_from_timet_with_zone(api_.icaltime_as_timet_with_zone(time, time.zone), 0, time.zone);
+    return back.day == time.day && back.hour == time.hour && back.minute == time.minute;
+  }
+
   // Whether every occurrence of an endless rule of a timed event in a zone falls here on its
   // own date and at the first one's local time, as a periodic line says: where either zone
   // changes its clocks and the other does not (or on other days), or an occurrence falls in a
@@ -517,7 +546,7 @@ class EventMapper {
     bool same = true;
     for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
          same && !api_.icaltime_is_null_time(time); time = api_.icalrecur_iterator_next(iterator)) {
-      time.zone = start.zone;
+      time = asTheRuleGivesIt(time, rule, start);
       const LocalMoment here = localOf(time);
       same = here == LocalMoment{time.year, time.month, time.day, true, first.hour, first.minute};
     }
@@ -680,7 +709,7 @@ class EventMapper {
          time = api_.icalrecur_iterator_next(iterator)) {
       ++found;
       reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
-      time.zone = start.zone;
+      time = asTheRuleGivesIt(time, rule, start);
       if (api_.icaltime_compare(time, start) == 0) continue;  // taken already
       const LocalMoment moment = localOf(time);
       if (expansion.afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {

@@ -242,7 +242,7 @@ TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTime
        std::string(kBerlinZone) +
            "DTSTART;TZID=Europe/Berlin:20260104T023000\nRRULE:FREQ=WEEKLY\nSUMMARY:Early\n",
        EventOutcome::expanded,
-       {"0322 2026 02:30 Early", "0329 2026 03:30 Early", "0412 2026 02:30 Early"}},
+       {"0322 2026 02:30 Early", "0329 2026 03:30 Early", "0405 2026 02:30 Early", "0412 2026 02:30 Early"}},
       {"in this very zone, away from the gap",
        std::string(kBerlinZone) +
            "DTSTART;TZID=Europe/Berlin:20260106T180000\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH\nSUMMARY:Choir\n",
