@@ -16,6 +16,7 @@ namespace {
 
 bool drawingAvailable() { return false; }
 std::string drawingUnavailableReason() { return "built without cairo and pango"; }
+void releaseDrawing() {}
 TextMeasure pangoMeasure() { notBuilt(); }
 std::string pdfOf(const std::vector<Page>&) { notBuilt(); }
 std::string pngOf(const Page&, double) { notBuilt(); }
