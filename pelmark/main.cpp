@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
@@ -42,11 +43,15 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
-      pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram), std::cerr);
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kPelmarkProgram);
+  if (!chosen.run) return chosen.status;
+  // The chosen file as the one real file a link names: every companion lies beside it.
+  const std::optional<pel::ReminderProgram> onRealFile =
+      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes))
+  if (const auto status =
+          pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes, chosen.run->configuration))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
@@ -59,7 +64,8 @@ int main(int argc, char** argv) {
     return kUnusableClock;
   }
   if (!pel::startTextAccepted(environment)) {
-    std::fprintf(stderr, "%s\n", pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
+    std::fprintf(stderr, "%s\n",
+                 pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

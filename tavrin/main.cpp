@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
@@ -24,11 +25,15 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;
   }
-  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
-      pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram), std::cerr);
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
+  if (!chosen.run) return chosen.status;
+  // The chosen file as the one real file a link names: every companion lies beside it.
+  const std::optional<pel::ReminderProgram> onRealFile =
+      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
+  if (const auto status =
+          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, chosen.run->configuration))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;

@@ -7,6 +7,7 @@
 #include "core/agenda/agenda_day.h"
 #include "core/calendar/calendar.h"
 #include "core/platform/command_options.h"
+#include "core/platform/configuration.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {
@@ -31,9 +32,15 @@ struct ProgramModes {
 };
 
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
-// agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
-// when the screen is to run.
+// agenda, an add, a search, an edit, a notification pass) instead of the screen, on the
+// standard streams, and gives its exit status; nothing when the screen is to run.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                const ProgramModes& modes);
+                                                const ProgramModes& modes,
+                                                const Configuration& configuration = {});
+
+// The notification pass --notify asks for, at the system clock's minute, over what `listingsOn`
+// lists on a day: the command line's choices, else the configuration's.
+int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
+                  const agenda::DayRules& listingsOn, const Configuration& configuration, std::ostream& err);
 
 }  // namespace pel

@@ -28,6 +28,12 @@ void rewriteLines(const std::string& path, const std::vector<std::string>& lines
   replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
 }
 
+void rewriteLinesHeld(const std::string& path, const std::vector<std::string>& lines, unsigned newFileMode) {
+  replaceContent(
+      path, [&lines](GatherWriter& out) { writeLines(out, lines); }, LockTaken::byCaller,
+      static_cast<mode_t>(newFileMode & 0777));
+}
+
 void rewriteLineList(const std::string& path, const LineList& lines) {
   replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
 }

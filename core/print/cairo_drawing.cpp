@@ -88,8 +88,6 @@ void drawPage(cairo_t* cr, const Page& page) {
 bool drawingAvailable() { return detail::pangoCairo() != nullptr; }
 std::string drawingUnavailableReason() { return detail::pangoCairoLoadFailure(); }
 
-void releaseDrawing() { detail::releaseDrawingLibraries(); }
-
 TextMeasure pangoMeasure() {
   auto measurer = std::make_shared<Measurer>();
   TextMeasure measure;

@@ -15,10 +15,6 @@ namespace pel::print {
 bool drawingAvailable();
 std::string drawingUnavailableReason();
 
-// Gives back what cairo, pango and fontconfig keep for the life of the process, once the last
-// page is drawn and every measure is gone.
-void releaseDrawing();
-
 // Pango's measure of text in the fonts the pages are drawn with. Needs the libraries loaded.
 TextMeasure pangoMeasure();
 

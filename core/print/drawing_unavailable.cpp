@@ -16,7 +16,6 @@ namespace {
 
 bool drawingAvailable() { return false; }
 std::string drawingUnavailableReason() { return "built without cairo and pango"; }
-void releaseDrawing() {}
 TextMeasure pangoMeasure() { notBuilt(); }
 std::string pdfOf(const std::vector<Page>&) { notBuilt(); }
 std::string pngOf(const Page&, double) { notBuilt(); }

@@ -32,8 +32,6 @@ Loaded load() {
 #undef PEL_PRINT_FROM_PANGO
 #undef PEL_PRINT_FROM_CAIRO
 #undef PEL_PRINT_RESOLVE
-  // Optional: a pango built without fontconfig has none.
-  loaded.api.FcFini = reinterpret_cast<void (*)()>(::dlsym(pango, "FcFini"));
   loaded.complete = complete;
   return loaded;
 }
@@ -47,13 +45,5 @@ const Loaded& loadedOnce() {
 
 const PangoCairoApi* pangoCairo() { return loadedOnce().complete ? &loadedOnce().api : nullptr; }
 const std::string& pangoCairoLoadFailure() { return loadedOnce().failure; }
-
-void releaseDrawingLibraries() {
-  const PangoCairoApi* api = pangoCairo();
-  if (api == nullptr) return;
-  api->pango_cairo_font_map_set_default(nullptr);
-  api->cairo_debug_reset_static_data();
-  if (api->FcFini != nullptr) api->FcFini();
-}
 
 }  // namespace pel::print::detail

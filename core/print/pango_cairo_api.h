@@ -33,8 +33,7 @@ namespace pel::print::detail {
   X(cairo_fill)                        \
   X(cairo_stroke)                      \
   X(cairo_paint)                       \
-  X(cairo_move_to)                      \
-  X(cairo_debug_reset_static_data)
+  X(cairo_move_to)
 
 #define PEL_PANGO_FUNCTIONS(X)            \
   X(pango_cairo_create_layout)            \
@@ -51,7 +50,6 @@ namespace pel::print::detail {
   X(pango_font_description_from_string)   \
   X(pango_font_description_set_absolute_size) \
   X(pango_font_description_free)          \
-  X(pango_cairo_font_map_set_default)     \
   X(g_object_unref)
 
 struct PangoCairoApi {
@@ -59,14 +57,7 @@ struct PangoCairoApi {
   PEL_CAIRO_FUNCTIONS(PEL_PRINT_POINTER)
   PEL_PANGO_FUNCTIONS(PEL_PRINT_POINTER)
 #undef PEL_PRINT_POINTER
-  // fontconfig's, which pango loads: its caches are given back with the rest at the end.
-  void (*FcFini)() = nullptr;
 };
-
-// Gives back what the libraries keep for the process's life (the font map, fontconfig's
-// caches), so that a leak checker sees only the program's own memory. After it, nothing more
-// is drawn.
-void releaseDrawingLibraries();
 
 // The loaded libraries, or nullptr when they cannot be loaded (not installed, a function
 // missing); loaded on the first call.

@@ -139,10 +139,6 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
   if (!listings) return kNotWritten;
   const Paper paper = request.paper.value_or(paperOfLocale());
   const std::vector<std::string> names = monthNames();
-  // The libraries' lasting memory is given back on every way out of the drawing.
-  struct Release {
-    ~Release() { releaseDrawing(); }
-  } release;
   try {
     const TextMeasure measure = pangoMeasure();
     std::vector<Page> pages;

@@ -138,7 +138,8 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     }
   }
   settings.insert(settings.end(), clock.begin(), clock.end());
-  start += " env -u PELMARK_FILE -u TAVRIN_FILE";
+  // Nor does the user's own configuration: a folder that does not exist holds none.
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE XDG_CONFIG_HOME=/nonexistent/pelmark-tests";
   for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output =
       run.outputTo.empty() ? " > " + quoted((control / "out").string()) : " >> " + quoted(run.outputTo);
@@ -303,11 +304,11 @@ std::vector<std::string> onFixedDay(const std::string& date) {
 std::vector<std::string> builtProgramCommand(const std::string& name,
                                              const std::vector<std::string>& arguments,
                                              const std::string& today) {
-  std::vector<std::string> words;
-  if (const std::vector<std::string> clock = clockSettings(today); !clock.empty()) {
-    words.push_back("env");
-    words.insert(words.end(), clock.begin(), clock.end());
-  }
+  // No configuration of the developer's (or of a home the program's user cannot read) reaches
+  // a test, as for runPipedProgram.
+  std::vector<std::string> words{"env", "XDG_CONFIG_HOME=/nonexistent/pelmark-tests"};
+  const std::vector<std::string> clock = clockSettings(today);
+  words.insert(words.end(), clock.begin(), clock.end());
   words.push_back(programPath(name));
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;
