@@ -120,7 +120,8 @@ bool sameFingerprint(const std::optional<FileFingerprint>& a, const std::optiona
 }
 
 bool sameState(const SyncState& a, const SyncState& b) {
-  if (!sameFingerprint(a.file, b.file) || a.events.size() != b.events.size()) return false;
+  if (!sameFingerprint(a.file, b.file) || a.zone != b.zone || a.events.size() != b.events.size())
+    return false;
   for (std::size_t i = 0; i < a.events.size(); ++i) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];
@@ -229,6 +230,13 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   list("Added to " + file + ": ", report.linesAdded, false);
   list("Removed from " + file + ": ", report.linesRemoved, false);
   list("Changed in " + folder + ": ", report.eventsChanged, true);
+  if (report.zoneChange) {
+    text += "Time zone: the lines of other calendars' timed events were made in " +
+            pel::text::shownSafely(report.zoneChange->from) + " and are now made in " +
+            pel::text::shownSafely(report.zoneChange->to) + "; " +
+            plural(report.zoneChange->replaced, "line was", "lines were") + " replaced by " +
+            (report.zoneChange->replaced == 1 ? "its time" : "their times") + " there\n";
+  }
   for (const std::string& kept : report.kept) text += "Kept: " + pel::text::shownSafely(kept) + '\n';
   for (const std::string& problem : report.notTaken)
     text += "Not taken: " + pel::text::shownSafely(problem) + '\n';
