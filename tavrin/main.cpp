@@ -27,11 +27,7 @@ int main(int argc, char** argv) {
   }
   const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
   if (!chosen.run) return chosen.status;
-  // The chosen file as the one real file a link names: every companion lies beside it.
-  const std::optional<pel::ReminderProgram> onRealFile =
-      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
-  if (!onRealFile) return pel::kRefusedReminderFileStatus;
-  const pel::ReminderProgram& program = *onRealFile;
+  const pel::ReminderProgram& program = chosen.run->program;
   if (const auto status =
           pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, closed, chosen.run->configuration))
     return *status;
@@ -39,8 +35,7 @@ int main(int argc, char** argv) {
   if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  const std::string words = options.typedWords();
   pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);

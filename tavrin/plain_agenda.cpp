@@ -95,8 +95,7 @@ int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& progra
   environment.reminderFile = program.fileName;
   // The command line's one grammar first (+1 is tomorrow); words it does not read as a date go
   // to the screen's own reading, as they always did ("T", "15 march").
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  const std::string words = options.typedWords();
   const CommandLineDateReading reading =
       readCommandLineDate(words, dateOfSystemDateText(environment.systemDateText), kTavrinDays, "tavrin");
   if (reading.date) {

@@ -58,16 +58,6 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
 constexpr int kBadCommandLine = 2;
 constexpr int kAppendFailed = 1;
 
-// The words after the options, as typed.
-std::string typedWords(const CommandOptions& options) {
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) {
-    if (i > 1) words += ' ';
-    words += options.argv()[i];
-  }
-  return words;
-}
-
 // The day the add or the search starts from: today, or the date the words name within the
 // program's days; nothing, after saying why, for words that name no such date.
 std::optional<CivilDate> requestedDate(const CommandOptions& options, const ReminderProgram& program,
@@ -75,7 +65,7 @@ std::optional<CivilDate> requestedDate(const CommandOptions& options, const Remi
   const std::string today = systemDateText();
   const CivilDate todayDate = dateOfSystemDateText(today);
   const CommandLineDateReading reading =
-      readCommandLineDate(typedWords(options), todayDate, dates, program.name);
+      readCommandLineDate(options.typedWords(), todayDate, dates, program.name);
   if (!reading.refusal.empty()) {
     err << reading.refusal << '\n';
     return std::nullopt;
