@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -44,11 +45,23 @@ struct SplitPosition {
 // record to the caller.
 class FieldSplit {
  public:
-  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take)
-      : wanted_(wanted), take_(take) {}
+  // The rest of a line that goes on past the buffer, given its part in the buffer (which runs
+  // to the buffer's end).
+  using WholeRest = std::function<std::string(std::string_view partInBuffer)>;
 
-  void offer(std::string_view record, std::string_view restOfLine) const {
-    if (wanted_(record.substr(0, kJudgedLength))) take_(record, restOfLine);
+  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take, WholeRest wholeRest)
+      : wanted_(wanted), take_(take), wholeRest_(std::move(wholeRest)) {}
+
+  // `cut`: the line goes on after `restOfLine`, past the buffer; a wanted record is then
+  // given its line's whole rest.
+  void offer(std::string_view record, std::string_view restOfLine, bool cut = false) const {
+    if (!wanted_(record.substr(0, kJudgedLength))) return;
+    if (cut) {
+      const std::string whole = wholeRest_(restOfLine);
+      take_(record, whole);
+    } else {
+      take_(record, restOfLine);
+    }
   }
 
   // How the text given to run ends.
@@ -90,11 +103,11 @@ class FieldSplit {
           found == nullptr ? searchStop : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
       if (fieldStop - fieldStart > kMaxFieldLength) {
         // An overlong field is cut; the next read goes on from the first character left over.
-        offer(text.substr(fieldStart, kMaxFieldLength), text.substr(fieldStart));
+        offer(text.substr(fieldStart, kMaxFieldLength), text.substr(fieldStart), !complete);
         begin = fieldStart + kMaxFieldLength;
         continue;
       }
-      offer(text.substr(fieldStart, fieldStop - fieldStart), text.substr(fieldStart));
+      offer(text.substr(fieldStart, fieldStop - fieldStart), text.substr(fieldStart), !complete);
       // Here a delimiter was found, or the field runs to the end of a complete line.
       if (fieldStop == stop) return {stop, false};
       begin = fieldStop + 1;
@@ -105,6 +118,7 @@ class FieldSplit {
  private:
   const RecordScan::Wanted& wanted_;
   const RecordScan::TakeWithLine& take_;
+  WholeRest wholeRest_;
 };
 
 // Calls onLine(start, lineFeed, hasCommaOrQuote) for every line ended by a line feed in
@@ -205,12 +219,40 @@ std::vector<RecordScan::Part> RecordScan::parts(std::size_t count) const {
 }
 
 void RecordScan::scan(const Wanted& wanted, const TakeWithLine& take, const Part* part) const {
-  const FieldSplit split(wanted, take);
   // Not cleared first: only what the reads put there is ever looked at.
   const std::size_t bufferSize = bufferSizeFor(fd_);
   const std::unique_ptr<char[]> buffer(new char[bufferSize]);
   char* const data = buffer.get();
   std::size_t filled = 0;
+  // The file's offset of the byte after the buffer's last one.
+  std::uint64_t readTo = part == nullptr ? static_cast<std::uint64_t>(std::max<off_t>(::lseek(fd_, 0, SEEK_CUR), 0))
+                                         : part->begin;
+  // A wanted record's line that goes on past the buffer is read on to its end from the file,
+  // without moving the scan's own reading: the few such records a reader asks for get their
+  // whole line, and the scan's memory stays the buffer's for every other.
+  const auto wholeRest = [&](std::string_view partInBuffer) {
+    std::string whole(partInBuffer);
+    std::uint64_t at = readTo - static_cast<std::uint64_t>(data + filled - (partInBuffer.data() + partInBuffer.size()));
+    char piece[64 * 1024];
+    for (;;) {
+      ssize_t got = 0;
+      do {
+        got = ::pread(fd_, piece, sizeof piece, static_cast<off_t>(at));
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) throwSystemError(errno, path_);
+      if (got == 0) break;
+      const void* lineFeed = std::memchr(piece, '\n', static_cast<std::size_t>(got));
+      if (lineFeed != nullptr) {
+        whole.append(piece, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - piece));
+        if (!whole.empty() && whole.back() == '\r') whole.pop_back();
+        break;
+      }
+      whole.append(piece, static_cast<std::size_t>(got));
+      at += static_cast<std::uint64_t>(got);
+    }
+    return whole;
+  };
+  const FieldSplit split(wanted, take, wholeRest);
   // A line longer than the buffer, already split in part: the buffer's first line goes on
   // from there.
   bool continuing = false;
@@ -250,6 +292,7 @@ void RecordScan::scan(const Wanted& wanted, const TakeWithLine& take, const Part
     if (count < 0) throwSystemError(errno, path_);
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
+    readTo = part == nullptr ? readTo + static_cast<std::uint64_t>(count) : position;
 
     const std::size_t rest = forEachEndedLine(data, filled, onLine);
     if (rest == 0 && filled == bufferSize) {

@@ -25,8 +25,8 @@ class RecordScan {
   // Takes a wanted record; the view is valid during the call only.
   using Take = std::function<void(std::string_view record)>;
   // The same with the rest of the record's line from the record's first character on (inside
-  // an opening quote), commas and all: what a reader of the whole line sees. Of a line longer
-  // than the read buffer only the part in the buffer is given.
+  // an opening quote), commas and all: what a reader of the whole line sees, however long the
+  // line (a wanted record's line longer than the read buffer is read on to its end).
   using TakeWithLine = std::function<void(std::string_view record, std::string_view restOfLine)>;
 
   // Opens the file for reading; a missing file is RuntimeError 53.
