@@ -49,6 +49,21 @@ TEST(TavrinProgram, StepsAndAddsFromPipedKeys) {
   EXPECT_TRUE(holds(outcome.output, " Picnic")) << outcome.output;
 }
 
+// T lists the file whatever its name: one that reads as an option of the listing command, or
+// as its standard input, or that the shell would split, is still the file.
+TEST(TavrinProgram, TypeListsAFileWhoseNameLooksLikeAnOption) {
+  for (const char* name : {"-n", "--version", "-", "-- x", "it's $HOME"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    writeFile(name, "0315 2026 Dentist\r\n0000 WEEK Choir\r\n");
+    const PipedRun outcome = runBuiltProgram("tavrin", {"-f", name}, "TE");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    const std::string listed = "0315 2026 Dentist\n0000 WEEK Choir\n" + std::string(kMenu);
+    EXPECT_TRUE(holds(outcome.output, listed)) << outcome.output;
+    EXPECT_FALSE(holds(outcome.output, "coreutils")) << outcome.output;
+  }
+}
+
 TEST(TavrinProgram, AMissingReminderFileEndsWithItsMessage) {
   TempDir dir;
   const PipedRun outcome = runBuiltProgram("tavrin", {}, "S");
