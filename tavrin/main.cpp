@@ -8,6 +8,7 @@
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/agenda.h"
+#include "tavrin/iso_start.h"
 #include "tavrin/plain_agenda.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
+  if (const pel::IsoStart iso = pel::isoStartOf(environment, pel::kFirstScreenYear); !iso.problem.empty()) {
+    std::fprintf(stderr, "tavrin: %s\n", iso.problem.c_str());
+    return pel::kUsageErrorStatus;
+  }
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);
   };

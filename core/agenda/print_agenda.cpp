@@ -19,6 +19,7 @@ namespace pel::agenda {
 int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules, std::ostream& out,
                 std::ostream& err) {
   constexpr int kUnreadableFile = 1;
+  constexpr int kStoppedShort = 1;
   const std::string path{program.fileName};
   const std::string name{program.name};
   // Looked at before opening: a pipe or a device would block or never end, and the agenda
@@ -38,9 +39,13 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     err << notRegularReminderFileMessage(name, path);
     return kUnreadableFile;
   }
+  std::size_t listedDays = 0;
+  CalendarDate lastDay = request.first;
   try {
     AgendaWriter writer(out, request.json);
     const std::vector<Day> days = agendaDays(request.first, request.days);
+    listedDays = days.size();
+    if (!days.empty()) lastDay = days.back().date;
     const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string_view whole,
                                           std::string& text) { writer.appendTail(kind, shown, whole, text); };
     RecordScan file{path};
@@ -76,6 +81,13 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';
     return kUnreadableFile;
+  }
+  // The days asked for run past the last one the calendar computes: what was listed stands,
+  // and the stop is said, never passed over.
+  if (listedDays < static_cast<std::size_t>(request.days)) {
+    err << name << ": the agenda stops at " << isoDate(lastDay) << ", the last day it can list; "
+        << listedDays << " of the " << request.days << " days asked for were listed\n";
+    return kStoppedShort;
   }
   return 0;
 }

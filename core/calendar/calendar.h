@@ -149,6 +149,10 @@ DaySerial daySerialOfText(std::string_view text, int currentYear);
 // The date an ISO 8601 text "2027-01-20" names (blanks around it allowed), when it is a real
 // date of the Gregorian calendar; nothing for any other text.
 std::optional<CalendarDate> isoDateOf(std::string_view text);
+// Whether `text` is written the ISO way, whether or not it names a date: four digits, a dash
+// and a digit first (blanks before it allowed), as in "2027-01-20", "1800-01-01" or
+// "2027-01-05x". No other date form begins so.
+bool looksLikeIsoDate(std::string_view text);
 // "20 JANUARY 2027": the one wording of a date that both programs' date readers take as it is.
 std::string dayMonthYearText(const CalendarDate& date);
 

@@ -161,6 +161,12 @@ std::optional<CalendarDate> isoDateOf(std::string_view text) {
                       static_cast<std::int16_t>(day)};
 }
 
+bool looksLikeIsoDate(std::string_view text) {
+  text = stripBlanks(text);
+  return text.size() >= 6 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2]) && isDigit(text[3]) &&
+         text[4] == '-' && isDigit(text[5]);
+}
+
 std::string dayMonthYearText(const CalendarDate& date) {
   return std::to_string(date.day) + " " + std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) +
          " " + std::to_string(date.year);
