@@ -21,6 +21,14 @@ pel_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${pel_doc_dir}/changelog.
 add_custom_target(pel_compressed_docs ALL DEPENDS ${pel_compressed})
 
 install(FILES ${pel_doc_dir}/pelmark.1.gz ${pel_doc_dir}/tavrin.1.gz ${pel_doc_dir}/pelmark-sync.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Shell completion: bash finds a command's file by its name, so each command gets the same
+# script; zsh reads the one function for all three.
+foreach(command pelmark tavrin pelmark-sync)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/pelmark.bash
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${command})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_pelmark DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+
 # The version has no Debian revision (the package is made here, not from a separate source),
 # so its changelog is changelog.gz rather than changelog.Debian.gz.
 install(FILES ${pel_doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright

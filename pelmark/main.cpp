@@ -29,6 +29,11 @@ std::string typedWords(int argc, const char* const* argv) {
 
 }  // namespace
 
+namespace {
+// The command-line modes' view of the program: its agenda, its rules of a day, its days.
+const pel::ProgramModes kPelmarkModes{pel::runPelmarkAgenda, pel::pelmarkListingsOn, pel::kPelmarkDays};
+}  // namespace
+
 int main(int argc, char** argv) {
   pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
@@ -37,10 +42,13 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program = pel::onFile(
       pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runPelmarkAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
+  // The command line's one grammar (tomorrow, +7, friday, ISO dates); what it does not read
+  // as a day of the calendar goes on to the start text's own reading and its refusal.
+  pel::takeCommandLineDateWithin(environment, typedWords(options.argc(), options.argv()), pel::kPelmarkDays);
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
     std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());

@@ -71,6 +71,7 @@ int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& progr
                      std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
+  takeCommandLineDateWithin(environment, typedDateWords(options), kPelmarkDays);
   return printPelmarkAgenda(environment, typedDateWords(options), options.agendaDays(), options.json(), out,
                             err);
 }

@@ -9,6 +9,9 @@
 
 namespace pel {
 
+// The days pelmark's calendar computes.
+inline constexpr DateRange kPelmarkDays{{kFirstCalendarYear, 1, 1}, {kLastCalendarYear, 12, 31}};
+
 // pelmark's rules for one day as the plain agenda takes them: its five reminder rules, each
 // listing with its kind.
 std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const agenda::Day& day);

@@ -27,7 +27,7 @@ std::string refusedStartTextMessage(std::string_view typed) {
   return "pelmark: \"" + text::shownSafely(typed) +
          "\" is not a date; use m/d/yyyy, m-d-yy, m/d, \"NOV 5, 1990\", \"5 NOV 1990\" or 1990-11-05, from "
          "1/1/1753 "
-         "to 12/31/2078";
+         "to 12/31/2078, or today, tomorrow, yesterday, +N or -N days, or a weekday (friday, fri)";
 }
 
 bool systemDateAccepted(const Environment& environment) {

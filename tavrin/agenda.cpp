@@ -35,7 +35,7 @@ AgendaState startAgenda(Console& console, const Environment& environment) {
   state.today = todayOfSystemDate(environment.systemDateText);
   state.selected = state.today;
   state.table = MonthTable::load();
-  const IsoStart iso = isoStartOf(environment, kFirstScreenYear);
+  const IsoStart iso = isoStartOf(environment);
   if (iso.date || !iso.problem.empty()) {
     // An ISO date is that day; one that names none (refused before the screen) never
     // becomes another day.

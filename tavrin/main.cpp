@@ -11,6 +11,11 @@
 #include "tavrin/iso_start.h"
 #include "tavrin/plain_agenda.h"
 
+namespace {
+// The command-line modes' view of the program: its agenda, its rules of a day, its days.
+const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn, pel::kTavrinDays};
+}  // namespace
+
 int main(int argc, char** argv) {
   pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
@@ -19,12 +24,12 @@ int main(int argc, char** argv) {
   }
   const pel::ReminderProgram program =
       pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, pel::runTavrinAgenda))
+  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
-  if (const pel::IsoStart iso = pel::isoStartOf(environment, pel::kFirstScreenYear); !iso.problem.empty()) {
-    std::fprintf(stderr, "tavrin: %s\n", iso.problem.c_str());
+  if (const pel::IsoStart iso = pel::isoStartOf(environment); !iso.problem.empty()) {
+    std::fprintf(stderr, "%s\n", iso.problem.c_str());
     return pel::kUsageErrorStatus;
   }
   const auto advice = [&environment](const std::exception& error) {

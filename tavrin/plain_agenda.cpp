@@ -58,9 +58,9 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err) {
   const CalendarDate today = todayOfSystemDate(environment.systemDateText);
   CalendarDate first = today;
-  const IsoStart iso = isoStartOf(environment, kFirstAgendaYear);
+  const IsoStart iso = isoStartOf(environment);
   if (!iso.problem.empty()) {
-    err << "tavrin: " << iso.problem << '\n';
+    err << iso.problem << '\n';
     return kBadCommandLine;
   }
   if (iso.date) {
@@ -101,6 +101,18 @@ int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& progra
                     std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
+  // The command line's one grammar first (+1 is tomorrow); words it does not read as a date go
+  // to the screen's own reading, as they always did ("T", "15 march").
+  std::string words;
+  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  const CommandLineDateReading reading =
+      readCommandLineDate(words, dateOfSystemDateText(environment.systemDateText), kTavrinDays, "tavrin");
+  if (reading.date) {
+    takeCommandLineDate(environment, words, kTavrinDays, "tavrin");
+  } else if (!reading.refusal.empty() && commandLineDate(words, dateOfSystemDateText(environment.systemDateText))) {
+    err << reading.refusal << '\n';
+    return kBadCommandLine;
+  }
   return printTavrinAgenda(environment, options.agendaDays(), options.json(), out, err);
 }
 

@@ -9,6 +9,10 @@
 
 namespace pel {
 
+// The days tavrin's agenda computes: from 1900, where its weekday count starts, to the last
+// day of four-digit years.
+inline constexpr DateRange kTavrinDays{{1900, 1, 1}, {9999, 12, 31}};
+
 // tavrin's rules for one day as the plain agenda takes them: those for the day itself (dated,
 // monthly, yearly, weekly; never daily lines), without the summary's tomorrow and coming up.
 std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const agenda::Day& day);

@@ -153,6 +153,34 @@ std::optional<CalendarDate> isoDateOf(std::string_view text);
 // and a digit first (blanks before it allowed), as in "2027-01-20", "1800-01-01" or
 // "2027-01-05x". No other date form begins so.
 bool looksLikeIsoDate(std::string_view text);
+
+// The written forms daySerialOfText takes (m/d/y, m-d-y, m/d, "NOV 5, 1990", "5 NOV 1990"), as
+// a date of the Gregorian calendar of any year from 1 to 9999, without the serials' range.
+std::optional<CivilDate> writtenDateOf(std::string_view text, int currentYear);
+
+// The dates both programs take on the command line of the modes that are theirs alone (the
+// agenda, the add, the search, pelmark's start date): an ISO date (2027-01-20), the written
+// forms above (month first: 1/20/2027, "january 20, 2027", "20 jan 2027"), "today",
+// "tomorrow", "yesterday", +N and -N days from today, and a weekday's name in full or cut to
+// three letters (the next such day, today included). Any case, blanks around allowed. Nothing
+// for any other text; the caller checks the date against its own range.
+std::optional<CivilDate> commandLineDate(std::string_view text, const CivilDate& today);
+// The forms commandLineDate takes, for a refusal to name.
+inline constexpr std::string_view kCommandLineDateForms =
+    "2027-01-20, 1/20/2027, \"january 20, 2027\", \"20 jan 2027\", today, tomorrow, yesterday, +N or -N days, "
+    "or a weekday (friday, fri)";
+
+// The date of the system's "mm-dd-yyyy" text (Environment::systemDateText).
+CivilDate dateOfSystemDateText(std::string_view mmddyyyy);
+
+// The first and last day a program can compute.
+struct DateRange {
+  CivilDate first;
+  CivilDate last;
+  bool holds(const CivilDate& date) const;
+  std::string text() const;  // "1753-01-01 to 2078-12-31"
+};
+
 // "20 JANUARY 2027": the one wording of a date that both programs' date readers take as it is.
 std::string dayMonthYearText(const CalendarDate& date);
 

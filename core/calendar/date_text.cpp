@@ -168,8 +168,19 @@ bool looksLikeIsoDate(std::string_view text) {
 }
 
 std::string dayMonthYearText(const CalendarDate& date) {
+  // Four digits of year, as the ISO text had them: "0099" is no year 99 of the 1900s.
+  std::string year = std::to_string(date.year);
+  if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
   return std::to_string(date.day) + " " + std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) +
-         " " + std::to_string(date.year);
+         " " + year;
+}
+
+std::optional<CivilDate> writtenDateOf(std::string_view text, int currentYear) {
+  const std::optional<ParsedDate> date = parse(stripBlanks(text), currentYear);
+  if (!date || date->year < 1 || date->year > 9999 || date->month < 1 || date->month > 12 || date->day < 1 ||
+      date->day > gregorianMonthLength(date->year, date->month))
+    return std::nullopt;
+  return CivilDate{date->year, date->month, date->day};
 }
 
 DaySerial daySerialOfText(std::string_view text, int currentYear) {

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/agenda/search.h"
+#include "core/errors/runtime_error.h"
+#include "core/exchange/add_command.h"
+#include "core/exchange/edit_command.h"
+#include "core/files/appends.h"
 #include "core/files/descriptors.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
@@ -44,10 +49,76 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
   return std::nullopt;
 }
 
-int runExchange(const CommandOptions& options, const ReminderProgram& program, AgendaCommand agenda,
+constexpr int kBadCommandLine = 2;
+constexpr int kAppendFailed = 1;
+
+// The words after the options, as typed.
+std::string typedWords(const CommandOptions& options) {
+  std::string words;
+  for (int i = 1; i < options.argc(); ++i) {
+    if (i > 1) words += ' ';
+    words += options.argv()[i];
+  }
+  return words;
+}
+
+// The day the add or the search starts from: today, or the date the words name within the
+// program's days; nothing, after saying why, for words that name no such date.
+std::optional<CivilDate> requestedDate(const CommandOptions& options, const ReminderProgram& program,
+                                       const DateRange& dates, std::ostream& err) {
+  const std::string today = systemDateText();
+  const CivilDate todayDate = dateOfSystemDateText(today);
+  const CommandLineDateReading reading = readCommandLineDate(typedWords(options), todayDate, dates, program.name);
+  if (!reading.refusal.empty()) {
+    err << reading.refusal << '\n';
+    return std::nullopt;
+  }
+  if (reading.date) return reading.date;
+  if (dates.holds(todayDate)) return todayDate;
+  err << program.name << ": the system date " << text::shownSafely(today) << " lies outside the days it can compute, "
+      << dates.text() << '\n';
+  return std::nullopt;
+}
+
+int addReminder(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
+                StandardStreams& streams) {
+  const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
+  if (!date) return kBadCommandLine;
+  const AddedLine added = lineToAdd(program, AddRequest{options.text(), options.every(), *date});
+  if (!added.refusal.empty()) {
+    streams.err() << program.name << ": " << added.refusal << "; nothing was written\n";
+    return kBadCommandLine;
+  }
+  try {
+    appendLine(program.fileName, added.line);
+  } catch (const RuntimeError& error) {
+    streams.err() << program.name << ": " << error.what() << "; nothing was written\n";
+    return kAppendFailed;
+  }
+  streams.out() << added.line << '\n';
+  return 0;
+}
+
+int searchReminders(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
+                    StandardStreams& streams) {
+  const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
+  if (!date) return kBadCommandLine;
+  const CalendarDate from{static_cast<std::int16_t>(date->year), static_cast<std::int16_t>(date->month),
+                          static_cast<std::int16_t>(date->day)};
+  return agenda::printSearch(program, agenda::SearchRequest{options.text(), from, options.json()}, modes.rules,
+                             streams.out(), streams.err());
+}
+
+int runExchange(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                 StandardStreams& streams) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
+    case Request::add:
+      return addReminder(options, program, modes, streams);
+    case Request::search:
+      return searchReminders(options, program, modes, streams);
+    case Request::edit:
+      return editReminderFile(program, streams.out(), streams.err());
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
@@ -57,14 +128,14 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, A
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
                          ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
     default:
-      return agenda(options, program, streams.out(), streams.err());
+      return modes.agenda(options, program, streams.out(), streams.err());
   }
 }
 
 }  // namespace
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda) {
+                                                const ProgramModes& modes) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::run:
@@ -76,6 +147,9 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::importIcs:
     case Request::sync:
     case Request::agenda:
+    case Request::add:
+    case Request::search:
+    case Request::edit:
       break;
   }
   StandardStreams streams;
@@ -101,7 +175,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
     return kRefusedReminderFileStatus;
   }
-  const int status = runExchange(options, program, agenda, streams);
+  const int status = runExchange(options, program, modes, streams);
   if (const int failure = streams.outputFailure()) {
     streams.err() << program.name << ": write error: " << std::strerror(failure) << '\n';
     return status != 0 ? status : kOutputFailed;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <ostream>
 
+#include "core/agenda/agenda_day.h"
+#include "core/calendar/calendar.h"
 #include "core/platform/command_options.h"
 #include "core/reminders/reminder_program.h"
 
@@ -12,10 +14,18 @@ namespace pel {
 using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgram& program,
                               std::ostream& out, std::ostream& err);
 
+// What a program's own command-line modes take of it: its agenda, its rules of a day (for the
+// search) and the days it can compute (for the dates the add and the search are given).
+struct ProgramModes {
+  AgendaCommand agenda;
+  agenda::DayRules rules;
+  DateRange dates;
+};
+
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
 // agenda) instead of the screen, on the standard streams, and gives its exit status; nothing
 // when the screen is to run.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                AgendaCommand agenda);
+                                                const ProgramModes& modes);
 
 }  // namespace pel

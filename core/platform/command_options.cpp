@@ -1,9 +1,11 @@
 #include "core/platform/command_options.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/text/text.h"
 
@@ -30,17 +32,23 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 
 namespace {
 
+enum class Value { none, optional, required };
+
 struct ExchangeOption {
   std::string_view name;
   CommandOptions::Request request;
-  std::string_view valueName;  // "" for an option whose value is optional
+  Value value;
+  std::string_view valueName;  // what a required value is, for the refusal
 };
 
 constexpr ExchangeOption kExchangeOptions[] = {
-    {"--export-ics", CommandOptions::Request::exportIcs, ""},
-    {"--import-ics", CommandOptions::Request::importIcs, "a FILE (- for standard input)"},
-    {"--sync", CommandOptions::Request::sync, "a folder DIR"},
-    {"--agenda", CommandOptions::Request::agenda, ""},
+    {"--export-ics", CommandOptions::Request::exportIcs, Value::optional, ""},
+    {"--import-ics", CommandOptions::Request::importIcs, Value::required, "a FILE (- for standard input)"},
+    {"--sync", CommandOptions::Request::sync, Value::required, "a folder DIR"},
+    {"--agenda", CommandOptions::Request::agenda, Value::optional, ""},
+    {"--add", CommandOptions::Request::add, Value::required, "the reminder's TEXT"},
+    {"--search", CommandOptions::Request::search, Value::required, "a TEXT to look for"},
+    {"--edit", CommandOptions::Request::edit, Value::none, ""},
 };
 
 const ExchangeOption* exchangeOption(std::string_view name) {
@@ -48,6 +56,77 @@ const ExchangeOption* exchangeOption(std::string_view name) {
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+// Every option either program takes, as --help names it: what a typo is held against.
+constexpr std::string_view kKnownOptions[] = {
+    "-f",       "--file",   "-h",      "--help",     "--version",      "--json", "--force-delete", "--export-ics",
+    "--import-ics", "--sync", "--agenda", "--add", "--every", "--search", "--edit",
+};
+
+std::string_view withoutDashes(std::string_view name) {
+  while (name.starts_with('-')) name.remove_prefix(1);
+  return name;
+}
+
+char lowerCased(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Levenshtein's distance, ignoring case: how many letters a typo changed, added or dropped.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t change = diagonal + (lowerCased(a[i - 1]) == lowerCased(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, change});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The known options a mistyped one most likely meant: those that begin with what was typed
+// (-v for --version), and those a letter or two away (--agneda, -F), nearest first.
+std::vector<std::string_view> nearestOptions(std::string_view typed) {
+  const std::string_view word = withoutDashes(typed.substr(0, typed.find('=')));
+  if (word.empty()) return {};
+  std::vector<std::pair<std::size_t, std::string_view>> near;
+  for (const std::string_view option : kKnownOptions) {
+    const std::string_view name = withoutDashes(option);
+    const bool begins = name.size() > word.size() && editDistance(name.substr(0, word.size()), word) == 0;
+    const std::size_t distance = begins ? 0 : editDistance(word, name);
+    // One or two letters are too few to tell a typo from another option: they count as the
+    // beginning of a name, or that name in another case.
+    const std::size_t allowed = word.size() <= 2 ? 0 : std::max<std::size_t>(1, std::min(word.size(), name.size()) / 3);
+    if (distance <= allowed) near.emplace_back(distance, option);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string_view> names;
+  for (const auto& [distance, option] : near) {
+    if (names.size() < 3) names.push_back(option);
+  }
+  return names;
+}
+
+std::string unknownOptionProblem(std::string_view argument) {
+  std::string problem = joined({"unrecognized option '", argument, "'"});
+  const std::vector<std::string_view> near = nearestOptions(argument);
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    problem += i == 0 ? "; did you mean '" : (i + 1 == near.size() ? "' or '" : "', '");
+    problem += near[i];
+  }
+  if (!near.empty()) problem += "'?";
+  return problem;
+}
+
+// A word of a dash and a letter is an option, known or not: no date is written so, while a
+// dash and a digit may be a date ("-5", five days back).
+bool looksLikeShortOption(std::string_view argument) {
+  return argument.size() >= 2 && argument[0] == '-' &&
+         ((argument[1] >= 'a' && argument[1] <= 'z') || (argument[1] >= 'A' && argument[1] <= 'Z'));
 }
 
 bool isDigits(std::string_view text) {
@@ -80,6 +159,10 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   const ExchangeOption* exchange = nullptr;
   bool jsonAsked = false;
   bool forceDeleteAsked = false;
+  bool everyAsked = false;
+  const auto givenTwice = [this](std::string_view name) {
+    refuse(joined({"option '", name, "' is given twice"}));
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "-f" || argument == "--file")) {
@@ -88,7 +171,8 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       if (reminderFile_.empty()) refuse(joined({"option '", argument, "' needs a reminder FILE"}));
       continue;
     }
-    if (optionsEnded || (!looksLikeLongOption(argument) && argument != "-h")) {
+    if (optionsEnded ||
+        (!looksLikeLongOption(argument) && argument != "-h" && !looksLikeShortOption(argument))) {
       arguments_.push_back(argv[i]);
       continue;
     }
@@ -107,14 +191,28 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
     } else if (argument == "--version" && request_ == Request::run) {
       request_ = Request::version;
     } else if (name == "--file" && hasValue) {
+      // Named again, the last one counts (an alias names one file, the command line another).
       if (value.empty()) refuse("option '--file' needs a reminder FILE");
       reminderFile_ = value;
     } else if (argument == "--json") {
+      if (jsonAsked) givenTwice(argument);
       jsonAsked = true;
     } else if (argument == "--force-delete") {
+      if (forceDeleteAsked) givenTwice(argument);
       forceDeleteAsked = true;
+    } else if (name == "--every") {
+      if (everyAsked) givenTwice(name);
+      everyAsked = true;
+      const std::string_view kind = hasValue ? value : (i + 1 < argc ? std::string_view(argv[++i]) : "");
+      if (kind == "day" || kind == "week" || kind == "month" || kind == "year") {
+        every_ = kind;
+      } else {
+        refuse(joined({"'--every", hasValue ? "=" : " ", kind, "': the reminder recurs every day, week, month or year"}));
+      }
     } else if (const ExchangeOption* option = exchangeOption(name)) {
-      if (exchange != nullptr) {
+      if (exchange == option) {
+        givenTwice(option->name);
+      } else if (exchange != nullptr) {
         refuse(joined({"options '", exchange->name, "' and '", option->name, "' cannot be used together"}));
       }
       exchange = option;
@@ -132,10 +230,12 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
           refuse(joined({"'--agenda ", argv[i + 1], "': write '--agenda=", argv[i + 1], "' for ", argv[i + 1],
                          " days, or put a date of digits alone after '--'"}));
         }
+      } else if (option->value == Value::none) {
+        if (hasValue) refuse(joined({"option '", option->name, "' takes no value"}));
       } else if (hasValue) {
         if (value.empty()) refuse(joined({"option '", option->name, "' needs a value after '='"}));
         exchangePath_ = value;
-      } else if (!option->valueName.empty()) {
+      } else if (option->value == Value::required) {
         // A required value is the next word, whatever it looks like ("-" included).
         if (i + 1 < argc) {
           exchangePath_ = argv[++i];
@@ -147,23 +247,24 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       }
     } else if (request_ == Request::run) {
       refusedOption_ = argument;
-      refuse(joined({"unrecognized option '", argument, "'"}));
+      refuse(unknownOptionProblem(argument));
     }
   }
-  if (jsonAsked && (exchange == nullptr || exchange->request != Request::agenda)) {
-    refuse("option '--json' goes only with '--agenda'");
+  const Request asked = exchange != nullptr ? exchange->request : Request::run;
+  if (jsonAsked && asked != Request::agenda && asked != Request::search) {
+    refuse("option '--json' goes only with '--agenda' or '--search'");
   }
-  if (forceDeleteAsked && (exchange == nullptr || exchange->request != Request::sync)) {
-    refuse("option '--force-delete' goes only with '--sync'");
-  }
+  if (forceDeleteAsked && asked != Request::sync) refuse("option '--force-delete' goes only with '--sync'");
+  if (everyAsked && asked != Request::add) refuse("option '--every' goes only with '--add'");
   if (request_ == Request::run && exchange != nullptr) {
-    if (exchange->request != Request::agenda && arguments_.size() > 1) {
+    const bool takesDate = asked == Request::agenda || asked == Request::add || asked == Request::search;
+    if (!takesDate && arguments_.size() > 1) {
       refuse(joined({"option '", exchange->name, "' takes no date"}));
     } else {
       request_ = exchange->request;
     }
   }
-  if (exchange != nullptr && exchange->request == Request::exportIcs && exchangePath_.empty()) exchangePath_ = "-";
+  if (asked == Request::exportIcs && exchangePath_.empty()) exchangePath_ = "-";
   json_ = jsonAsked;
   forceDelete_ = forceDeleteAsked;
   arguments_.push_back(nullptr);
@@ -174,6 +275,9 @@ std::string helpText(const CommandDescription& command) {
   std::string text;
   text += joined({"Usage: ", command.name, " [-f FILE] ", command.operands, "\n"});
   text += joined({"       ", command.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --edit\n"});
   text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
@@ -181,7 +285,18 @@ std::string helpText(const CommandDescription& command) {
   text +=
       joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
               "                       1) from DATE (default today), one line each\n"
-              "  --json               with --agenda: one JSON array instead of lines\n"
+              "  --json               with --agenda or --search: one JSON array instead of\n"
+              "                       lines\n"
+              "  --add=TEXT           add a reminder for DATE (default today), as the A\n"
+              "                       dialog writes it, and print the line\n"
+              "  --every=KIND         with --add: every day (pelmark only), week (DATE's\n"
+              "                       weekday), month (its day) or year (its month and day)\n"
+              "  --search=TEXT        list the reminders whose text holds TEXT (any case),\n"
+              "                       each with its next day from DATE (default today)\n"
+              "  --edit               edit ",
+              file,
+              " in $VISUAL or $EDITOR (else vi), after a\n"
+              "                       backup and under the writers' lock\n"
               "  --export-ics [FILE]  write ",
               file,
               " as iCalendar to FILE (standard output\n"
@@ -208,6 +323,10 @@ std::string helpText(const CommandDescription& command) {
               "  --version            show the version and exit\n"
               "  --                   end of the options: what follows is the date\n"
               "\n"
+              "DATE, for --agenda, --add and --search: 2027-01-20, 1/20/2027 (month first),\n"
+              "\"january 20, 2027\", today, tomorrow, yesterday, +N or -N days, or a\n"
+              "weekday (friday, fri: the next one, today included).\n"
+              "\n"
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
   text += joined({"The manual page ", command.name, "(1) tells the whole story.\n"});
@@ -232,6 +351,9 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::importIcs:
     case CommandOptions::Request::sync:
     case CommandOptions::Request::agenda:
+    case CommandOptions::Request::add:
+    case CommandOptions::Request::search:
+    case CommandOptions::Request::edit:
       return std::nullopt;
     case CommandOptions::Request::usageError:
       err << usageErrorText(command, options.usageProblem()) << std::flush;

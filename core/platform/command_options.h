@@ -43,11 +43,18 @@ const CommandDescription& tavrinCommand();
 //                         one side, which it otherwise refuses
 //   --agenda[=N] [DATE]   the reminders due on N days (1 to 3660) from DATE, as plain lines;
 //                         with --json as one JSON array
+//   --add TEXT [DATE]     one reminder line appended, as the add dialog writes it; with
+//                         --every=day|week|month|year a periodic one on DATE's weekday, day
+//                         of the month or day of the year
+//   --search TEXT [DATE]  every reminder whose text holds TEXT, with its next day from DATE
+//   --edit                the reminder file in the user's editor, under the writers' lock
+// Any other word of a dash and a letter, or of two dashes, is refused, naming the nearest
+// options.
 // A value may also follow the option after "=". The exchanges other than the agenda take no
 // date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda };
+  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, add, search, edit };
 
   static constexpr int kMaxAgendaDays = 3660;
 
@@ -67,6 +74,10 @@ class CommandOptions {
   const std::string& reminderFile() const { return reminderFile_; }
   bool json() const { return json_; }
   bool forceDelete() const { return forceDelete_; }
+  // With --add: how the reminder recurs, "day", "week", "month" or "year"; "" for one day.
+  const std::string& every() const { return every_; }
+  // The text to add or to look for, with --add and --search.
+  const std::string& text() const { return exchangePath_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
   // a null pointer, as for main. The texts are the caller's; they must outlive this object.
@@ -84,6 +95,7 @@ class CommandOptions {
   int agendaDays_ = 1;
   bool json_ = false;
   bool forceDelete_ = false;
+  std::string every_;
   std::vector<const char*> arguments_;
 };
 

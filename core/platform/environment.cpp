@@ -49,4 +49,38 @@ Environment processEnvironment(int argc, const char* const* argv) {
                      std::move(words)};
 }
 
+CommandLineDateReading readCommandLineDate(std::string_view typedWords, const CivilDate& today,
+                                           const DateRange& dates, std::string_view programName) {
+  if (typedWords.find_first_not_of(" \t") == std::string_view::npos) return {};
+  const std::optional<CivilDate> date = commandLineDate(typedWords, today);
+  const std::string typed = "\"" + text::shownSafely(typedWords) + "\"";
+  if (!date) return {std::nullopt, std::string(programName) + ": " + typed + " is not a date; write " +
+                                       std::string(kCommandLineDateForms)};
+  if (!dates.holds(*date)) {
+    return {std::nullopt,
+            std::string(programName) + ": " + typed + " lies outside the days it can compute, " + dates.text()};
+  }
+  return {date, ""};
+}
+
+std::optional<std::string> takeCommandLineDate(Environment& environment, std::string_view typedWords,
+                                               const DateRange& dates, std::string_view programName) {
+  const CommandLineDateReading reading =
+      readCommandLineDate(typedWords, dateOfSystemDateText(environment.systemDateText), dates, programName);
+  if (!reading.refusal.empty()) return reading.refusal;
+  if (reading.date) {
+    const CivilDate& date = *reading.date;
+    environment.commandLineText =
+        dayMonthYearText(CalendarDate{static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
+                                      static_cast<std::int16_t>(date.day)});
+  }
+  return std::nullopt;
+}
+
+void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords, const DateRange& dates) {
+  const CommandLineDateReading reading =
+      readCommandLineDate(typedWords, dateOfSystemDateText(environment.systemDateText), dates, "");
+  if (reading.date) takeCommandLineDate(environment, typedWords, dates, "");
+}
+
 }  // namespace pel

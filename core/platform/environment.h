@@ -1,7 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
+
+#include "core/calendar/calendar.h"
 
 namespace pel {
 
@@ -31,5 +35,24 @@ std::string systemDateText();
 // an ISO date ("2027-01-20") becomes "20 JANUARY 2027", which both programs read as that date.
 std::string commandLineText(int argc, const char* const* argv);
 Environment processEnvironment(int argc, const char* const* argv);
+
+// A date the command line gave, or the sentence that refuses the words.
+struct CommandLineDateReading {
+  std::optional<CivilDate> date;  // nothing for empty words, and with a refusal
+  std::string refusal;            // "pelmark: \"0099-12-31\" lies outside the days it can compute, ..."
+};
+CommandLineDateReading readCommandLineDate(std::string_view typedWords, const CivilDate& today,
+                                           const DateRange& dates, std::string_view programName);
+
+// Reads the typed date words in the command line's one grammar (commandLineDate: ISO dates,
+// month first, month names, today, tomorrow, yesterday, +N, -N, weekday names) against the
+// environment's today; a date within `dates` becomes the environment's commandLineText, in the
+// words both programs read as that very date. Otherwise gives the refusal to print, naming the
+// forms that are accepted or the days the program can compute. Empty words leave today.
+std::optional<std::string> takeCommandLineDate(Environment& environment, std::string_view typedWords,
+                                               const DateRange& dates, std::string_view programName);
+// The same without a refusal: words that name no date within `dates` leave the environment as
+// it is, for the program's own reading to judge.
+void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords, const DateRange& dates);
 
 }  // namespace pel

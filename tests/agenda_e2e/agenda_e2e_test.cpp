@@ -201,7 +201,7 @@ TEST(AgendaProgram, UsageErrorsEndWithStatusTwoAndNoOutput) {
       {"pelmark", {"--agenda", "next", "week"}, "\"next week\" is not a date"},
       {"tavrin", {"--agenda", "april", "31"}, "no day of the calendar"},
       {"tavrin", {"--agenda", "2/30/2026"}, "\"2/30/2026\" is no date"},
-      {"tavrin", {"--agenda", "2026-02-30"}, "is no date"},
+      {"tavrin", {"--agenda", "2026-02-30"}, "\"2026-02-30\" is not a date"},
       // A bare number could be days or a day: the option's own form for days is named.
       {"pelmark", {"--agenda", "7"}, "'--agenda=7'"},
       {"tavrin", {"--agenda", "7"}, "'--agenda=7'"},

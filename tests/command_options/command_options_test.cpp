@@ -47,11 +47,13 @@ TEST(CommandOptions, SplitsOptionsFromTheWordsOfTheDate) {
       {{"pelmark", "--help=all"}, Request::usageError, "--help=all", {}},
       {{"tavrin", "--HELP"}, Request::usageError, "--HELP", {}},
       {{"tavrin", "---"}, Request::usageError, "---", {}},
-      // A single dash is a date word: the programs judge it themselves.
+      // A dash and a digit, or a dash alone, is a date word: the programs judge it themselves.
+      // A dash and a letter is an option, and one neither program knows is refused.
       {{"pelmark", "-5"}, Request::run, "", {"-5"}},
       {{"tavrin", "-h"}, Request::help, "", {}},
-      {{"tavrin", "-H"}, Request::run, "", {"-H"}},
-      {{"pelmark", "-help"}, Request::run, "", {"-help"}},
+      {{"tavrin", "-H"}, Request::usageError, "-H", {}},
+      {{"pelmark", "-help"}, Request::usageError, "-help", {}},
+      {{"pelmark", "-v"}, Request::usageError, "-v", {}},
       {{"tavrin", "-"}, Request::run, "", {"-"}},
       // After "--" everything is a word, options included.
       {{"tavrin", "--", "--help"}, Request::run, "", {"--help"}},
@@ -124,15 +126,33 @@ TEST(CommandOptions, RefusesExchangesThatMakeNoSense) {
       {{"pelmark", "11/5/1990", "--export-ics", "x.ics"}, "option '--export-ics' takes no date"},
       {{"pelmark", "--export-ics", "--import-ics", "x"},
        "options '--export-ics' and '--import-ics' cannot be used together"},
-      {{"pelmark", "--agenda", "--agenda=2"}, "options '--agenda' and '--agenda' cannot be used together"},
-      {{"pelmark", "--json"}, "option '--json' goes only with '--agenda'"},
-      {{"pelmark", "--json", "--export-ics"}, "option '--json' goes only with '--agenda'"},
+      {{"pelmark", "--agenda", "--agenda=2"}, "option '--agenda' is given twice"},
+      {{"pelmark", "--json"}, "option '--json' goes only with '--agenda' or '--search'"},
+      {{"pelmark", "--json", "--export-ics"}, "option '--json' goes only with '--agenda' or '--search'"},
       {{"pelmark", "--agenda=0"}, "'--agenda=0': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda=3661"}, "'--agenda=3661': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda=+5"}, "'--agenda=+5': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda=99999999999"}, "'--agenda=99999999999': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda="}, "'--agenda=': the number of days is 1 to 3660"},
       {{"pelmark", "--agenda", "--bogus"}, "unrecognized option '--bogus'"},
+      // A typo is refused, naming what it most likely meant.
+      {{"pelmark", "-v"}, "unrecognized option '-v'; did you mean '--version'?"},
+      {{"tavrin", "--agenda", "-F", "things"},
+       "unrecognized option '-F'; did you mean '-f', '--file' or '--force-delete'?"},
+      {{"pelmark", "--agneda"}, "unrecognized option '--agneda'; did you mean '--agenda'?"},
+      {{"pelmark", "--serch=bob"}, "unrecognized option '--serch=bob'; did you mean '--search'?"},
+      {{"pelmark", "--xyz"}, "unrecognized option '--xyz'"},
+      // Given twice is said so, whichever option it is.
+      {{"pelmark", "--agenda", "--json", "--json"}, "option '--json' is given twice"},
+      {{"pelmark", "--add=a", "--add", "b"}, "option '--add' is given twice"},
+      // The command line's own modes and what goes with them.
+      {{"pelmark", "--add"}, "option '--add' needs the reminder's TEXT"},
+      {{"pelmark", "--add=x", "--every=fortnight"}, "'--every=fortnight': the reminder recurs every day, week, month or year"},
+      {{"pelmark", "--every=week"}, "option '--every' goes only with '--add'"},
+      {{"pelmark", "--search"}, "option '--search' needs a TEXT to look for"},
+      {{"pelmark", "--edit=vi"}, "option '--edit' takes no value"},
+      {{"pelmark", "--edit", "tomorrow"}, "option '--edit' takes no date"},
+      {{"pelmark", "--add=x", "--search=y"}, "options '--add' and '--search' cannot be used together"},
       // A bare number after --agenda could mean days or a day: the words for days are named.
       {{"pelmark", "--agenda", "7"},
        "'--agenda 7': write '--agenda=7' for 7 days, or put a date of digits alone after '--'"},
@@ -282,10 +302,10 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::string text = helpText(*command);
     SCOPED_TRACE(name);
     const std::vector<std::string> lines = linesOf(text);
-    ASSERT_GE(lines.size(), 5u);
+    ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Usage: " + name + " [-f FILE] [DATE]");
-    EXPECT_EQ(lines[3], "       " + name + " -h | --help | --version");
-    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[6], "       " + name + " -h | --help | --version");
+    EXPECT_EQ(lines[7], "");
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
     for (const std::string& line : lines) {
@@ -295,7 +315,8 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::string variable(command->fileVariable);
     for (const char* part :
          {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
-          "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)"}) {
+          "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)",
+          "  --add=TEXT ", "  --every=KIND ", "  --search=TEXT ", "  --edit ", "tomorrow"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

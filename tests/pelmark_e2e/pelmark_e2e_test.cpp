@@ -51,7 +51,8 @@ TEST(PelmarkProgram, ACommandLineThatIsNotADateIsRefusedBeforeStarting) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.errors,
             "pelmark: \"13/45/1990\" is not a date; use m/d/yyyy, m-d-yy, m/d, \"NOV 5, 1990\", \"5 NOV "
-            "1990\" or 1990-11-05, from 1/1/1753 to 12/31/2078\n");
+            "1990\" or 1990-11-05, from 1/1/1753 to 12/31/2078, or today, tomorrow, yesterday, +N or -N days, "
+            "or a weekday (friday, fri)\n");
   EXPECT_EQ(outcome.output, "");
   EXPECT_FALSE(std::filesystem::exists("tolva"));
 }

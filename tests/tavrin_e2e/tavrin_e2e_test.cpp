@@ -65,9 +65,9 @@ TEST(TavrinProgram, TypeListsAFileWhoseNameLooksLikeAnOption) {
   }
 }
 
-// A date written the ISO way on the command line is that day, before 1900 too, or is refused
-// with status 2; never another day. The agenda lists from 1753 on, the screen from 1899 on
-// (its weekdays count from then). Other texts keep the screen's own reading.
+// A date written the ISO way on the command line is that day or is refused with status 2, on
+// the screen and in the agenda alike; never another day (a year before 1900 is no year to the
+// screen's date text reading). Other texts keep the screen's own reading.
 TEST(TavrinProgram, AnIsoDateIsThatDayOrRefused) {
   struct Case {
     const char* text;
@@ -76,11 +76,11 @@ TEST(TavrinProgram, AnIsoDateIsThatDayOrRefused) {
     const char* weekday;
   };
   const std::vector<Case> cases = {
-      {"1800-01-01", "1800-01-01 Wed a\n", nullptr, nullptr},
-      {"1753-01-01", "1753-01-01 Mon a\n", nullptr, nullptr},
-      {"1899-12-31", "1899-12-31 Sun a\n", "This is day # 365", "Today is SUNDAY"},
-      {"1899-01-01", "1899-01-01 Sun a\n", "This is day # 1", "Today is SUNDAY"},
+      {"1900-01-01", "1900-01-01 Mon a\n", "This is day # 1", "Today is MONDAY"},
       {"2027-01-05", "2027-01-05 Tue a\n", "This is day # 5", "Today is TUESDAY"},
+      {" 2027-01-05 ", "2027-01-05 Tue a\n", "This is day # 5", "Today is TUESDAY"},
+      {"1800-01-01", nullptr, nullptr, nullptr},
+      {"1899-12-31", nullptr, nullptr, nullptr},
       {"9999-12-31", "9999-12-31 Fri a\n", "This is day # 365", "Today is FRIDAY"},
       {"2027-01-05x", nullptr, nullptr, nullptr},
       {"1752-12-31", nullptr, nullptr, nullptr},
@@ -100,7 +100,7 @@ TEST(TavrinProgram, AnIsoDateIsThatDayOrRefused) {
     } else {
       EXPECT_EQ(agenda.status, 2);
       EXPECT_EQ(agenda.output, "");
-      EXPECT_TRUE(holds(agenda.errors, "is no date")) << agenda.errors;
+      EXPECT_TRUE(holds(agenda.errors, "tavrin: \"" + std::string(c.text) + "\"")) << agenda.errors;
     }
     const PipedRun screen = runBuiltProgram("tavrin", {c.text}, "E");
     if (c.screenDay != nullptr) {
@@ -110,7 +110,7 @@ TEST(TavrinProgram, AnIsoDateIsThatDayOrRefused) {
     } else {
       EXPECT_EQ(screen.status, 2);
       EXPECT_FALSE(holds(screen.output, "This is day #")) << screen.output;
-      EXPECT_TRUE(holds(screen.errors, "is no date")) << screen.errors;
+      EXPECT_TRUE(holds(screen.errors, "tavrin: \"" + std::string(c.text) + "\"")) << screen.errors;
     }
   }
   // Texts not written the ISO way keep the screen's reading: 1850 is no year, but the 50th
