@@ -12,6 +12,7 @@
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
 #include "core/reminders/reminder_file.h"
+#include "core/text/output_charset.h"
 #include "core/text/text.h"
 
 namespace pel::agenda {
@@ -42,7 +43,10 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   std::size_t listedDays = 0;
   CalendarDate lastDay = request.first;
   try {
-    AgendaWriter writer(out, request.json);
+    // The plain lines may be read on a terminal: they are in the user's character set. JSON
+    // is UTF-8 whatever the locale.
+    AgendaWriter writer(out, request.json,
+                        request.json ? text::OutputCharset::utf8() : text::OutputCharset::ofEnvironment());
     const std::vector<Day> days = agendaDays(request.first, request.days);
     listedDays = days.size();
     if (!days.empty()) lastDay = days.back().date;

@@ -122,7 +122,8 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
                       quoted((control / "program.pid").string());
   // One `env` sets everything for the program alone; no process before it has faketime. The
   // variables that choose another reminder file are always unset first, so that a user's own
-  // settings never reach a test.
+  // settings never reach a test; the locale is UTF-8 unless the test names another, as the
+  // programs' output is in the locale's character set.
   std::vector<std::string> settings = run.environment;
   std::vector<std::string> clock = clockSettings(run.today);
   if (!run.preload.empty()) {
@@ -138,7 +139,7 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     }
   }
   settings.insert(settings.end(), clock.begin(), clock.end());
-  start += " env -u PELMARK_FILE -u TAVRIN_FILE";
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE -u LC_ALL -u LC_CTYPE LANG=C.UTF-8";
   for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output =
       run.outputTo.empty() ? " > " + quoted((control / "out").string()) : " >> " + quoted(run.outputTo);
