@@ -237,7 +237,7 @@ TEST(HostileCalendars, TheStepsOfOneCalendarAreBoundedAcrossItsEvents) {
 // an import into an empty file. The patience only catches an import that takes minutes where
 // a healthy one takes a second or two: a reader that looks again for the end of the line at
 // every few bytes takes the square of the line's length.
-TEST(HostileCalendars, ALineAsLongAsTheLargestCalendarAllowsIsImportedWhole) {
+TEST(HostileCalendars, AHundredMegabyteLineIsImportedWhole) {
   if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
   TempDir dir;
   std::string text;
