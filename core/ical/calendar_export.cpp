@@ -282,10 +282,11 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     };
     LeftOut leftOut;
     std::size_t exported = 0;
-    std::string changes;
     const auto write = [&](const Piece& piece) {
       sink.write(piece.text);
-      changes += piece.changes;
+      // Said as the blocks go out, so that memory stays that of a few blocks however many
+      // lines change.
+      err << piece.changes;
       exported += piece.exported;
       leftOut.setAside += piece.leftOut.setAside;
       leftOut.daily += piece.leftOut.daily;
@@ -301,7 +302,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       err << "; left out " << leftOut.total() << (leftOut.total() == 1 ? " line: " : " lines: ")
           << leftOutText(leftOut, program);
     }
-    err << '\n' << changes;
+    err << '\n';
     return kExchangeDone;
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';

@@ -129,8 +129,8 @@ TEST_P(RoundTrip, ALineThatComesBackOtherwiseIsNamedByBothCommands) {
     const Said out = exported(program);
     ASSERT_EQ(out.status, 0) << out.err;
     const std::string name(program.name);
-    EXPECT_EQ(out.err, name + ": exported 2 reminders\n" + name + ": an import gives line 2, \"" +
-                           change.shownLine + "\", back as \"" + change.comesBack + "\"\n");
+    EXPECT_EQ(out.err, name + ": an import gives line 2, \"" + change.shownLine + "\", back as \"" +
+                           change.comesBack + "\"\n" + name + ": exported 2 reminders\n");
 
     writeFile(std::string(program.fileName), "");
     const Said in = imported(program);
