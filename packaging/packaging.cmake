@@ -71,6 +71,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # pelmark-sync runs vdirsyncer; the programs themselves do without it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS vdirsyncer)
+# Printed calendars load cairo and pango at run time, like libical: every other mode works
+# without them, and --print names them where they are missing.
+if(PEL_HAVE_PRINTING)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcairo2, libpangocairo-1.0-0, fonts-dejavu-core")
+endif()
 # The shared libraries the programs link (libncursesw6, libtinfo6, libc6) are found by
 # dpkg-shlibdeps where it is installed; the list below stands in where it is not. libical is
 # loaded at run time (dlopen), so no tool sees it in the programs: the package names it

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <iostream>
+#include <optional>
 #include <string>
 
 #include "core/exchange/requested_exchange.h"
@@ -40,8 +42,10 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
     return *status;
   }
-  const pel::ReminderProgram program = pel::onFile(
-      pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram));
+  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
+      pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram), std::cerr);
+  if (!onRealFile) return pel::kRefusedReminderFileStatus;
+  const pel::ReminderProgram& program = *onRealFile;
   if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());

@@ -26,6 +26,19 @@ CalendarDate todayOfSystemDate(const std::string& systemDateText) {
   return CalendarDate{numberAt(systemDateText, 7, 4), numberAt(systemDateText, 1, 2), numberAt(systemDateText, 4, 2)};
 }
 
+void takeDateWordsTheReadingFindsNothingIn(Environment& environment, std::string_view typedWords,
+                                           const DateRange& dates) {
+  if (environment.commandLineText.empty()) return;
+  const CalendarDate today = todayOfSystemDate(environment.systemDateText);
+  // The reading changes only what the text names: from two starting dates that share no part,
+  // a text that names nothing leaves each as it was.
+  const CalendarDate first{1, 1, 1};
+  const CalendarDate second{2, 2, 2};
+  const bool namesNothing = readDateText(environment.commandLineText, today, first).selected == first &&
+                            readDateText(environment.commandLineText, today, second).selected == second;
+  if (namesNothing) takeCommandLineDateWithin(environment, typedWords, dates);
+}
+
 AgendaState startAgenda(Console& console, const Environment& environment) {
   AgendaState state;
   state.commandText = environment.commandLineText;

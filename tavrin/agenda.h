@@ -13,6 +13,13 @@ namespace pel {
 // Today's date from the system date text "mm-dd-yyyy".
 CalendarDate todayOfSystemDate(const std::string& systemDateText);
 
+// The command line's words for the screen's start date: tavrin's own reading of them stands
+// wherever it finds a date in them; words it finds nothing in ("tomorrow", "friday") are read
+// as the command line's one grammar reads them, within the days tavrin computes, and become
+// the words of that date. Anything else stays as typed, for the reading to leave today as it is.
+void takeDateWordsTheReadingFindsNothingIn(Environment& environment, std::string_view typedWords,
+                                           const DateRange& dates);
+
 // The agenda's start-up: today's date from the system date text "mm-dd-yyyy", which is also
 // the first selected date, changed by the command-line text when there is one.
 AgendaState startAgenda(Console& console, const Environment& environment);

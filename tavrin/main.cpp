@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
 
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
@@ -22,8 +25,10 @@ int main(int argc, char** argv) {
   if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
     return *status;
   }
-  const pel::ReminderProgram program =
-      pel::onFile(pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram));
+  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
+      pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram), std::cerr);
+  if (!onRealFile) return pel::kRefusedReminderFileStatus;
+  const pel::ReminderProgram& program = *onRealFile;
   if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
     return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
@@ -32,6 +37,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", iso.problem.c_str());
     return pel::kUsageErrorStatus;
   }
+  std::string words;
+  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);
   };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "core/agenda/agenda_day.h"
 #include "core/agenda/agenda_writer.h"
@@ -26,5 +28,18 @@ struct Request {
 // days before it are listed, and the message names where it stopped).
 int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules, std::ostream& out,
                 std::ostream& err);
+
+// One day's listings, in the agenda's order.
+struct DayListings {
+  Day day;
+  std::vector<Listing> listings;
+};
+
+// What printAgenda lists, as data, for a reader that lays it out otherwise (a printed month):
+// the same reading of the same file, every day of `count` from `first` with its listings, the
+// days without any included. Nothing, after saying why on `err`, for a file that is missing,
+// not a regular file or unreadable.
+std::optional<std::vector<DayListings>> agendaListings(const ReminderProgram& program, const CalendarDate& first,
+                                                       int count, const DayRules& rules, std::ostream& err);
 
 }  // namespace pel::agenda

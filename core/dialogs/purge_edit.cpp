@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,7 +192,15 @@ class PurgeEditRoutine {
 }  // namespace
 
 void purgeAndEdit(Console& console, const ReminderBook& book, const std::string& systemDateText) {
-  PurgeEditRoutine(console, book, systemDateText).run();
+  try {
+    PurgeEditRoutine(console, book, systemDateText).run();
+  } catch (const std::bad_alloc&) {
+    // The routine's memory (the loaded file, the backup's copy, the new file's pieces) is given
+    // back by now, and a rewrite that had not finished left the file as it was.
+    throw RuntimeError(error_number::kOutOfMemory, "there is not enough memory to purge " +
+                                                       text::shownSafely(book.program.fileName) +
+                                                       "; it is left as it was");
+  }
 }
 
 }  // namespace pel

@@ -54,6 +54,8 @@ std::string errorMessage(int number) {
       return "Illegal function call";
     case error_number::kOverflow:
       return "Overflow";
+    case error_number::kOutOfMemory:
+      return "Out of memory";
     case error_number::kBadFileNumber:
       return "Bad file number";
     case error_number::kFileNotFound:

@@ -10,6 +10,7 @@ namespace pel {
 namespace error_number {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kDeviceIoError = 57;
 inline constexpr int kBadFileNumber = 52;
 inline constexpr int kFileNotFound = 53;

@@ -13,6 +13,8 @@
 #include "core/exchange/edit_command.h"
 #include "core/files/appends.h"
 #include "core/files/descriptors.h"
+#include "core/files/file_lock.h"
+#include "core/print/print_command.h"
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
@@ -27,7 +29,7 @@ namespace {
 // when everything else went well.
 constexpr int kOutputFailed = 1;
 
-// Where standard output or error is the reminder file or its backup (`--agenda >> tolva`), what
+// Where standard output or error is the reminder file, its backup or its lock (`--agenda >> tolva`), what
 // the run would write would land in the very file it reads, as through a named target; so the
 // run is refused before anything is read or written, as cat refuses an input that is its
 // output. Which output it is and what to say, or nothing when the outputs go elsewhere.
@@ -44,6 +46,9 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
       return MisplacedOutput{fd, output + " is the reminder file " + text::shownSafely(file)};
     if (files::isOpenOn(fd, backup)) {
       return MisplacedOutput{fd, output + " is the reminder file's backup " + text::shownSafely(backup)};
+    }
+    if (const std::string lock = lockFileFor(file); files::isOpenOn(fd, lock)) {
+      return MisplacedOutput{fd, output + " is the reminder file's lock " + text::shownSafely(lock)};
     }
   }
   return std::nullopt;
@@ -109,6 +114,21 @@ int searchReminders(const CommandOptions& options, const ReminderProgram& progra
                              streams.out(), streams.err());
 }
 
+int printCalendar(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
+                  StandardStreams& streams) {
+  const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
+  if (!date) return kBadCommandLine;
+  print::PrintRequest request;
+  request.target = options.text();
+  request.months = options.printMonths();
+  request.year = options.printYear();
+  if (options.paper() == "a4") request.paper = print::Paper::a4;
+  if (options.paper() == "letter") request.paper = print::Paper::letter;
+  request.date = *date;
+  request.dates = modes.dates;
+  return print::printCalendar(program, request, modes.rules, streams.out(), streams.err());
+}
+
 int runExchange(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                 StandardStreams& streams) {
   using Request = CommandOptions::Request;
@@ -119,6 +139,8 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
       return searchReminders(options, program, modes, streams);
     case Request::edit:
       return editReminderFile(program, streams.out(), streams.err());
+    case Request::print:
+      return printCalendar(options, program, modes, streams);
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
@@ -133,6 +155,22 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
 }
 
 }  // namespace
+
+std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
+                                                 std::ostream& err) {
+  try {
+    const std::string real = files::realFileOf(named);
+    // A link to anything but a regular file keeps its own name: it is refused by that name.
+    struct stat status {};
+    if (real != named && (::stat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))) {
+      return onFile(program, named);
+    }
+    return onFile(program, real);
+  } catch (const RuntimeError& refused) {
+    err << program.name << ": " << text::shownSafely(refused.what()) << '\n' << std::flush;
+    return std::nullopt;
+  }
+}
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
                                                 const ProgramModes& modes) {
@@ -150,6 +188,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::add:
     case Request::search:
     case Request::edit:
+    case Request::print:
       break;
   }
   StandardStreams streams;

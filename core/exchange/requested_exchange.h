@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "core/agenda/agenda_day.h"
 #include "core/calendar/calendar.h"
@@ -13,6 +14,13 @@ namespace pel {
 // How a program lists its plain agenda: its own rules for a day, over its own date texts.
 using AgendaCommand = int (*)(const CommandOptions& options, const ReminderProgram& program,
                               std::ostream& out, std::ostream& err);
+
+// `program` on the one real reminder file `named` (what chosenReminderFile gives): through a
+// symbolic link, the link's target, so that its backup, lock, set-asides and sync state lie
+// beside that file and are named after it. A link that leads nowhere (or that the kernel will
+// not follow) is refused on `err`, naming why, before anything is read or made: nothing.
+std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
+                                                 std::ostream& err);
 
 // What a program's own command-line modes take of it: its agenda, its rules of a day (for the
 // search) and the days it can compute (for the dates the add and the search are given).

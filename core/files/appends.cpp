@@ -37,9 +37,11 @@ void appendHeld(const std::string& path, const std::vector<std::string>& lines) 
   // Reading is only for a look at the last byte; a write-only file is still appended to. The
   // open never blocks on a named pipe; anything but a regular file is refused before a byte
   // goes out.
-  int fd = openRetrying(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+  // Opened as the one real file, never through a link at its name.
+  const std::string target = resolveLinks(path);
+  int fd = openRetrying(target.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0 && errno == EACCES)
-    fd = openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK, 0666);
+    fd = openRetrying(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) throwSystemError(errno, path);
   detail::requireRegularFile(fd, path);
 
@@ -103,10 +105,10 @@ std::vector<std::string> appendChosenLines(
 
 bool createWithLine(const std::string& path, std::string_view line) {
   const FileSizeSignalIgnored sizeLimitReported;
-  const FileLock lock(path);
-  // Through a dangling link the file to create is the link's target.
+  // A link that leads nowhere is refused here: nothing is created through one.
   const std::string target = resolveLinks(path);
-  const int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  const FileLock lock(target);
+  const int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     throwSystemError(errno, path);

@@ -26,7 +26,7 @@ using files::writeAll;
 
 void backUpContent(std::string_view content, unsigned mode, const std::string& backupPath) {
   writeTemporary(
-      backupPath, backupPath, static_cast<mode_t>(mode & 07777), nullptr,
+      backupPath, backupPath, newFileAttributes(static_cast<mode_t>(mode & 07777)),
       [content](GatherWriter& out) { out.add(content); },
       [&](TemporaryFile& temporary) {
         // rename replaces the name itself: a link there is replaced, not followed.
@@ -82,7 +82,8 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
     const FileSizeSignalIgnored sizeLimitReported;
     state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
     copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
-    if (::fchmod(state_->temporary->fd(), status.st_mode & 07777) != 0) throwSystemError(errno, backupPath);
+    // No more readable than the file: its owner, group, mode and ACL.
+    giveAttributes(state_->temporary->fd(), attributesOf(file.get(), path), backupPath);
   }
   // The flush to disk, the longest part, goes on while the program does other things.
   finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
@@ -111,7 +112,7 @@ void backUpFile(const std::string& path, const std::string& backupPath) {
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
   writeTemporary(
-      backupPath, backupPath, status.st_mode & 07777, nullptr,
+      backupPath, backupPath, attributesOf(file.get(), path),
       [&](GatherWriter& out) { copyRest(file.get(), out.fd(), status.st_size, path, backupPath); },
       [&](TemporaryFile& temporary) {
         temporary.renameTo(backupPath, backupPath);

@@ -124,40 +124,44 @@ Locking lockDescriptor(int fd, std::chrono::milliseconds wait) {
   }
 }
 
-namespace {
-// Enough for any sane chain of links, and a stop for a loop of them.
-constexpr int kMaxLinkDepth = 40;
-}  // namespace
-
-std::string resolveLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0) {
-      if (errno == ENOENT) return current;
-      throwSystemError(errno, path);
-    }
-    if (!S_ISLNK(status.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-    if (length < 0) throwSystemError(errno, path);
-    target.resize(static_cast<std::size_t>(length));
-    if (target.starts_with('/') || current.find('/') == std::string::npos) {
-      current = target;
-    } else {
-      // A relative link is relative to the directory that holds it.
-      std::string resolved = directoryOf(current);
-      resolved += '/';
-      resolved += target;
-      current = std::move(resolved);
-    }
-  }
-  throwSystemError(ELOOP, path);
-}
+std::string resolveLinks(const std::string& path) { return files::realFileOf(path); }
 
 }  // namespace pel::detail
 
 namespace pel::files {
+
+std::string realFileOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return path;
+    throwSystemError(errno, path);
+  }
+  if (!S_ISLNK(status.st_mode)) return path;
+  // The kernel follows the link, with the protections it applies to links (a link in a sticky
+  // folder that belongs to someone else is not followed); the file it reached is then named by
+  // the place the kernel gives for the descriptor.
+  const int fd = detail::openRetrying(path.c_str(), O_PATH);
+  if (fd < 0) {
+    const int error = errno;
+    if (error != ENOENT) throwSystemError(error, path);
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       path + " is a symbolic link to " + target +
+                           ", which does not exist; nothing is created through a link",
+                       ENOENT);
+  }
+  const ReadDescriptor reached(fd);
+  std::string place(4096, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(self.c_str(), place.data(), place.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= place.size() || place[0] != '/') {
+    throwSystemError(length < 0 ? errno : ENAMETOOLONG, path);
+  }
+  place.resize(static_cast<std::size_t>(length));
+  return place;
+}
 
 int openForReading(const std::string& path) {
   const int fd = detail::openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);

@@ -15,6 +15,14 @@ std::string baseNameOf(const std::string& path);
 // "a named pipe", "a character device", ... for the messages that refuse such a file.
 std::string fileKindName(unsigned mode);
 
+// The one real file `path` names: `path` itself unless its last part is a symbolic link; then
+// the whole path of the file the link leads to, as the kernel's own lookup finds it, once (so
+// its protections against following another user's link in a sticky folder apply). A link
+// that leads nowhere is refused (error 75, saying so): nothing is ever created through one.
+// Every companion file (lock, backup, set-aside, temporary file) lies beside that file and is
+// named after it.
+std::string realFileOf(const std::string& path);
+
 // A descriptor for reading the whole file; a missing file is error 53, anything but a regular
 // file (a device, a named pipe, a folder) is refused with error 75 naming what it is, any other
 // failure a RuntimeError with the system's reason. The open never blocks: a named pipe without

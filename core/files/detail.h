@@ -31,7 +31,7 @@ enum class Locking { locked, busy, unsupported };
 // `unsupported`; `busy` means another program still holds it.
 Locking lockDescriptor(int fd, std::chrono::milliseconds wait);
 
-// Follows symbolic links to the file they finally name (which need not exist yet).
+// The one real file `path` names (files::realFileOf): a dangling link is refused.
 std::string resolveLinks(const std::string& path);
 
 // The temporary files' registration and the signal holds, public for writers outside the

@@ -10,17 +10,21 @@ namespace pel {
 // An exclusive advisory lock (flock) held for the object's life by everything that writes a
 // reminder file, so that appends and rewrites by several running programs never interleave.
 // The lock lies on a file of its own beside the reminder file (".tolva.lock" for "tolva",
-// beside a link's target), which is never replaced, so a lock taken once a rewrite renamed a
-// new file over the old one still keeps the next writer out. Only those who may write the
-// reminder file may open the lock file, so a reader cannot hold the writers up. Where no lock
-// file can be made (a folder the user may not write), the reminder file itself is locked, and
-// only while it is still the file at its name. The wait is short: a lock still held after it is
-// given up on, held() says so and busy() tells that another program holds it; a file system
-// without locks gives an unheld lock that is not busy. A lock file that belongs to someone who
-// may not write the reminder file (planted in a folder others may write) is no lock of the
-// user's and is neither waited on nor trusted: the constructor raises error 75 naming its owner
-// and what to do. The user's own, the superuser's, and those of the file's owner and of the
-// members of its group (when the group may write it) count.
+// beside a link's target and named after it), which is never replaced, so a lock taken once a
+// rewrite renamed a new file over the old one still keeps the next writer out. The lock file
+// has the reminder file's group (and, when the superuser makes it, its owner), and only those
+// who may write the reminder file may open it, so a reader cannot hold the writers up; whoever
+// makes or next opens a lock file of their own puts its group and mode right. A writer that
+// cannot open or take the lock (a folder it may not write, a lock file it may not open, a file
+// system without locks) raises error 75 with the system's reason: it never writes alone. The
+// wait is short: a lock still held after it is given up on, held() says so and busy() tells
+// that another program holds it. A lock file that belongs to someone who may not write the
+// reminder file (planted in a folder others may write) is no lock of the user's and is neither
+// waited on nor trusted: the constructor raises error 75 naming its owner and what to do. The
+// user's own, the superuser's, and those of the file's owner and of the members of its group
+// (when the group may write it) count. A file of several names (hard links) has a lock file
+// beside each; writers through any of its names also lock the file itself, so that they keep
+// each other out as well.
 class FileLock {
  public:
   static constexpr std::chrono::milliseconds kDefaultWait{2000};
@@ -34,14 +38,17 @@ class FileLock {
   bool busy() const { return busy_; }
 
  private:
-  void lockTheFileItself(const std::string& target, std::chrono::milliseconds wait);
-  // Locks `fd`, open on the regular file `opened` describes, and holds it when that is still
-  // the file at `name` (looked up by `lookUp`, stat or lstat); otherwise closes it. False when
-  // another file took the name meanwhile, so that the caller tries again.
-  bool settleOn(int fd, const struct stat& opened, const std::string& name,
-                int (*lookUp)(const char*, struct stat*), std::chrono::milliseconds wait);
+  // Locks `fd`, open on the lock file `opened` describes, and holds it when that is still the
+  // file at `name`; otherwise closes it. False when another file took the name meanwhile, so
+  // that the caller tries again.
+  bool settleOn(int fd, const struct stat& opened, const std::string& name, std::chrono::milliseconds wait,
+                const std::string& lockPath, const std::string& path);
+
+  void holdTheFileItself(const std::string& target, const std::string& path,
+                         std::chrono::steady_clock::time_point deadline);
 
   int fd_ = -1;
+  int fileFd_ = -1;  // the reminder file itself, for a file of several names
   bool held_ = false;
   bool busy_ = false;
 };

@@ -90,6 +90,19 @@ std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, s
   return lines;
 }
 
+// What a set-aside of the file `target` is given: the file's owner, group and ACL as they are
+// now, and the narrower of its mode now and `loadedMode`, the one it had when it was read; a
+// file gone meanwhile leaves `loadedMode` alone.
+FileAttributes setAsideAttributes(const std::string& target, mode_t loadedMode) {
+  try {
+    FileAttributes attributes = attributesOfFile(target);
+    attributes.mode &= loadedMode & 07777;
+    return attributes;
+  } catch (const RuntimeError&) {
+    return newFileAttributes(loadedMode);
+  }
+}
+
 }  // namespace
 
 MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& lines,
@@ -99,8 +112,8 @@ MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& li
   const auto setResultAside = [&](MergedRewrite::Aside why) {
     result.setAside = true;
     result.why = why;
-    result.asidePath =
-        setAsideWith(asidePath, lines.loadedMode(), [&lines](GatherWriter& out) { writeLines(out, lines); });
+    result.asidePath = setAsideWith(asidePath, setAsideAttributes(target, lines.loadedMode()),
+                                    [&lines](GatherWriter& out) { writeLines(out, lines); });
     return result;
   };
   // Held from the second look at the file until it has been replaced, so that no append can
@@ -163,6 +176,19 @@ void requireReplaceable(const std::string& path) {
     throw RuntimeError(error_number::kPermissionDenied,
                        "cannot replace " + path + ": the folder " + folder + " is not writable", errno);
   }
+  // Every file made beside it while it is replaced must fit the folder's limit for a name, or
+  // the result of a walk could be neither written nor set aside at its end.
+  const std::string name = baseNameOf(target);
+  const long nameLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameLimit > 0 && name.size() + kLongestCompanionExtra > static_cast<std::size_t>(nameLimit)) {
+    throw RuntimeError(error_number::kPathFileAccessError,
+                       "cannot replace " + path + ": its name is " + std::to_string(name.size()) +
+                           " bytes long, and the backup and temporary files made beside it (" +
+                           std::to_string(kLongestCompanionExtra) +
+                           " bytes longer) would pass the limit of " + std::to_string(nameLimit) +
+                           " bytes a name; give it a shorter name",
+                       ENAMETOOLONG);
+  }
   if (status.st_nlink > 1) {
     throw RuntimeError(error_number::kPermissionDenied,
                        "cannot replace " + path + ": it has " + std::to_string(status.st_nlink) +
@@ -177,7 +203,7 @@ void requireReplaceable(const std::string& path) {
 
 std::string writeSetAside(const std::string& asidePath, const std::vector<std::string>& lines,
                           unsigned mode) {
-  return setAsideWith(asidePath, static_cast<mode_t>(mode & 07777),
+  return setAsideWith(asidePath, newFileAttributes(static_cast<mode_t>(mode & 07777)),
                       [&lines](GatherWriter& out) { writeLines(out, lines); });
 }
 

@@ -17,7 +17,9 @@ void rewriteLines(const std::string& path, const std::vector<std::string>& lines
 // permission (70, also for the superuser: the user made it read-only), a folder the user may
 // not write ("cannot replace tolva: the folder . is not writable"), a file with more than one
 // name (its hard links would keep the old content) or one that belongs to another user (the
-// new file would be the user's own; the superuser keeps the owner). A missing file is 53.
+// new file would be the user's own; the superuser keeps the owner), or a name so long that the
+// files made beside it while it is replaced (its backup's temporary file, 12 bytes longer) would
+// pass the folder's limit for a name (75). A missing file is 53.
 // What the purge asks before its walk, so that a walk is not spent on a file it cannot write.
 void requireReplaceable(const std::string& path);
 

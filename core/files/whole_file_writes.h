@@ -25,6 +25,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
+#include "core/files/file_attributes.h"
 #include "core/files/text_file.h"
 
 namespace pel::detail {
@@ -54,6 +55,11 @@ inline mode_t creationMode() {
   ::umask(mask);
   return 0666 & ~mask;
 }
+
+// How much longer than the reminder file's name the longest name made beside it is: the
+// temporary file of its backup or of a set-aside (".tolva.bak.XXXXXX", ".tolva.new.XXXXXX").
+inline constexpr std::size_t kLongestCompanionExtra =
+    std::string_view(".").size() + std::string_view(".bak").size() + std::string_view(".XXXXXX").size();
 
 // The temporary file of a rewrite: removed again unless it replaced the original.
 class TemporaryFile {
@@ -244,10 +250,11 @@ inline void writeLines(GatherWriter& out, const LineList& lines) {
 enum class LockTaken { here, byCaller };
 
 // Writes what `write` writes into a new temporary file beside `beside`, flushed to disk, with
-// permission bits `mode`; `finish` then gives it its name.
+// the owner, group, permission bits and extended attributes (ACL) `attributes` give it;
+// `finish` then gives it its name.
 template <typename Write, typename Finish>
-void writeTemporary(const std::string& beside, const std::string& nameForErrors, mode_t mode,
-                    const struct stat* owner, const Write& write, const Finish& finish) {
+void writeTemporary(const std::string& beside, const std::string& nameForErrors,
+                    const FileAttributes& attributes, const Write& write, const Finish& finish) {
   const FileSizeSignalIgnored sizeLimitReported;
   const TemporaryFileGuard removedOnSignal;
   TemporaryFile temporary(beside, nameForErrors);
@@ -255,13 +262,7 @@ void writeTemporary(const std::string& beside, const std::string& nameForErrors,
   write(out);
   out.flush();
   if (::fsync(temporary.fd()) != 0) throwSystemError(errno, nameForErrors);
-  if (owner != nullptr) {
-    // The superuser editing someone's file keeps its owner and group; a plain user cannot give
-    // files away (requireReplaceable refused another's file). Before the mode, since a change
-    // of owner clears set-id bits.
-    [[maybe_unused]] const int chowned = ::fchown(temporary.fd(), owner->st_uid, owner->st_gid);
-  }
-  if (::fchmod(temporary.fd(), mode) != 0) throwSystemError(errno, nameForErrors);
+  giveAttributes(temporary.fd(), attributes, nameForErrors);
   temporary.close(nameForErrors);
   finish(temporary);
 }
@@ -278,25 +279,26 @@ void replaceContent(const std::string& path, const Write& write, LockTaken lockT
     exists = false;
   }
   if (exists) requireReplaceable(path);
-  const mode_t mode = exists ? (original.st_mode & 07777) : creationMode();
+  // The new file is the old one's in all but its bytes: owner, group, mode and ACL.
+  const FileAttributes attributes = exists ? attributesOfFile(target) : newFileAttributes(creationMode());
 
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) {
     lock.emplace(target);
     if (lock->busy()) throwBusy(path);
   }
-  writeTemporary(target, path, mode, exists ? &original : nullptr, write, [&](TemporaryFile& temporary) {
+  writeTemporary(target, path, attributes, write, [&](TemporaryFile& temporary) {
     temporary.renameTo(target, path);
     syncDirectory(directoryOf(target));
   });
 }
 
 // The first of `asidePath`, `asidePath`.1, .2, ... that nothing has taken, filled with what
-// `write` writes.
+// `write` writes, with `attributes`.
 template <typename Write>
-std::string setAsideWith(const std::string& asidePath, mode_t mode, const Write& write) {
+std::string setAsideWith(const std::string& asidePath, const FileAttributes& attributes, const Write& write) {
   std::string taken;
-  writeTemporary(asidePath, asidePath, mode, nullptr, write, [&](TemporaryFile& temporary) {
+  writeTemporary(asidePath, asidePath, attributes, write, [&](TemporaryFile& temporary) {
     for (int number = 0; number <= kMaxSetAsideNames; ++number) {
       const std::string name = number == 0 ? asidePath : asidePath + "." + std::to_string(number);
       if (temporary.renameToNew(name, asidePath)) {

@@ -15,13 +15,13 @@
 #include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
-#include "core/files/descriptors.h"
+#include "core/files/file_lock.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/ical/output_file.h"
+#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -57,7 +57,7 @@ class CalendarSink {
 
  private:
   std::ostream& out_;
-  std::optional<detail::OutputFile> file_;
+  std::optional<files::OutputFile> file_;
 };
 
 // A stretch of whole lines of a file, holding its own bytes, with what the export works out
@@ -191,6 +191,20 @@ void sayChanged(std::string& changes, const ReminderProgram& program, std::size_
 
 }  // namespace
 
+std::string writingProgram(std::string_view calendarText) {
+  // The property as the export writes it, at the start of a line; a server keeps it as it is.
+  const std::string mark = std::string(detail::kWriterProperty) + ":";
+  for (std::size_t at = calendarText.find(mark); at != std::string_view::npos;
+       at = calendarText.find(mark, at + 1)) {
+    if (at > 0 && calendarText[at - 1] != '\n') continue;
+    const std::size_t start = at + mark.size();
+    const std::size_t end = calendarText.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return {};
+    return std::string(calendarText.substr(start, end - start));
+  }
+  return {};
+}
+
 std::string uidOfLine(std::string_view line, const ReminderProgram& program, std::size_t copy) {
   return detail::uidOf(detail::lineHash(line), program, copy);
 }
@@ -231,6 +245,13 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
                           files::sameFile(target, std::string(program.backupFileName)))) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file or its backup; the calendar goes to another file\n";
+      return kExchangeFailed;
+    }
+    // A calendar renamed over the lock file would leave a lock held on the old one keeping
+    // no writer out.
+    if (target != "-" && files::sameFile(target, lockFileFor(program.fileName))) {
+      err << name << ": " << text::shownSafely(target)
+          << " is the reminder file's lock; the calendar goes to another file\n";
       return kExchangeFailed;
     }
     LineReader reader{std::string(program.fileName)};

@@ -38,6 +38,7 @@ constexpr long long kMaxWalkStepsPerCalendar = 2'000'000;
 constexpr std::string_view kCarriedProperties[] = {
     "UID",    "DTSTAMP",  "DTSTART", "SUMMARY",       "LOCATION", "RRULE",         "RDATE",       "EXDATE",
     "STATUS", "SEQUENCE", "CREATED", "LAST-MODIFIED", "TRANSP",   "RECURRENCE-ID", "X-LIC-ERROR",
+    detail::kWriterProperty,
 };
 
 // The properties whose loss changes the dates an event falls on.

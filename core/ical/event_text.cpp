@@ -191,7 +191,11 @@ bool appendEvent(std::string& out, std::string_view line, const ReminderProgram&
   out += "SUMMARY:";
   appendEscapedText(out, rule.text);
   endContentLine(out, start);
-  out += "TRANSP:TRANSPARENT\r\nEND:VEVENT\r\n";
+  out += "TRANSP:TRANSPARENT\r\n";
+  out += kWriterProperty;
+  out += ':';
+  out += program.name;
+  out += "\r\nEND:VEVENT\r\n";
   return true;
 }
 

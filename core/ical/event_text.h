@@ -13,6 +13,9 @@
 namespace pel::ical::detail {
 
 inline constexpr std::string_view kProductId = "-//pelmark//reminder exchange 1.0//EN";
+// Names the program whose reminder line the event is ("pelmark", "tavrin"): the PRODID is the
+// same for both, and a server may rewrite it.
+inline constexpr std::string_view kWriterProperty = "X-PELMARK-PROGRAM";
 
 // BEGIN:VCALENDAR with VERSION, PRODID and CALSCALE; END:VCALENDAR.
 std::string_view calendarHead();

@@ -49,6 +49,7 @@ constexpr ExchangeOption kExchangeOptions[] = {
     {"--add", CommandOptions::Request::add, Value::required, "the reminder's TEXT"},
     {"--search", CommandOptions::Request::search, Value::required, "a TEXT to look for"},
     {"--edit", CommandOptions::Request::edit, Value::none, ""},
+    {"--print", CommandOptions::Request::print, Value::required, "a FILE ending in .pdf, .png or .svg"},
 };
 
 const ExchangeOption* exchangeOption(std::string_view name) {
@@ -61,7 +62,8 @@ const ExchangeOption* exchangeOption(std::string_view name) {
 // Every option either program takes, as --help names it: what a typo is held against.
 constexpr std::string_view kKnownOptions[] = {
     "-f",       "--file",   "-h",      "--help",     "--version",      "--json", "--force-delete", "--export-ics",
-    "--import-ics", "--sync", "--agenda", "--add", "--every", "--search", "--edit",
+    "--import-ics", "--sync", "--agenda", "--add", "--every", "--search", "--edit", "--print", "--months", "--paper",
+    "--year",
 };
 
 std::string_view withoutDashes(std::string_view name) {
@@ -160,6 +162,8 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   bool jsonAsked = false;
   bool forceDeleteAsked = false;
   bool everyAsked = false;
+  bool monthsAsked = false;
+  bool paperAsked = false;
   const auto givenTwice = [this](std::string_view name) {
     refuse(joined({"option '", name, "' is given twice"}));
   };
@@ -209,6 +213,30 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       } else {
         refuse(joined({"'--every", hasValue ? "=" : " ", kind, "': the reminder recurs every day, week, month or year"}));
       }
+    } else if (name == "--months") {
+      if (monthsAsked) givenTwice(name);
+      monthsAsked = true;
+      const std::string_view count = hasValue ? value : (i + 1 < argc ? std::string_view(argv[++i]) : "");
+      int months = 0;
+      const bool digitsOnly = !count.empty() && count.size() <= 3 && isDigits(count);
+      for (const char c : count) months = digitsOnly ? months * 10 + (c - '0') : 0;
+      if (months >= 1 && months <= kMaxPrintedMonths) {
+        printMonths_ = months;
+      } else {
+        refuse(joined({"'--months", hasValue ? "=" : " ", count, "': the number of months is 1 to 120"}));
+      }
+    } else if (name == "--paper") {
+      if (paperAsked) givenTwice(name);
+      paperAsked = true;
+      const std::string_view paper = hasValue ? value : (i + 1 < argc ? std::string_view(argv[++i]) : "");
+      if (paper == "a4" || paper == "letter") {
+        paper_ = paper;
+      } else {
+        refuse(joined({"'--paper", hasValue ? "=" : " ", paper, "': the paper is a4 or letter"}));
+      }
+    } else if (argument == "--year") {
+      if (printYear_) givenTwice(argument);
+      printYear_ = true;
     } else if (const ExchangeOption* option = exchangeOption(name)) {
       if (exchange == option) {
         givenTwice(option->name);
@@ -256,8 +284,14 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   }
   if (forceDeleteAsked && asked != Request::sync) refuse("option '--force-delete' goes only with '--sync'");
   if (everyAsked && asked != Request::add) refuse("option '--every' goes only with '--add'");
+  for (const auto& [given, option] : {std::pair{monthsAsked, "--months"}, std::pair{paperAsked, "--paper"},
+                                      std::pair{printYear_, "--year"}}) {
+    if (given && asked != Request::print) refuse(joined({"option '", option, "' goes only with '--print'"}));
+  }
+  if (monthsAsked && printYear_) refuse("options '--months' and '--year' cannot be used together");
   if (request_ == Request::run && exchange != nullptr) {
-    const bool takesDate = asked == Request::agenda || asked == Request::add || asked == Request::search;
+    const bool takesDate = asked == Request::agenda || asked == Request::add || asked == Request::search ||
+                           asked == Request::print;
     if (!takesDate && arguments_.size() > 1) {
       refuse(joined({"option '", exchange->name, "' takes no date"}));
     } else {
@@ -278,6 +312,7 @@ std::string helpText(const CommandDescription& command) {
   text += joined({"       ", command.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
   text += joined({"       ", command.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
   text += joined({"       ", command.name, " [-f FILE] --edit\n"});
+  text += joined({"       ", command.name, " [-f FILE] --print=FILE [--months=N | --year] [DATE]\n"});
   text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
@@ -293,6 +328,11 @@ std::string helpText(const CommandDescription& command) {
               "                       weekday), month (its day) or year (its month and day)\n"
               "  --search=TEXT        list the reminders whose text holds TEXT (any case),\n"
               "                       each with its next day from DATE (default today)\n"
+              "  --print=FILE         DATE's month (default today's) as a calendar to hang\n"
+              "                       up: FILE's ending gives PDF, PNG or SVG\n"
+              "  --months=N           with --print: N months (1 to 120), one page each\n"
+              "  --year               with --print: a one-page planner of DATE's year\n"
+              "  --paper=KIND         with --print: a4 or letter (default: the locale's)\n"
               "  --edit               edit ",
               file,
               " in $VISUAL or $EDITOR (else vi), after a\n"
@@ -323,9 +363,9 @@ std::string helpText(const CommandDescription& command) {
               "  --version            show the version and exit\n"
               "  --                   end of the options: what follows is the date\n"
               "\n"
-              "DATE, for --agenda, --add and --search: 2027-01-20, 1/20/2027 (month first),\n"
-              "\"january 20, 2027\", today, tomorrow, yesterday, +N or -N days, or a\n"
-              "weekday (friday, fri: the next one, today included).\n"
+              "DATE, for --agenda, --add, --search and --print: 2027-01-20, 1/20/2027\n"
+              "(month first), \"january 20, 2027\", today, tomorrow, yesterday, +N or -N\n"
+              "days, or a weekday (friday, fri: the next one, today included).\n"
               "\n"
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
@@ -354,6 +394,7 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::add:
     case CommandOptions::Request::search:
     case CommandOptions::Request::edit:
+    case CommandOptions::Request::print:
       return std::nullopt;
     case CommandOptions::Request::usageError:
       err << usageErrorText(command, options.usageProblem()) << std::flush;

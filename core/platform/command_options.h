@@ -48,15 +48,19 @@ const CommandDescription& tavrinCommand();
 //                         of the month or day of the year
 //   --search TEXT [DATE]  every reminder whose text holds TEXT, with its next day from DATE
 //   --edit                the reminder file in the user's editor, under the writers' lock
+//   --print FILE [DATE]   DATE's month as a printed calendar (PDF, PNG or SVG by FILE's
+//                         ending); with --months=N that many, with --year a year planner,
+//                         --paper=a4|letter
 // Any other word of a dash and a letter, or of two dashes, is refused, naming the nearest
 // options.
 // A value may also follow the option after "=". The exchanges other than the agenda take no
 // date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, add, search, edit };
+  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, add, search, edit, print };
 
   static constexpr int kMaxAgendaDays = 3660;
+  static constexpr int kMaxPrintedMonths = 120;
 
   CommandOptions(int argc, const char* const* argv);
 
@@ -76,7 +80,12 @@ class CommandOptions {
   bool forceDelete() const { return forceDelete_; }
   // With --add: how the reminder recurs, "day", "week", "month" or "year"; "" for one day.
   const std::string& every() const { return every_; }
-  // The text to add or to look for, with --add and --search.
+  // With --print: how many months (--months=N, 1 to 120), a year planner instead (--year), the
+  // paper named ("a4", "letter"; "" for the locale's).
+  int printMonths() const { return printMonths_; }
+  bool printYear() const { return printYear_; }
+  const std::string& paper() const { return paper_; }
+  // The text to add or to look for, with --add and --search; the file to print to.
   const std::string& text() const { return exchangePath_; }
 
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
@@ -96,6 +105,9 @@ class CommandOptions {
   bool json_ = false;
   bool forceDelete_ = false;
   std::string every_;
+  int printMonths_ = 1;
+  bool printYear_ = false;
+  std::string paper_;
   std::vector<const char*> arguments_;
 };
 

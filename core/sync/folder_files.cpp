@@ -43,13 +43,17 @@ void ensureFolder(const std::string& folder) {
   throwSystemError(error == EEXIST ? ENOTDIR : error, folder);
 }
 
-std::vector<std::string> filesEndingWith(const std::string& folder, std::string_view extension) {
+namespace {
+
+std::vector<std::string> regularFilesEndingWith(const std::string& folder, std::string_view extension,
+                                                bool hidden) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
   if (!listing) throwSystemError(errno, folder);
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with('.') || !name.ends_with(extension) || name.size() == extension.size()) continue;
+    if (name.starts_with('.') != hidden || !name.ends_with(extension) || name.size() == extension.size())
+      continue;
     if (entry->d_type != DT_REG) {
       if (entry->d_type != DT_UNKNOWN) continue;
       struct stat status {};
@@ -60,6 +64,16 @@ std::vector<std::string> filesEndingWith(const std::string& folder, std::string_
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> filesEndingWith(const std::string& folder, std::string_view extension) {
+  return regularFilesEndingWith(folder, extension, false);
+}
+
+std::vector<std::string> hiddenFilesEndingWith(const std::string& folder, std::string_view extension) {
+  return regularFilesEndingWith(folder, extension, true);
 }
 
 std::string readWhole(const std::string& path) {

@@ -17,6 +17,9 @@ void ensureFolder(const std::string& folder);
 // The names of the regular files in `folder` that end with `extension` and do not start with
 // a dot, sorted.
 std::vector<std::string> filesEndingWith(const std::string& folder, std::string_view extension);
+// The same for the names that start with a dot (the sync's own files, which the folder's sync
+// tool leaves alone).
+std::vector<std::string> hiddenFilesEndingWith(const std::string& folder, std::string_view extension);
 // The whole content of a regular file (anything else, a symbolic link included, is refused); a
 // missing file is error 53.
 std::string readWhole(const std::string& path);

@@ -11,6 +11,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/sync/folder_files.h"
+#include "core/sync/folder_owner.h"
 #include "core/sync/line_counts.h"
 #include "core/sync/removal_guard.h"
 #include "core/sync/sync_plan.h"
@@ -68,6 +69,22 @@ void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) 
   }
 }
 
+bool folderIsThere(const std::string& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
+  if (errno != ENOENT) throwSystemError(errno, folder);
+  return false;
+}
+
+// The folder's event files by name, with their contents.
+std::map<std::string, std::string> eventFilesIn(const std::string& folder) {
+  std::map<std::string, std::string> events;
+  for (const std::string& name : sync_files::filesEndingWith(folder, kEventExtension)) {
+    events.emplace(name, sync_files::readWhole(inFolder(folder, name)));
+  }
+  return events;
+}
+
 // The reminder file as it is now; a missing one as an empty one.
 FileFingerprint fingerprintOf(const SyncPlace& place) {
   std::string content;
@@ -86,7 +103,7 @@ bool sameState(const SyncState& a, const SyncState& b) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];
     if (x.fileName != y.fileName || x.contentHash != y.contentHash || x.lines != y.lines ||
-        x.fromElsewhere != y.fromElsewhere) {
+        x.fromElsewhere != y.fromElsewhere || x.keptLines != y.keptLines || x.uids != y.uids) {
       return false;
     }
   }
@@ -104,9 +121,16 @@ std::string syncStateName(std::string_view reminderFileName) {
 }
 
 SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options) {
-  sync_files::ensureFolder(place.folder);
   const std::string fileName = place.reminderPath.substr(place.reminderPath.rfind('/') + 1);
-  const std::string statePath = inFolder(place.folder, syncStateName(fileName));
+  const std::string stateName = syncStateName(fileName);
+  const std::string statePath = inFolder(place.folder, stateName);
+  // The other program's folder is refused before anything is written in it, the lock
+  // included. A folder this file was synced with before is checked again below, under the lock.
+  if (folderIsThere(place.folder)) {
+    detail::refuseAnotherProgramsState(place, stateName);
+    if (!fileExists(statePath)) detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
+  }
+  sync_files::ensureFolder(place.folder);
   // The lock lies beside the state, in the folder, under a name the folder's sync tool ignores.
   const FileLock syncLock(inFolder(place.folder, fileName + ".sync"), options.lockWait);
   if (syncLock.busy()) {
@@ -130,10 +154,10 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
     for (std::size_t index = 0; index < loaded->size(); ++index) fileLines.push_back((*loaded)[index]);
   }
 
-  std::map<std::string, std::string> folderNow;
-  for (const std::string& name : sync_files::filesEndingWith(place.folder, kEventExtension)) {
-    folderNow.emplace(name, sync_files::readWhole(inFolder(place.folder, name)));
-  }
+  const std::map<std::string, std::string> folderNow = eventFilesIn(place.folder);
+  // Events the other program wrote may arrive from the server too (its file synced into the
+  // same calendar on another machine): they are not taken into this file.
+  detail::refuseAnotherProgramsEvents(place, codec, folderNow);
 
   SyncReport report;
   detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);

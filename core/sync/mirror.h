@@ -50,6 +50,9 @@ struct CalendarCodec {
   // event came from another calendar and holds what lines cannot say: it is changed only in
   // place, and only as much as the user changed its lines. Empty: every event is the export's.
   std::string ownFileSuffix;
+  // Which program of this system wrote an event ("tavrin"), or "" for another calendar's; an
+  // empty function tells no program apart.
+  std::function<std::string(std::string_view text)> writingProgram;
 };
 
 struct SyncPlace {

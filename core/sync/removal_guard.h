@@ -20,14 +20,17 @@ inline constexpr const char* kForceDeleteOption = "--force-delete";
 // Above this many, losing more than half counts as most.
 inline constexpr std::size_t kFewRemovals = 10;
 
-// Whether losing `vanished.gone` of `vanished.held` is all, or most. One-time lines of days
-// before `today` (yyyymmdd, 0 for none) count for "all" only: a purge of the past removes many
-// of them at once, and rightly.
+// Whether losing `vanished.gone` of `vanished.held` is all, or most. One-time reminders that the
+// purge offers on `today` (yyyymmdd, 0 for none: their month and day before today's) count for
+// "all" only, on either side: a purge of the past removes many of them at once, and rightly,
+// and every other machine then sees their events go. A file whose every line was retyped in
+// place (as many new lines, with the same dates) is not taken for a new file.
 bool isMassRemoval(const Vanished& vanished, int today = 0);
 
 // Raises the reason (error 5) when the plan would remove all or most of either side, unless
-// forced. `fileNow` is the reminder file's fingerprint now, `prior` the state of the last sync;
-// a state made for another program's file is refused even when forced.
+// forced. The reason names the reminder file and the folder by their whole paths, the side
+// that changed, and the commands that force the removal. `fileNow` is the reminder file's fingerprint now,
+// `prior` the state of the last sync; a state made for another program's file is refused even when forced.
 void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior,
                        const FileFingerprint& fileNow, const SyncPlace& place, const SyncOptions& options);
 

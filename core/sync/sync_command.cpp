@@ -6,6 +6,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/temporary_files.h"
 #include "core/ical/ical_exchange.h"
+#include "core/sync/exact_line.h"
 #include "core/sync/sync_plan.h"
 #include "core/text/text.h"
 
@@ -26,17 +27,30 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   codec.exportLine = [program, stamp](std::string_view line, std::size_t copy) -> std::optional<EventFileText> {
     std::optional<ical::ExportedEvent> event = ical::exportLine(line, program, stamp, copy);
     if (!event) return std::nullopt;
-    return EventFileText{std::move(event->uid), std::move(event->calendarText)};
+    std::optional<std::string> text = exact_line::withExactLine(event->calendarText, line);
+    return EventFileText{std::move(event->uid), text ? std::move(*text) : std::move(event->calendarText)};
   };
   // The sync names the event files it writes after their UIDs, which the export ends with
   // "@pelmark" for either program.
   codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
-  codec.readEvents = [program, today](std::string_view text) {
+  codec.writingProgram = [](std::string_view text) { return ical::writingProgram(text); };
+  codec.readEvents = [program, today, stamp](std::string_view text) {
     const ical::ImportResult result = ical::importCalendar(text, program, today);
     EventsRead read;
     read.isCalendar = result.isCalendar;
     read.problem = result.problem;
     read.lines = result.lines;
+    // The line's own bytes, while the event still says just what that line says (a calendar
+    // elsewhere may have changed it since, keeping the property).
+    if (read.lines.size() == 1) {
+      if (const std::optional<std::string> exact = exact_line::exactLineOf(text);
+          exact && *exact != read.lines.front()) {
+        const std::optional<ical::ExportedEvent> again = ical::exportLine(*exact, program, stamp);
+        if (again && ical::importCalendar(again->calendarText, program, today).lines == read.lines) {
+          read.lines.front() = *exact;
+        }
+      }
+    }
     for (const ical::EventReport& event : result.events) {
       read.uids.push_back(event.uid);
       if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));

@@ -1,7 +1,10 @@
 #include "core/sync/sync_plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -26,13 +29,22 @@ struct IncomingEvent {
   // the file found to be its own.
   std::vector<std::string> oldLines;
   bool changed = false;
+  // Of a changed event from another calendar, the lines it gave that the file removed since:
+  // the user's word, which the event's new text must not take back.
+  std::vector<std::string> removedByFile;
   // An event of the state from another calendar, read again because what it gives depends on
   // the day (an endless rule's window): `read` holds what it gives now.
   bool readAgain = false;
   // Texts of periodic lines kept although the event now gives one-time lines for them.
   std::set<std::string> keptPeriodic;
+  // Lines it gives that the file is not to get (again): see SyncedEvent::keptLines.
+  std::vector<std::string> keptLines;
   EventsRead read;
-  bool adopted = false;  // the file already holds the line this event stands for
+  bool adopted = false;        // the file already holds the line this event stands for
+  bool editedInPlace = false;  // read again after this sync changed it
+  // A new file holding an event (a UID) that another file of the folder holds already: the
+  // name of that file. Its lines are that event's, not more reminders.
+  std::string duplicateOf;
 };
 
 class Planner {
@@ -47,6 +59,10 @@ class Planner {
 
   SyncPlan plan(const std::optional<SyncState>& prior) {
     if (prior) {
+      for (const SyncedEvent& event : prior->events) {
+        inState_.insert(event.fileName);
+        for (const std::string& line : event.lines) linesInState_.insert(line);
+      }
       for (const SyncedEvent& event : prior->events) settle(event);
     }
     retypeOrRemove();
@@ -60,7 +76,7 @@ class Planner {
 
  private:
   // What became of one event of the last sync, on both sides.
-  void settle(const SyncedEvent& event) {
+  void settle(SyncedEvent event) {
     std::vector<std::string> present;
     bool someGone = false;
     for (const std::string& line : event.lines) {
@@ -69,14 +85,26 @@ class Planner {
       } else {
         someGone = true;
         ++plan_.fromFile.gone;
-        plan_.fromFile.goneLines.push_back(line);
+        plan_.fromFile.goneItems.push_back({line});
       }
     }
     plan_.fromFile.held += event.lines.size();
-    const auto found = folder_.find(event.fileName);
+    auto found = folder_.find(event.fileName);
+    if (found == folder_.end()) {
+      // The same bytes under a name the state does not know: the folder's sync tool renamed
+      // the file, and the event is still there.
+      found = renamedFile(event);
+      if (found != folder_.end()) event.fileName = found->first;
+    }
+    if (found != folder_.end()) {
+      for (const std::string& uid : event.uids) uidHolders_.emplace(uid, event.fileName);
+    }
     if (!event.lines.empty()) {
       ++plan_.fromFolder.held;
-      if (found == folder_.end()) ++plan_.fromFolder.gone;
+      if (found == folder_.end()) {
+        ++plan_.fromFolder.gone;
+        plan_.fromFolder.goneItems.push_back(event.lines);
+      }
     }
     if (found == folder_.end()) {
       // Removed from the folder (on the server): its lines go from the file.
@@ -106,9 +134,34 @@ class Planner {
     IncomingEvent changed;
     changed.fileName = event.fileName;
     changed.content = &found->second;
+    if (someGone && fromElsewhere(event)) {
+      LineCounts kept;
+      for (const std::string& line : present) ++kept[line];
+      for (const std::string& line : event.lines) {
+        if (!takeOne(kept, line)) changed.removedByFile.push_back(line);
+      }
+    }
     changed.oldLines = std::move(present);
     changed.changed = true;
+    changed.keptLines = event.keptLines;
     incoming_.push_back(std::move(changed));
+  }
+
+  std::map<std::string, std::string>::const_iterator renamedFile(const SyncedEvent& event) {
+    if (!unknownByHash_) {
+      // Built once, at the first event missing under its name: the files the state does not
+      // know, by the hash of their bytes.
+      unknownByHash_.emplace();
+      for (auto file = folder_.begin(); file != folder_.end(); ++file) {
+        if (!inState_.count(file->first)) unknownByHash_->emplace(eventContentHash(file->second), file);
+      }
+    }
+    const auto found = unknownByHash_->find(event.contentHash);
+    if (found == unknownByHash_->end()) return folder_.end();
+    const auto file = found->second;
+    unknownByHash_->erase(found);
+    renamedTo_.insert(file->first);
+    return file;
   }
 
   // An event the export did not write, or that another calendar changed since.
@@ -131,6 +184,7 @@ class Planner {
     LineCounts givenNow;
     for (const std::string& line : now.lines) ++givenNow[line];
     for (const std::string& line : present) takeOne(givenNow, line);
+    for (const std::string& line : event.keptLines) takeOne(givenNow, line);
     // Lines the user removed that the event still gives; the others lie behind its window.
     std::vector<std::string> removed;
     LineCounts kept;
@@ -143,12 +197,13 @@ class Planner {
         // Behind the event's window now: no reminder the sync would remove anywhere.
         --plan_.fromFile.held;
         --plan_.fromFile.gone;
-        const auto counted =
-            std::find(plan_.fromFile.goneLines.begin(), plan_.fromFile.goneLines.end(), line);
-        if (counted != plan_.fromFile.goneLines.end()) plan_.fromFile.goneLines.erase(counted);
+        const auto counted = std::find(plan_.fromFile.goneItems.begin(), plan_.fromFile.goneItems.end(),
+                                       std::vector<std::string>{line});
+        if (counted != plan_.fromFile.goneItems.end()) plan_.fromFile.goneItems.erase(counted);
       }
     }
     const std::string* text = &content;
+    std::vector<std::string> keptLines = event.keptLines;
     if (removed.empty()) ++report_.eventsInStep;
     if (!removed.empty()) {
       if (present.empty()) {
@@ -170,12 +225,12 @@ class Planner {
         for (const std::string& line : removed)
           report_.eventsChanged.push_back({event.fileName, "without " + line});
       } else {
-        // What the line cannot say stays in the event, and the line stays remembered, so that
-        // it is not brought back.
+        // What the line cannot say stays in the event, and the line is remembered as kept
+        // there, so that it is neither brought back nor told of again.
         for (const std::string& line : removed) {
           report_.kept.push_back(event.fileName + ": the event still says " + line +
                                  ", which cannot be taken out of it alone; change it where it was made");
-          present.push_back(line);
+          keptLines.push_back(line);
         }
       }
     }
@@ -184,6 +239,8 @@ class Planner {
     again.content = text;
     again.oldLines = std::move(present);
     again.readAgain = true;
+    again.editedInPlace = text != &content;
+    again.keptLines = std::move(keptLines);
     again.read = std::move(now);
     // A periodic line kept for an event with exceptions stays the one line it gives.
     for (const std::string& line : again.oldLines) {
@@ -218,8 +275,16 @@ class Planner {
     const std::string& before = event.lines.front();
     constexpr std::size_t kDateFields = 10;  // "MMDD YYYY " or "000W WEEK "
     if (before.size() < kDateFields) return false;
-    for (const std::string_view line : fileLines_) {
+    for (std::size_t index = 0; index < fileLines_.size(); ++index) {
+      const std::string_view line = fileLines_[index];
       if (line == before || !line.starts_with(before.substr(0, kDateFields))) continue;
+      // The edit routine retypes a line where it stands; the add dialog appends after every
+      // line there was. A line after all the lines the last sync knew is this event's line
+      // retyped only when it keeps a word of it (the event's line was the last, and was
+      // edited); otherwise it is a new reminder, whatever date it shares with the event.
+      if (!followedByKnownLine(index) && !sharesAWord(before.substr(kDateFields), line.substr(kDateFields))) {
+        continue;
+      }
       const auto unclaimed = unclaimed_.find(line);
       if (unclaimed == unclaimed_.end() || unclaimed->second == 0) continue;
       std::optional<std::string> edited = event_edit::retyped(
@@ -228,7 +293,12 @@ class Planner {
       const EventsRead read = codec_.readEvents(*edited);
       if (!read.isCalendar || read.lines != std::vector<std::string>{std::string(line)}) return false;
       --unclaimed->second;
-      plan_.next.events.push_back({event.fileName, eventContentHash(*edited), {std::string(line)}, true});
+      plan_.next.events.push_back({event.fileName,
+                                   eventContentHash(*edited),
+                                   {std::string(line)},
+                                   true,
+                                   {},
+                                   uidsNotInName(event.fileName, read.uids)});
       report_.eventsChanged.push_back({event.fileName, std::string(line)});
       plan_.filesToWrite.emplace_back(event.fileName, std::move(*edited));
       return true;
@@ -236,9 +306,37 @@ class Planner {
     return false;
   }
 
+  // Whether the two texts have a word of three or more letters or digits in common, exactly.
+  static bool sharesAWord(std::string_view a, std::string_view b) {
+    const auto words = [](std::string_view text) {
+      std::set<std::string_view> found;
+      std::size_t start = 0;
+      for (std::size_t at = 0; at <= text.size(); ++at) {
+        const bool inWord = at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) ||
+                                                 static_cast<unsigned char>(text[at]) >= 0x80);
+        if (inWord) continue;
+        if (at - start >= 3) found.insert(text.substr(start, at - start));
+        start = at + 1;
+      }
+      return found;
+    };
+    const std::set<std::string_view> inA = words(a);
+    for (const std::string_view word : words(b)) {
+      if (inA.count(word)) return true;
+    }
+    return false;
+  }
+
+  bool followedByKnownLine(std::size_t index) const {
+    for (std::size_t later = index + 1; later < fileLines_.size(); ++later) {
+      if (linesInState_.count(std::string(fileLines_[later]))) return true;
+    }
+    return false;
+  }
+
   void collectArrivals() {
     for (const auto& [name, content] : folder_) {
-      if (known_.count(name)) continue;
+      if (known_.count(name) || renamedTo_.count(name)) continue;
       IncomingEvent arrived;
       arrived.fileName = name;
       arrived.content = &content;
@@ -247,6 +345,11 @@ class Planner {
     for (IncomingEvent& event : incoming_) {
       if (!event.readAgain) event.read = codec_.readEvents(*event.content);
       if (!event.read.isCalendar) continue;
+      if (!event.removedByFile.empty()) takeOutRemovedLines(event);
+      const bool arrived = !event.changed && !event.readAgain;
+      if (arrived) event.duplicateOf = holderOfAnyUid(event);
+      if (!event.duplicateOf.empty()) continue;
+      for (const std::string& uid : event.read.uids) uidHolders_.emplace(uid, event.fileName);
       if (!event.changed && !event.readAgain && event.read.uids.size() == 1) {
         arrivedByUid_.emplace(event.read.uids.front(), &event);
       }
@@ -257,6 +360,54 @@ class Planner {
       for (const std::string& line : event.read.lines) {
         if (!takeOne(owned, line)) arrivedByLine_[line].push_back(&event);
       }
+    }
+  }
+
+  // The file of the folder that already holds one of the event's UIDs, if any: another new
+  // file read before it, or an event file of the last sync (whose own files are named after
+  // their UIDs).
+  std::string holderOfAnyUid(const IncomingEvent& event) const {
+    for (const std::string& uid : event.read.uids) {
+      if (const auto held = uidHolders_.find(uid);
+          held != uidHolders_.end() && held->second != event.fileName) {
+        return held->second;
+      }
+      const std::string ownName = eventFileName(uid);
+      if (ownName != event.fileName && (known_.count(ownName) || renamedTo_.count(ownName))) return ownName;
+    }
+    return "";
+  }
+
+  // An event from another calendar changed elsewhere (an occurrence taken out on another
+  // machine) while the user removed some of its lines here: the lines the new text still gives
+  // are taken out of it in place, as they would have been from the old text, so that both
+  // changes stay. What cannot be taken out alone stays in the event, remembered, and is told.
+  void takeOutRemovedLines(IncomingEvent& event) {
+    LineCounts given;
+    for (const std::string& line : event.read.lines) ++given[line];
+    std::vector<std::string> stillGiven;
+    std::vector<event_edit::LineDate> dates;
+    for (const std::string& line : event.removedByFile) {
+      if (!takeOne(given, line)) continue;
+      stillGiven.push_back(line);
+      if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
+    }
+    if (stillGiven.empty()) return;
+    std::optional<std::string> edited;
+    if (dates.size() == stillGiven.size()) edited = event_edit::withExceptions(*event.content, dates);
+    if (edited && givesNoneOf(*edited, stillGiven)) {
+      editedTexts_.push_back(std::move(*edited));
+      event.content = &editedTexts_.back();
+      event.read = codec_.readEvents(*event.content);
+      plan_.filesToWrite.emplace_back(event.fileName, *event.content);
+      for (const std::string& line : stillGiven)
+        report_.eventsChanged.push_back({event.fileName, "without " + line});
+      return;
+    }
+    for (const std::string& line : stillGiven) {
+      report_.kept.push_back(event.fileName + ": the event still says " + line +
+                             ", which cannot be taken out of it alone; change it where it was made");
+      event.keptLines.push_back(line);
     }
   }
 
@@ -281,6 +432,7 @@ class Planner {
   // New lines of the file, in file order, become event files; identical lines are told apart
   // by their copy number.
   void exportNewLines() {
+    pairByUid();
     std::set<std::string> namesTaken;
     for (const SyncedEvent& event : plan_.next.events) namesTaken.insert(event.fileName);
     for (const auto& [name, content] : folder_) namesTaken.insert(name);
@@ -296,23 +448,90 @@ class Planner {
         }
         // The folder may hold this very event already (the same line added on another
         // machine and fetched from the server, under a name of the sync tool's choosing):
-        // then the line and that file are one reminder.
+        // then the line and that file are one reminder. Only while it still says that line:
+        // an event of that UID retitled elsewhere is another reminder, which the file lacks.
         if (const auto same = arrivedByUid_.find(exported->uid);
-            same != arrivedByUid_.end() && same->second->oldLines.empty()) {
+            same != arrivedByUid_.end() && same->second->oldLines.empty() &&
+            saysWhatItsExportSays(*same->second, *exported)) {
           IncomingEvent& event = *same->second;
           arrivedByUid_.erase(same);
           event.adopted = true;
-          plan_.next.events.push_back({event.fileName, eventContentHash(*event.content), {std::string(line)}});
+          plan_.next.events.push_back({event.fileName,
+                                       eventContentHash(*event.content),
+                                       {std::string(line)},
+                                       false,
+                                       {},
+                                       uidsNotInName(event.fileName, event.read.uids)});
           ++report_.eventsInStep;
           break;
         }
         std::string name = eventFileName(exported->uid);
-        if (namesTaken.count(name)) continue;  // that copy number is in use: try the next
+        // That copy number is in use, by a file of that name or by an event of another name
+        // with that UID (fetched from the server): try the next.
+        if (namesTaken.count(name) || uidHolders_.count(exported->uid)) continue;
         namesTaken.insert(name);
+        uidHolders_.emplace(exported->uid, name);
+        plan_.fromFile.newLines.emplace_back(line);
         plan_.next.events.push_back({name, eventContentHash(exported->text), {std::string(line)}});
         report_.eventsWritten.push_back({name, std::string(line)});
         plan_.filesToWrite.emplace_back(std::move(name), std::move(exported->text));
         break;
+      }
+    }
+  }
+
+  // Whether an event that arrived under a line's UID still says what the line's own event
+  // says, read the same way: one of that UID retitled elsewhere is another reminder, which the
+  // file lacks. Compared as read, not with the line's bytes, since a reading may lose some.
+  bool saysWhatItsExportSays(const IncomingEvent& event, const EventFileText& exported) const {
+    const std::vector<std::string> exportSays = codec_.readEvents(exported.text).lines;
+    if (event.read.lines == exportSays) return true;
+    // An event written before its lines were carried byte for byte may read a little
+    // otherwise (a blank dropped, a tab made a blank, a letter of another code page): it is
+    // still the line's while its visible ASCII text is the same.
+    return event.read.lines.size() == 1 && exportSays.size() == 1 &&
+           visibleAsciiOf(event.read.lines.front()) == visibleAsciiOf(exportSays.front());
+  }
+  static std::string visibleAsciiOf(std::string_view line) {
+    std::string visible;
+    for (const char c : line) {
+      if (c > ' ' && c < 0x7F) visible += c;
+    }
+    return visible;
+  }
+
+  // A new line of the file and a new event of the folder are one reminder when the event's UID
+  // is the one the line has, by its bytes and copy number (the same line added on another
+  // machine, or this very line when the state was lost): paired first, so that a line that
+  // only reads like another never takes that one's event.
+  void pairByUid() {
+    if (arrivedByUid_.empty()) return;
+    std::unordered_map<std::string_view, std::size_t> copies;
+    for (const std::string_view line : fileLines_) ++copies[line];
+    std::set<std::string_view> done;
+    for (const std::string_view line : fileLines_) {
+      if (!done.insert(line).second) continue;
+      const auto unclaimed = unclaimed_.find(line);
+      for (std::size_t copy = 1; copy <= copies[line] && unclaimed->second > 0; ++copy) {
+        const std::optional<EventFileText> exported = codec_.exportLine(line, copy);
+        if (!exported) break;
+        const auto same = arrivedByUid_.find(exported->uid);
+        // Only an event that still says the line is its: one of that UID retitled elsewhere
+        // is another reminder, which the file lacks.
+        if (same == arrivedByUid_.end() || !same->second->oldLines.empty() ||
+            !saysWhatItsExportSays(*same->second, *exported))
+          continue;
+        IncomingEvent& event = *same->second;
+        arrivedByUid_.erase(same);
+        event.adopted = true;
+        plan_.next.events.push_back({event.fileName,
+                                     eventContentHash(*event.content),
+                                     {std::string(line)},
+                                     false,
+                                     {},
+                                     uidsNotInName(event.fileName, event.read.uids)});
+        ++report_.eventsInStep;
+        --unclaimed->second;
       }
     }
   }
@@ -324,6 +543,12 @@ class Planner {
       if (!event.changed || !event.read.isCalendar) continue;
       LineCounts sayNow;
       for (const std::string& line : event.read.lines) ++sayNow[line];
+      // A file that still holds the event but says none of its lines (an empty calendar, its
+      // events turned into tasks) removes them as much as a deleted file does.
+      if (event.read.lines.empty() && !event.oldLines.empty()) {
+        ++plan_.fromFolder.gone;
+        plan_.fromFolder.goneItems.push_back(event.oldLines);
+      }
       std::vector<std::string> kept;
       for (const std::string& line : event.oldLines) {
         if (takeOne(sayNow, line)) {
@@ -366,17 +591,31 @@ class Planner {
       if (event.adopted) continue;
       // An event file that is no calendar keeps the lines it gave before, if any.
       SyncedEvent remembered{event.fileName, eventContentHash(*event.content), event.oldLines};
+      remembered.uids = uidsNotInName(event.fileName, event.read.uids);
       // A change from the server is another calendar's doing (this sync never changes its own
       // events in place).
       remembered.fromElsewhere =
           event.changed || event.readAgain || fromElsewhere(SyncedEvent{event.fileName, 0, {}, false});
+      // An event read again as the last sync left it was reported then.
+      const bool toldBefore = event.readAgain && !event.editedInPlace;
       if (!event.read.isCalendar) {
         report_.notTaken.push_back(event.fileName + ": " + event.read.problem);
+      } else if (!event.duplicateOf.empty()) {
+        remembered.fromElsewhere = true;
+        remembered.keptLines = event.read.lines;
+        report_.notTaken.push_back(event.fileName + ": " + joinedUids(event.read.uids) +
+                                   ": the same event as " + event.duplicateOf + ", taken once");
       } else {
         LineCounts alreadyThere;
         for (const std::string& line : event.oldLines) ++alreadyThere[line];
+        LineCounts kept;
+        for (const std::string& line : event.keptLines) ++kept[line];
         for (const std::string& line : event.read.lines) {
           if (takeOne(alreadyThere, line)) continue;
+          if (takeOne(kept, line)) {
+            remembered.keptLines.push_back(line);
+            continue;
+          }
           if (!event.keptPeriodic.empty() && event.keptPeriodic.count(std::string(line).substr(10))) continue;
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
@@ -393,12 +632,35 @@ class Planner {
           remembered.lines.push_back(line);
           report_.linesAdded.push_back({event.fileName, line});
         }
-        for (const std::string& problem : event.read.notTaken) {
-          report_.notTaken.push_back(event.fileName + ": " + problem);
+        if (!toldBefore) {
+          for (const std::string& problem : event.read.notTaken) {
+            report_.notTaken.push_back(event.fileName + ": " + problem);
+          }
         }
       }
       plan_.next.events.push_back(std::move(remembered));
     }
+  }
+
+  // The UIDs a file holds that its name does not tell, each once; none that a state line
+  // could not hold.
+  static std::vector<std::string> uidsNotInName(const std::string& fileName,
+                                                const std::vector<std::string>& uids) {
+    std::vector<std::string> kept;
+    for (const std::string& uid : uids) {
+      if (uid.find_first_of("\r\n") != std::string::npos || eventFileName(uid) == fileName) continue;
+      if (std::find(kept.begin(), kept.end(), uid) == kept.end()) kept.push_back(uid);
+    }
+    return kept;
+  }
+
+  static std::string joinedUids(const std::vector<std::string>& uids) {
+    std::string joined;
+    for (const std::string& uid : uids) {
+      if (joined.find(uid) != std::string::npos) continue;
+      joined += (joined.empty() ? "" : ", ") + uid;
+    }
+    return joined;
   }
 
   void planRemoval(const std::string& fileName, const std::string& line) {
@@ -433,6 +695,13 @@ class Planner {
   SyncPlan plan_;
   LineCounts unclaimed_;         // lines of the file no event stands for (yet)
   std::set<std::string> known_;  // folder files the state accounted for
+  std::set<std::string> inState_;                  // the file names of the last sync's events
+  std::set<std::string> renamedTo_;                // files found to be events of the state under new names
+  // The files the state does not know, by the hash of their bytes, once an event is missing.
+  std::optional<std::multimap<std::uint64_t, std::map<std::string, std::string>::const_iterator>>
+      unknownByHash_;
+  std::set<std::string> linesInState_;             // every line the last sync's events stood for
+  std::map<std::string, std::string> uidHolders_;  // UID to the file that holds it
   std::vector<IncomingEvent> incoming_;
   std::unordered_map<std::string, IncomingEvent*> arrivedByUid_;  // new single events, not yet adopted
   // New events by each line they give, once per time they give it.

@@ -18,9 +18,12 @@ namespace pel::detail {
 // How much of what the last sync left a side no longer holds: what the sync would remove from
 // the other side.
 struct Vanished {
-  std::size_t held = 0;                // lines of the file, or events of the folder, at the last sync
-  std::size_t gone = 0;                // of them, those gone now
-  std::vector<std::string> goneLines;  // of the file: the lines gone
+  std::size_t held = 0;  // lines of the file, or events of the folder, at the last sync
+  std::size_t gone = 0;  // of them, those gone now
+  // Of each one gone, the lines it stood for: the line itself, or the lines of the event.
+  std::vector<std::vector<std::string>> goneItems;
+  // Of the file: its lines that no event stands for yet, in file order.
+  std::vector<std::string> newLines;
 };
 
 struct SyncPlan {

@@ -75,6 +75,16 @@ std::string stateText(const SyncState& state) {
       text += line;
       text += '\n';
     }
+    for (const std::string& line : event.keptLines) {
+      text += "K ";
+      text += line;
+      text += '\n';
+    }
+    for (const std::string& uid : event.uids) {
+      text += "U ";
+      text += uid;
+      text += '\n';
+    }
   }
   text += "N " + std::to_string(state.events.size()) + "\n";
   return text;
@@ -104,6 +114,10 @@ std::optional<SyncState> parseStateText(std::string_view text) {
       state.events.push_back(std::move(event));
     } else if (line.starts_with("L ") && !state.events.empty()) {
       state.events.back().lines.emplace_back(line.substr(2));
+    } else if (!firstVersion && line.starts_with("K ") && !state.events.empty()) {
+      state.events.back().keptLines.emplace_back(line.substr(2));
+    } else if (!firstVersion && line.starts_with("U ") && !state.events.empty()) {
+      state.events.back().uids.emplace_back(line.substr(2));
     } else if (!firstVersion && line.starts_with("F ") && !state.file && state.events.empty()) {
       state.file = parseFingerprint(line.substr(2));
       if (!state.file) return std::nullopt;

@@ -21,6 +21,14 @@ struct SyncedEvent {
   std::vector<std::string> lines;
   // Written or changed by another calendar: changed only in place from then on.
   bool fromElsewhere = false;
+  // Lines the event still gives that the file holds no more and is not to get back: a line
+  // the user deleted that cannot be taken out of the event alone, or every line of a second
+  // file holding an event the folder has already. Reported once, and not brought back while
+  // the event still gives them, also when another calendar changes the rest of it.
+  std::vector<std::string> keptLines{};
+  // The UIDs the file holds that its name does not tell (a file the folder's sync tool named),
+  // so that no new event is given one of them.
+  std::vector<std::string> uids{};
 };
 
 // The reminder file as a sync left it.
@@ -41,7 +49,8 @@ std::uint64_t eventContentHash(std::string_view content);
 
 // The state as a text of lines: a heading, "F <program> <size> <hash>" for the reminder file,
 // then per event "E <hash> <file name>" ("X" for an event from elsewhere) followed by one
-// "L <line>" for each reminder line,
+// "L <line>" for each reminder line, one "K <line>" for each kept line and one "U <uid>" for
+// each UID kept,
 // and last "N <number of events>". Reminder lines never hold a line feed. The closing count
 // tells a whole state from one cut short at a line end.
 std::string stateText(const SyncState& state);

@@ -7,8 +7,8 @@ _pelmark() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local options="-f --file --agenda --agenda= --json --add= --every= --search= --edit --export-ics --import-ics
-    --sync --force-delete --help --version --"
+  local options="-f --file --agenda --agenda= --json --add= --every= --search= --edit --print= --months= --year
+    --paper= --export-ics --import-ics --sync --force-delete --help --version --"
   case $prev in
     -f | --file | --export-ics | --import-ics)
       COMPREPLY=($(compgen -f -- "$cur"))
@@ -24,6 +24,14 @@ _pelmark() {
       local kinds="day week month year"
       [[ ${COMP_WORDS[0]##*/} == tavrin ]] && kinds="week month year"
       COMPREPLY=($(compgen -W "$kinds" -P "--every=" -- "${cur#--every=}"))
+      return
+      ;;
+    --paper=*)
+      COMPREPLY=($(compgen -W "a4 letter" -P "--paper=" -- "${cur#--paper=}"))
+      return
+      ;;
+    --print=*)
+      COMPREPLY=($(compgen -f -P "--print=" -- "${cur#--print=}"))
       return
       ;;
     --file=*)
@@ -53,8 +61,10 @@ _pelmark_sync() {
       return
       ;;
   esac
-  if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-f --file --tavrin --force-delete --help --version" -- "$cur"))
+  if [[ $cur == --file=* ]]; then
+    COMPREPLY=($(compgen -f -P "--file=" -- "${cur#--file=}"))
+  elif [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "-f --file --tavrin --force-delete -v --verbose -h --help --version" -- "$cur"))
   else
     COMPREPLY=($(compgen -d -- "$cur"))
   fi

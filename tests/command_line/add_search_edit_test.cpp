@@ -198,6 +198,33 @@ TEST(SearchOption, FoldsTheCaseOfAnyLetterAndGivesJson) {
   EXPECT_TRUE(holds(c.output, "2026-04-01 Wed")) << c.output << c.errors;
 }
 
+// tavrin's screen reads its start date as it always did, and the words its reading finds no
+// date in as the command line's grammar reads them (the fixed day is Sunday 15 March 2026).
+TEST(TavrinStartDate, TakesTheWordsItsOwnReadingFindsNothingIn) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string day;  // what the summary says of the day
+  };
+  const Case cases[] = {
+      {{"tomorrow"}, "This is day # 75"},
+      {{"friday"}, "This is day # 79"},
+      {{"yesterday"}, "This is day # 73"},
+      {{"2026-12-31"}, "This is day # 365"},
+      // Its own reading stands wherever it finds a date: "+1" names the 1st.
+      {{"+1"}, "This is day # 60"},
+      {{"march", "20"}, "This is day # 79"},
+      {{"T"}, "This is day # 74"},
+      {{"nonsense"}, "This is day # 74"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFile("things", "");
+    const PipedRun run = runBuiltProgram("tavrin", c.words, "E");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(holds(run.output, c.day)) << c.words.front() << "\n" << run.output;
+  }
+}
+
 // An editor that is a small script: it does to the file what its first argument says.
 std::string editorScript(const std::string& name, const std::string& body) {
   std::ofstream(name) << "#!/bin/sh\n" << body << "\n";

@@ -37,8 +37,10 @@ TEST(Completion, OffersTheOptionsTheirValuesAndTheDateWords) {
       {{"tavrin", "--agenda", "tom"}, "tomorrow\n"},
       {{"pelmark", "--se"}, "--search=\n"},
       {{"pelmark", "--ed"}, "--edit\n"},
+      {{"pelmark", "--print=x.pdf", "--paper="}, "--paper=a4\n--paper=letter\n"},
       {{"pelmark-sync", "--t"}, "--tavrin\n"},
       {{"pelmark-sync", "--f"}, "--file\n--force-delete\n"},
+      {{"pelmark-sync", "--v"}, "--verbose\n--version\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(offered(c.words), c.offered) << c.words.back();
 }

@@ -304,8 +304,8 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Usage: " + name + " [-f FILE] [DATE]");
-    EXPECT_EQ(lines[6], "       " + name + " -h | --help | --version");
-    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[7], "       " + name + " -h | --help | --version");
+    EXPECT_EQ(lines[8], "");
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
     for (const std::string& line : lines) {
@@ -316,7 +316,8 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     for (const char* part :
          {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
           "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)",
-          "  --add=TEXT ", "  --every=KIND ", "  --search=TEXT ", "  --edit ", "tomorrow"}) {
+          "  --add=TEXT ", "  --every=KIND ", "  --search=TEXT ", "  --edit ", "tomorrow", "  --print=FILE ",
+          "  --months=N ", "  --year ", "  --paper=KIND "}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

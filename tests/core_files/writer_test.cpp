@@ -242,12 +242,39 @@ TEST_F(FileWrites, CreateWritesTheSeedOnlyIntoAMissingFile) {
   EXPECT_EQ(readFile("empty"), "");
 }
 
-TEST_F(FileWrites, CreateThroughADanglingLinkCreatesItsTarget) {
-  fs::create_directory("store");
-  fs::create_symlink("store/tolva", "tolva");
-  EXPECT_TRUE(createWithLine("tolva", "seed"));
-  EXPECT_TRUE(fs::is_symlink("tolva"));
-  EXPECT_EQ(readFile("store/tolva"), "seed\r\n");
+// A link that leads nowhere is never written through: neither its target nor a lock beside
+// it is made, whichever writer meets it, and the refusal says what the link is.
+TEST_F(FileWrites, NoWriterCreatesAnythingThroughADanglingLink) {
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"the creation of a missing file", [] { createWithLine("tolva", "seed"); }},
+      {"an append", [] { appendLine("tolva", "0704 YEAR Fireworks"); }},
+      {"a rewrite", [] { rewriteLines("tolva", {"0704 YEAR Fireworks"}); }},
+      {"the lock alone", [] { const FileLock lock("tolva"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir fresh;
+    fs::create_directory("store");
+    fs::create_symlink("store/tolva", "tolva");
+    try {
+      c.write();
+      ADD_FAILURE() << "went ahead through the link";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
+      EXPECT_NE(
+          std::string(error.what()).find("tolva is a symbolic link to store/tolva, which does not exist"),
+          std::string::npos)
+          << error.what();
+    }
+    EXPECT_TRUE(fs::is_symlink("tolva"));
+    EXPECT_TRUE(fs::is_empty("store"));
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>({"store", "tolva"}));
+    EXPECT_FALSE(fs::exists(".tolva.lock"));
+  }
 }
 
 TEST_F(FileWrites, ACreateThatCannotWriteLeavesNoFile) {

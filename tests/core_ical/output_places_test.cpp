@@ -65,7 +65,7 @@ class OutputPlaces : public ::testing::Test {
   }
 };
 
-// Each route by which an output could land on the reminder file or its backup is refused
+// Each route by which an output could land on the reminder file, its backup or its lock is refused
 // before anything is read or written, with status 2 and the file as it was.
 TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
   struct Case {
@@ -141,6 +141,24 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
        "",
        "",
        "tavrin: backup-link is the reminder file or its backup; the calendar goes to another file\n"},
+      {"a named target that is the lock file",
+       "pelmark",
+       {"--export-ics", ".tolva.lock"},
+       "",
+       "",
+       "pelmark: .tolva.lock is the reminder file's lock; the calendar goes to another file\n"},
+      {"a named target that links to the lock file",
+       "tavrin",
+       {"--export-ics", "lock-link"},
+       "",
+       "",
+       "tavrin: lock-link is the reminder file's lock; the calendar goes to another file\n"},
+      {"the agenda onto the lock file",
+       "pelmark",
+       {"--agenda"},
+       ".tolva.lock",
+       "",
+       "pelmark: standard output is the reminder file's lock .tolva.lock" + tail},
       {"the backup's name before there is a backup",
        "pelmark",
        {"--export-ics", "events/../tolva.bak"},
@@ -163,6 +181,9 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
     std::filesystem::create_hard_link("tolva", "hard-link");
     std::filesystem::create_symlink("tolva", "soft-link");
     std::filesystem::create_symlink("things.bak", "backup-link");
+    writeFile(".tolva.lock", "");
+    writeFile(".things.lock", "");
+    std::filesystem::create_symlink(".things.lock", "lock-link");
     const std::vector<std::string> before = namesHere();
 
     const PipedRun outcome = runProgram(c.program, c.arguments, c.outputTo, c.errorsTo);

@@ -64,6 +64,22 @@ void removeEventsOf(int first, int count) {
   for (int i = first; i < first + count; ++i) fs::remove("vdir/" + eventFile(lines[i]));
 }
 
+// The event files are still there, but say nothing any more.
+void emptyEventsOf(int first, int count, const std::string& content) {
+  const std::vector<std::string> lines = reminders(first + count);
+  for (int i = first; i < first + count; ++i) writeFile("vdir/" + eventFile(lines[i]), content);
+}
+const std::string kEmptyCalendar = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+// What the stand-in reads of a calendar whose events were turned into tasks: its UID, no line.
+const std::string kTasksOnly = "BEGIN:VCALENDAR\r\nUID:task\r\nEND:VCALENDAR\r\n";
+
+// Every line retyped where it stands, its date kept.
+void retypeFirstLines(int count, int synced) {
+  std::vector<std::string> lines = reminders(synced);
+  for (int i = 0; i < count; ++i) lines[i] = "0101 2027 Retyped " + std::to_string(i);
+  writeFile("tolva", fileOf(lines));
+}
+
 // gtest names a failing case by its parameter: its name, not a dump of its bytes.
 void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 
@@ -94,10 +110,13 @@ TEST_P(MassRemoval, IsRefusedUntilForced) {
   EXPECT_EQ(readFile("vdir/.tolva.sync"), stateBefore);
   EXPECT_TRUE(raisesError(error_number::kIllegalFunctionCall, [] { syncNow(); }));  // again, the same
 
-  // Forced, the removal goes to the other side.
+  // Forced, the removal goes to the other side: as many lines as events that say one.
   syncForced();
-  EXPECT_EQ(readAllLines("tolva").size(), folderEvents().size());
-  EXPECT_TRUE(syncNow().eventsInStep == folderEvents().size());
+  const std::vector<std::string> events = folderEvents();
+  const auto saying = static_cast<std::size_t>(std::count_if(
+      events.begin(), events.end(), [](const std::string& event) { return !event.ends_with(":"); }));
+  EXPECT_EQ(readAllLines("tolva").size(), saying);
+  EXPECT_TRUE(syncNow().eventsInStep == events.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +142,28 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"MostOfMoreThanTenRemovedFromTheFolder", 12, [] { removeEventsOf(0, 7); }, true,
                     "vdir no longer holds 7 of the 12 events"},
         RemovalCase{"HalfOfTwelveRemovedFromTheFolder", 12, [] { removeEventsOf(0, 6); }, false, ""},
-        RemovalCase{"TwoOfThreeRemovedFromTheFolder", 3, [] { removeEventsOf(1, 2); }, false, ""}),
+        RemovalCase{"TwoOfThreeRemovedFromTheFolder", 3, [] { removeEventsOf(1, 2); }, false, ""},
+        // The boundary: more than ten, not ten or more.
+        RemovalCase{"SixOfTenRemovedFromTheFile", 10, [] { keepFirstLines(4); }, false, ""},
+        RemovalCase{"SixOfElevenRemovedFromTheFile", 11, [] { keepFirstLines(5); }, true,
+                    "no longer holds 6 of the 11 reminders"},
+        RemovalCase{"FiveOfElevenRemovedFromTheFile", 11, [] { keepFirstLines(6); }, false, ""},
+        RemovalCase{"SixOfTenRemovedFromTheFolder", 10, [] { removeEventsOf(0, 6); }, false, ""},
+        RemovalCase{"SixOfElevenRemovedFromTheFolder", 11, [] { removeEventsOf(0, 6); }, true,
+                    "vdir no longer holds 6 of the 11 events"},
+        // Event files that are there but say nothing have removed what they said.
+        RemovalCase{"EveryEventFileAnEmptyCalendar", 3, [] { emptyEventsOf(0, 3, kEmptyCalendar); }, true,
+                    "vdir no longer holds any of the 3 events"},
+        RemovalCase{"EveryEventTurnedIntoATask", 3, [] { emptyEventsOf(0, 3, kTasksOnly); }, true,
+                    "vdir no longer holds any of the 3 events"},
+        RemovalCase{"MostOfMoreThanTenEventFilesEmptied", 12, [] { emptyEventsOf(0, 7, kEmptyCalendar); },
+                    true, "vdir no longer holds 7 of the 12 events"},
+        RemovalCase{"TwoOfThreeEventFilesEmptied", 3, [] { emptyEventsOf(1, 2, kEmptyCalendar); }, false, ""},
+        // Retyped where they stand, with their dates: no new file.
+        RemovalCase{"TheOnlyReminderRetyped", 1, [] { retypeFirstLines(1, 1); }, false, ""},
+        RemovalCase{"EveryReminderOfASmallFileRetyped", 3, [] { retypeFirstLines(3, 3); }, false, ""},
+        RemovalCase{"EveryReminderOfALargeFileRetyped", 12, [] { retypeFirstLines(12, 12); }, true,
+                    "holds none of the 12 reminders"}),
     [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
 
 class SyncSafety : public ::testing::Test {

@@ -37,14 +37,15 @@ struct PermissionCase {
 // The programs run as an ordinary user (the superuser is not stopped by permissions), each
 // in a fresh directory.
 TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
-  const std::string added = std::string(kContent) + "0315 2026 Hello\r\n";
   const std::vector<PermissionCase> cases = {
       {"calendar adds to a read-only file", "pelmark", "tolva", 0444, 0755, "AHello\r\r", 0, kContent,
        "Permission denied"},
       {"calendar purges a read-only file", "pelmark", "tolva", 0444, 0755, "P\r\r", 0, kContent,
        "Permission denied"},
-      // Appending to a writable file needs nothing from its directory.
-      {"calendar adds in a read-only directory", "pelmark", "tolva", 0644, 0555, "AHello\r\r", 0, added, ""},
+      // A writer that cannot make the lock file does not write alone; one made for the
+      // file's writers beforehand lets them add (ALockFileMadeForTheWritersOfAReadOnlyFolder).
+      {"calendar adds in a read-only directory", "pelmark", "tolva", 0644, 0555, "AHello\r\r", 0, kContent,
+       "cannot take the lock file .tolva.lock for tolva"},
       {"calendar purges in a read-only directory", "pelmark", "tolva", 0644, 0555, "P\r\r", 0, kContent,
        "Permission denied"},
       {"calendar cannot create its file", "pelmark", "", 0, 0555, "", 1, "",
@@ -107,11 +108,36 @@ TEST(Permissions, AnotherUsersWritableFileIsNotReplaced) {
   run.unprivileged = true;
   const testing::PipedRun result = testing::runPipedProgram(run);
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_TRUE(holds(result.output, "cannot replace tolva: it belongs to another user")) << result.output;
+  // Named as the real file the link leads to, beside which a new file would be made.
+  std::string joined = result.output;  // the screen's rows, without the breaks at 80 columns
+  std::erase(joined, '\n');
+  EXPECT_TRUE(holds(joined, "cannot replace " + owned.string() + ": it belongs to another user"))
+      << result.output;
   EXPECT_EQ(readFile(owned), kContent);
   struct stat status {};
   ASSERT_EQ(::stat(owned.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 0u);
+}
+
+// The folder's owner may make the lock file once, for the file's writers: those who may write
+// the file then add to it, though they may not write its folder.
+TEST(Permissions, ALockFileMadeForTheWritersOfAReadOnlyFolderLetsThemAdd) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a folder the user may not write";
+  TempDir dir;
+  writeFile("tolva", kContent);
+  ASSERT_EQ(::chown("tolva", testing::unprivilegedUid(), testing::unprivilegedGid()), 0);
+  writeFile(".tolva.lock", "");
+  ASSERT_EQ(::chown(".tolva.lock", testing::unprivilegedUid(), testing::unprivilegedGid()), 0);
+  ::chmod(".tolva.lock", 0600);
+  testing::PipedProgram run;
+  run.program = testing::programPath("pelmark");
+  run.keys = "AHello\r\r";
+  ::chmod(".", 0555);
+  run.unprivileged = true;
+  const testing::PipedRun result = testing::runPipedProgram(run);
+  ::chmod(".", 0755);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(readFile("tolva"), std::string(kContent) + "0315 2026 Hello\r\n");
 }
 
 }  // namespace

@@ -57,13 +57,40 @@ TEST(PelmarkProgram, ACommandLineThatIsNotADateIsRefusedBeforeStarting) {
   EXPECT_FALSE(std::filesystem::exists("tolva"));
 }
 
-TEST(PelmarkProgram, AReminderFileThatCannotBeCreatedEndsWithTheReason) {
-  TempDir dir;
-  std::filesystem::create_symlink("no/such/folder/tolva", "tolva");
-  const PipedRun outcome = runBuiltProgram("pelmark", {"11/5/1990"}, "Q\r");
-  EXPECT_NE(outcome.status, 0);
-  EXPECT_EQ(outcome.errors, "pelmark: tolva: cannot create the reminder file: No such file or directory\n");
-  EXPECT_TRUE(std::filesystem::is_symlink("tolva"));
+// A reminder file that is a link leading nowhere is neither created nor locked through the
+// link: every mode of both programs refuses it before anything is made, saying what it is.
+TEST(PelmarkProgram, ADanglingLinkAsTheReminderFileIsRefusedByEveryMode) {
+  struct Case {
+    const char* program;
+    const char* file;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"pelmark", "tolva", {"11/5/1990"}},
+      {"pelmark", "tolva", {"--agenda"}},
+      {"pelmark", "tolva", {"--import-ics", "-"}},
+      {"pelmark", "tolva", {"--sync", "folder"}},
+      {"tavrin", "things", {}},
+      {"tavrin", "things", {"--export-ics", "out.ics"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + (c.arguments.empty() ? "" : c.arguments[0]));
+    TempDir dir;
+    std::filesystem::create_directory("store");
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_symlink(std::string("store/") + c.file, c.file);
+    const PipedRun outcome = runBuiltProgram(c.program, c.arguments, "Q\rE");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors,
+              std::string(c.program) + ": Path/File access error: " + c.file +
+                  " is a symbolic link to store/" + c.file +
+                  ", which does not exist; nothing is created through a link (No such file or "
+                  "directory)\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(c.file));
+    EXPECT_TRUE(std::filesystem::is_empty("store"));
+    EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    EXPECT_FALSE(std::filesystem::exists("out.ics"));
+  }
 }
 
 }  // namespace

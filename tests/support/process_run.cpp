@@ -162,6 +162,11 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
       const rlimit limit{static_cast<rlim_t>(*run.fileSizeLimit), static_cast<rlim_t>(*run.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (run.addressSpaceLimit) {
+      const rlimit limit{static_cast<rlim_t>(*run.addressSpaceLimit),
+                         static_cast<rlim_t>(*run.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (run.unprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
     }

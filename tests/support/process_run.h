@@ -90,6 +90,7 @@ struct PipedProgram {
   // locale is LANG=C.UTF-8 unless these name another.
   std::vector<std::string> environment;
   std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
+  std::optional<long> addressSpaceLimit;      // bytes, as `ulimit -v` sets it (in KiB)
   // Run as an ordinary user even when the tests run as the superuser, whom permissions do not
   // stop; the current directory is then given to that user.
   bool unprivileged = false;

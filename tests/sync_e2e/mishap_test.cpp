@@ -57,11 +57,23 @@ TEST_P(OnOneMachine, IsRefusedThereAndReachesNoOtherMachine) {
   const testing::ToolRun refused = a.trySync();
   EXPECT_EQ(refused.status, 2) << refused.output;
   EXPECT_NE(refused.output.find(GetParam().reason), std::string::npos) << refused.output;
-  EXPECT_NE(refused.output.find("--force-delete"), std::string::npos) << refused.output;
+  // The exact commands that would carry it out, with the folder's whole path.
+  const std::string folder = fs::absolute(a.events()).lexically_normal().string();
+  EXPECT_NE(refused.output.find("run pelmark --sync " + folder +
+                                " --force-delete (or pelmark-sync --force-delete " + folder + ")"),
+            std::string::npos)
+      << refused.output;
 
   b.sync();
   EXPECT_EQ(sorted(b.lines()), sorted(kShared));
   EXPECT_EQ(eventFiles(b.events()), kShared.size());
+}
+
+void rewriteEvents(const Machine& machine, const std::function<std::string(const std::string&)>& change) {
+  for (const auto& entry : fs::directory_iterator(machine.events())) {
+    if (entry.path().extension() == ".ics")
+      testing::writeFile(entry.path(), change(testing::readFile(entry.path())));
+  }
 }
 
 void writeReminders(const Machine& machine, const std::string& content) {
@@ -85,6 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
                  for (const auto& entry : fs::directory_iterator(a.events())) {
                    if (entry.path().extension() == ".ics") fs::remove(entry.path());
                  }
+               },
+               "calendars/tolva no longer holds any of the 4 events"},
+        // The files are there, but say nothing.
+        Mishap{"EveryEventFileAnEmptyCalendar",
+               [](const Machine& a) {
+                 rewriteEvents(a, [](const std::string&) {
+                   return std::string(
+                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Wiped//EN\r\nEND:VCALENDAR\r\n");
+                 });
+               },
+               "calendars/tolva no longer holds any of the 4 events"},
+        Mishap{"EveryEventTurnedIntoATask",
+               [](const Machine& a) {
+                 rewriteEvents(a, [](std::string text) {
+                   for (std::size_t at; (at = text.find("VEVENT")) != std::string::npos;)
+                     text.replace(at, 6, "VTODO");
+                   return text;
+                 });
                },
                "calendars/tolva no longer holds any of the 4 events"}),
     [](const ::testing::TestParamInfo<Mishap>& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ical/ical_exchange.h"
+#include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sync_e2e/calendar_server.h"
@@ -240,6 +241,54 @@ TEST_F(PhoneEvents, AnEndlessRuleKeepsGivingLinesAsTheDaysGoBy) {
   EXPECT_EQ(laptop_->count("0911 2028 Bins out"), 1);
   EXPECT_EQ(laptop_->count("0301 2027 Bins out"), 1);  // what was there stays, once
   EXPECT_EQ(onServer(), before);
+}
+
+// The file without the lines `gone`, written anew as an editor does.
+void withoutLines(const Machine& machine, const std::set<std::string>& gone) {
+  std::string content;
+  for (const std::string& line : machine.lines()) {
+    if (!gone.count(line)) content += line + "\r\n";
+  }
+  testing::writeFile(machine.home() / "tolva", content);
+}
+
+// A phone's event changed in place on two machines before they met: an occurrence taken out
+// on each. vdirsyncer sees the event changed on both sides; the script's resolution keeps
+// both exceptions, so every side ends with both occurrences gone and the phone's event
+// otherwise as it was, instead of a conflict at every run.
+TEST_F(PhoneEvents, AnEventChangedInPlaceOnTwoMachinesKeepsBothChanges) {
+  testing::writeFile(phone_->events() / "bins.ics", kBins);
+  phone_->syncFolderOnly();
+  const std::string asThePhoneSent = onServer().at(kBinsUid);
+  Machine desktop(dir_.path() / "C", server_->url());
+  desktop.discover();
+  laptop_->sync();
+  desktop.sync();
+  ASSERT_EQ(laptop_->count("0330 2026 Bins out"), 1);
+  ASSERT_EQ(desktop.lines(), laptop_->lines());
+
+  withoutLines(*laptop_, {"0330 2026 Bins out"});
+  withoutLines(desktop, {"0413 2026 Bins out"});
+  laptop_->sync();
+  for (int round = 0; round < 2; ++round) {
+    const testing::ToolRun desktopRun = desktop.trySync();
+    EXPECT_EQ(desktopRun.status, 0) << desktopRun.output;
+    const testing::ToolRun laptopRun = laptop_->trySync();
+    EXPECT_EQ(laptopRun.status, 0) << laptopRun.output;
+  }
+
+  for (const Machine* machine : {&*laptop_, &desktop}) {
+    EXPECT_EQ(machine->count("0330 2026 Bins out"), 0) << machine->home();
+    EXPECT_EQ(machine->count("0413 2026 Bins out"), 0) << machine->home();
+    EXPECT_EQ(machine->count("0316 2026 Bins out"), 1) << machine->home();
+  }
+  EXPECT_EQ(desktop.lines(), laptop_->lines());
+  const std::vector<std::string> changes = lineChanges(asThePhoneSent, onServer().at(kBinsUid));
+  ASSERT_FALSE(changes.empty());
+  for (const std::string& change : changes) EXPECT_TRUE(change.starts_with("+EXDATE;VALUE=DATE:")) << change;
+  const std::string server = onServer().at(kBinsUid);
+  EXPECT_TRUE(testing::holds(server, "20260330")) << server;
+  EXPECT_TRUE(testing::holds(server, "20260413")) << server;
 }
 
 }  // namespace

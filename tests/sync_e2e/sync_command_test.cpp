@@ -103,10 +103,14 @@ TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
   const PipedRun refused = syncRun({"--sync", "calendar"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
+  // The whole paths, the side that changed, and the commands that force it.
+  const std::string here = fs::current_path().string();
   EXPECT_TRUE(holds(refused.errors,
-                    "tolva is empty, and the last sync left 2 reminders in it; nothing was changed. "
-                    "If their events are to go from calendar (and so from the server) too, run the "
-                    "sync again with --force-delete"))
+                    "the reminder file " + here +
+                        "/tolva is empty, and the last sync left 2 reminders in it; nothing was "
+                        "changed. If their events are to go from the folder " +
+                        here + "/calendar (and so from the server) too, run pelmark --sync " + here +
+                        "/calendar --force-delete (or pelmark-sync --force-delete " + here + "/calendar)"))
       << refused.errors;
   EXPECT_EQ(eventFiles("calendar"), 2u);
 
@@ -183,6 +187,46 @@ TEST_F(SyncCommand, ALineThatCannotBeTakenOutOfItsEventAloneIsNotBroughtBack) {
   syncRun({"--sync", "calendar"});
   EXPECT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n");
   EXPECT_EQ(eventFiles("calendar"), 1u);
+}
+
+// Another machine took an occurrence out of a phone's event (it arrived through the server)
+// while this machine's user deleted another one: both go, the user's in the event's own text,
+// and neither comes back.
+TEST_F(SyncCommand, AnOccurrenceDeletedHereStaysDeletedWhenTheEventChangedElsewhereMeanwhile) {
+  writeFile("tolva", "");
+  fs::create_directory("calendar");
+  const std::string bins =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:bins-1\r\n"
+      "DTSTAMP:20260301T000000Z\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO\r\n"
+      "SUMMARY:Bins out\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  writeFile("calendar/bins.ics", bins);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  const std::string synced = readFile("tolva");
+  ASSERT_TRUE(holds(synced, "0330 2026 Bins out\r\n0413 2026 Bins out\r\n")) << synced;
+
+  std::string withoutOne = synced;
+  withoutOne.erase(withoutOne.find("0330 2026 Bins out\r\n"), 20);
+  writeFile("tolva", withoutOne);
+  std::string elsewhere = bins;
+  elsewhere.insert(elsewhere.find("RRULE:"), "EXDATE;VALUE=DATE:20260413\r\n");
+  writeFile("calendar/bins.ics", elsewhere);
+
+  const PipedRun merged = syncRun({"--sync", "calendar"});
+  EXPECT_EQ(merged.status, 0) << merged.errors;
+  EXPECT_TRUE(holds(merged.output, "Changed in calendar: bins.ics  without 0330 2026 Bins out\n"))
+      << merged.output;
+  EXPECT_TRUE(holds(merged.output, "Removed from tolva: 0413 2026 Bins out  (bins.ics)\n")) << merged.output;
+  std::string expected = withoutOne;
+  expected.erase(expected.find("0413 2026 Bins out\r\n"), 20);
+  EXPECT_EQ(readFile("tolva"), expected);
+  const std::string text = readFile("calendar/bins.ics");
+  EXPECT_TRUE(holds(text, "EXDATE;VALUE=DATE:20260330\r\n")) << text;
+  EXPECT_TRUE(holds(text, "EXDATE;VALUE=DATE:20260413\r\n")) << text;
+  // In step from then on.
+  const PipedRun again = syncRun({"--sync", "calendar"});
+  EXPECT_TRUE(holds(again.output, "0 lines added to and 0 removed from tolva")) << again.output;
+  EXPECT_EQ(readFile("tolva"), expected);
+  EXPECT_EQ(readFile("calendar/bins.ics"), text);
 }
 
 TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromThenOn) {

@@ -24,7 +24,8 @@ Machine::Machine(const fs::path& home, const std::string& serverUrl) : home_(hom
                 "[pair reminders]\n"
                 "a = \"reminders_local\"\n"
                 "b = \"reminders_server\"\n"
-                "collections = [\"tolva\"]\n\n"
+                "collections = [\"tolva\"]\n"
+                "conflict_resolution = [\"command\", \"pelmark-sync\", \"--resolve-conflict\"]\n\n"
                 "[storage reminders_local]\n"
                 "type = \"filesystem\"\n"
                 "path = \"" +
@@ -52,12 +53,12 @@ void Machine::discover() const {
   ASSERT_EQ(outcome.status, 0) << outcome.output;
 }
 
-ToolRun Machine::trySync() const {
+ToolRun Machine::trySync(const std::string& arguments) const {
   // The script runs the pelmark beside it: there, one that runs on the machine's day. No
   // shell between gets faketime, which a shell would leave its state behind for.
   const std::filesystem::path programs = fixedDayProgramFolder(home_ / "bin", today_);
   return run("timeout " + std::to_string(kStepSeconds) + " " + quoted((programs / "pelmark-sync").string()) +
-             " calendars/tolva");
+             " " + arguments);
 }
 
 void Machine::sync() const {

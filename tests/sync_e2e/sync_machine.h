@@ -38,7 +38,7 @@ class Machine {
   void discover() const;
 
   // The installed three-step script, on the machine's day; sync() expects it to succeed.
-  ToolRun trySync() const;
+  ToolRun trySync(const std::string& arguments = "calendars/tolva") const;
   void sync() const;
   // vdirsyncer alone: what a phone does with the server.
   void syncFolderOnly() const;

@@ -5,12 +5,13 @@
 
 #include "core/files/temporary_files.h"
 
-// A file written whole or not at all: the text goes to a new file beside the target (created
+// A file written whole or not at all, for what the programs make of the reminder file (an
+// iCalendar export, a printed calendar): the text goes to a new file beside the target (created
 // exclusively, never through a link) and is renamed over the target at commit(). Without
 // commit() the new file is removed and the target stays as it was; so it is when a signal
 // that ends the program (INT, TERM, HUP, ... left at their default action) comes meanwhile,
 // and a file size limit (ulimit -f) fails the write instead of ending the program.
-namespace pel::ical::detail {
+namespace pel::files {
 
 class OutputFile {
  public:
@@ -29,11 +30,11 @@ class OutputFile {
   void removeTemporary();
 
   // First of the members, so that they are there before the file and go after it.
-  files::TemporaryFileGuard removedOnSignal_;
-  files::FileSizeSignalIgnored sizeLimitReported_;
+  TemporaryFileGuard removedOnSignal_;
+  FileSizeSignalIgnored sizeLimitReported_;
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
 };
 
-}  // namespace pel::ical::detail
+}  // namespace pel::files

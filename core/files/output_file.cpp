@@ -1,4 +1,4 @@
-#include "core/ical/output_file.h"
+#include "core/files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 
-namespace pel::ical::detail {
+namespace pel::files {
 
 OutputFile::OutputFile(std::string target, unsigned widestMode) : target_(std::move(target)) {
   struct stat status {};
@@ -69,4 +69,4 @@ void OutputFile::commit() {
   files::forgetTemporaryFile(temporary_);
 }
 
-}  // namespace pel::ical::detail
+}  // namespace pel::files

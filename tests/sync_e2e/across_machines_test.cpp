@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/sync_e2e/sync_machine.h"
+
+// Through a real server and two machines: a line reaches the other machine as its very bytes,
+// an identical second line is a reminder of its own there too, and a purge of the past on one
+// machine reaches the other without being taken for most of the calendar lost.
+namespace pel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Machine;
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::size_t eventFiles(const fs::path& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".ics";
+  return count;
+}
+
+class AcrossMachines : public testing::TwoMachinesTest {};
+
+TEST_F(AcrossMachines, ALineArrivesAsItsVeryBytes) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  const std::vector<std::string> lines = {
+      "0420 2027 Dentist", "0420 2027 Dentist ",    "0420 2027 Den\ttist",  "0420 2027 Caf\x82",
+      "0420 2027 Caf\xe9", "0420 2027 Caf\xc3\xa9", "0420 2027 Two\rparts", "0002 WEEK  Two blanks"};
+  for (const std::string& line : lines) a.add(line);
+  a.sync();
+  b.sync();
+  EXPECT_EQ(sorted(b.lines()), sorted(lines));
+  // With A's state lost, its lines find their events on the server again: no copies anywhere.
+  fs::remove(a.events() / ".tolva.sync");
+  a.sync();
+  b.sync();
+  EXPECT_EQ(sorted(a.lines()), sorted(lines));
+  EXPECT_EQ(sorted(b.lines()), sorted(lines));
+  EXPECT_EQ(eventFiles(b.events()), lines.size());
+}
+
+TEST_F(AcrossMachines, AnIdenticalSecondLineIsAnEventOfItsOwn) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0315 2027 Dentist");
+  a.sync();
+  b.sync();
+  ASSERT_EQ(b.count("0315 2027 Dentist"), 1);
+  // B, which got the line from the server, adds the same reminder again.
+  b.add("0315 2027 Dentist");
+  b.sync();
+  a.sync();
+  b.sync();
+  EXPECT_EQ(a.count("0315 2027 Dentist"), 2);
+  EXPECT_EQ(b.count("0315 2027 Dentist"), 2);
+  EXPECT_EQ(eventFiles(a.events()), 2u);
+  EXPECT_EQ(eventFiles(b.events()), 2u);
+}
+
+TEST_F(AcrossMachines, APurgeOfThePastOnOneMachineReachesTheOther) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  // The tests' day is 15 March 2026: the first twelve days of March are past.
+  std::vector<std::string> coming = {"0401 2026 Coming", "0402 2026 Coming too"};
+  for (int day = 1; day <= 12; ++day) {
+    a.add("03" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " 2026 Past " +
+          std::to_string(day));
+  }
+  for (const std::string& line : coming) a.add(line);
+  a.sync();
+  b.sync();
+  ASSERT_EQ(b.lines().size(), 14u);
+  // The purge on A leaves the coming days.
+  testing::writeFile(a.home() / "tolva", "0401 2026 Coming\r\n0402 2026 Coming too\r\n");
+  a.sync();
+  b.sync();
+  EXPECT_EQ(sorted(b.lines()), sorted(coming));
+  EXPECT_EQ(eventFiles(b.events()), 2u);
+}
+
+}  // namespace
+}  // namespace pel
