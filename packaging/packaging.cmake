@@ -45,6 +45,28 @@ install(CODE "
     endforeach()
   endif()")
 
+# The systemd user units: the notification pass every minute and a sync every 15 minutes,
+# each running the programs installed beside them. Written at install time, as the prefix of
+# `cmake --install --prefix` is known only then.
+set(pel_units ${PROJECT_SOURCE_DIR}/packaging/systemd)
+install(CODE "
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+    set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  endif()
+  set(units \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  file(MAKE_DIRECTORY \"\${units}\")
+  foreach(unit pelmark-notify.service pelmark-sync@.service)
+    file(READ \"${pel_units}/\${unit}.in\" text)
+    string(REPLACE \"@BINDIR@\" \"\${bindir}\" text \"\${text}\")
+    file(WRITE \"\${units}/\${unit}\" \"\${text}\")
+    message(STATUS \"Installing: \${units}/\${unit}\")
+  endforeach()
+  # file(INSTALL) puts DESTDIR (the package's staging folder) in front itself.
+  file(INSTALL ${pel_units}/pelmark-notify.timer ${pel_units}/pelmark-sync@.timer
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelmark)
 set(CPACK_PACKAGE_VENDOR "the pelmark authors")
@@ -79,19 +101,17 @@ endif()
 # The shared libraries the programs link (libncursesw6, libtinfo6, libc6) are found by
 # dpkg-shlibdeps where it is installed; the list below stands in where it is not. libical is
 # loaded at run time (dlopen), so no tool sees it in the programs: the package names it
-# itself, and dpkg-shlibdeps adds what it finds to that.
+# itself, and dpkg-shlibdeps adds what it finds to that. libdbus-1, which the desktop
+# notifications load the same way, likewise.
 find_program(PEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdbus-1-3")
 if(PEL_HAVE_LIBICAL)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libical${PEL_LIBICAL_MAJOR}")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libical${PEL_LIBICAL_MAJOR}")
 endif()
 if(PEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  if(PEL_HAVE_LIBICAL)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ")
-  endif()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
 endif()
 
 include(CPack)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
@@ -37,17 +38,24 @@ const pel::ProgramModes kPelmarkModes{pel::runPelmarkAgenda, pel::pelmarkListing
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
+  if (const auto status =
+          pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand(), closed)) {
     return *status;
   }
-  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
-      pel::kPelmarkProgram, pel::chosenReminderFile(options.reminderFile(), pel::kPelmarkProgram), std::cerr);
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kPelmarkProgram);
+  if (!chosen.run) return chosen.status;
+  // The chosen file as the one real file a link names: every companion lies beside it.
+  const std::optional<pel::ReminderProgram> onRealFile =
+      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes))
+  if (const auto status =
+          pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes, closed, chosen.run->configuration))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   // The command line's one grammar (tomorrow, +7, friday, ISO dates); what it does not read
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
     return kUnusableClock;
   }
   if (!pel::startTextAccepted(environment)) {
-    std::fprintf(stderr, "%s\n", pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
+    std::fprintf(stderr, "%s\n",
+                 pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

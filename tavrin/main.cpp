@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
 #include "core/platform/environment.h"
@@ -20,17 +21,23 @@ const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand(), closed)) {
     return *status;
   }
-  const std::optional<pel::ReminderProgram> onRealFile = pel::programOnRealFile(
-      pel::kTavrinProgram, pel::chosenReminderFile(options.reminderFile(), pel::kTavrinProgram), std::cerr);
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
+  if (!chosen.run) return chosen.status;
+  // The chosen file as the one real file a link names: every companion lies beside it.
+  const std::optional<pel::ReminderProgram> onRealFile =
+      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
   if (!onRealFile) return pel::kRefusedReminderFileStatus;
   const pel::ReminderProgram& program = *onRealFile;
-  if (const auto status = pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes))
+  if (const auto status =
+          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, closed, chosen.run->configuration))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   if (const pel::IsoStart iso = pel::isoStartOf(environment); !iso.problem.empty()) {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
+#include "core/reminders/reminder_time.h"
 #include "core/text/glyphs.h"
 
 namespace pel::agenda {
@@ -166,6 +168,20 @@ void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string_vie
     appendJsonString(out, textOf(shown));
     out += ", \"line_text\": ";
     appendJsonString(out, textOf(whole.empty() ? shown : whole));
+    const std::optional<reminder::Timing> timing = reminder::timingOf(textOf(shown));
+    const auto appendClock = [&out](std::optional<int> minutes) {
+      if (minutes) {
+        out += '"';
+        out += reminder::clockText(*minutes);
+        out += '"';
+      } else {
+        out += "null";
+      }
+    };
+    out += ", \"time\": ";
+    appendClock(timing ? std::optional<int>(timing->start) : std::nullopt);
+    out += ", \"end\": ";
+    appendClock(timing ? timing->end : std::nullopt);
     out += '}';
   } else {
     appendShownText(out, textOf(shown), charset_);

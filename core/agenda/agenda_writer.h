@@ -14,13 +14,14 @@ namespace pel::agenda {
 std::string_view textOf(std::string_view shown);
 
 // Writes the listings as they come: one line each ("2026-12-23 Wed Dentist at 3"), or, with
-// `json`, one JSON array of {"date", "kind", "text", "line_text"} objects ("text" as the
-// screens show it, "line_text" the whole line's text, commas and all) whose texts are valid UTF-8
-// (invalid bytes replaced by U+FFFD, control characters, C1 controls and bidirectional
-// overrides escaped as \uXXXX). The plain lines are in `charset`, the user's terminal's: a
-// glyph that acts on the terminal (glyphs::actsOnText) or has no form there shows as U+FFFD, or
-// "?" outside UTF-8. A line is the day's part, the same for every line of the day, and the
-// listing's tail. Output is buffered; finish() writes what is left (and closes the array).
+// `json`, one JSON array of {"date", "kind", "text", "line_text", "time", "end"} objects ("text"
+// as the screens show it, "line_text" the whole line's text, commas and all, "time" and "end"
+// the times the text begins with, "15:00" or null) whose texts are valid UTF-8 (invalid bytes
+// replaced by U+FFFD, control characters, C1 controls and bidirectional overrides escaped as
+// \uXXXX). The plain lines are in `charset`, the user's terminal's: a glyph that acts on the
+// terminal (glyphs::actsOnText) or has no form there shows as U+FFFD, or "?" outside UTF-8. A
+// line is the day's part, the same for every line of the day, and the listing's tail. Output
+// is buffered; finish() writes what is left (and closes the array).
 class AgendaWriter {
  public:
   AgendaWriter(std::ostream& out, bool json, const text::OutputCharset& charset = text::OutputCharset::utf8());

@@ -1,10 +1,13 @@
 #include "core/agenda/day_index.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/agenda/agenda_writer.h"
 #include "core/reminders/reminder_line.h"
+#include "core/reminders/reminder_time.h"
 
 namespace pel::agenda {
 namespace {
@@ -15,6 +18,14 @@ constexpr int kKeys = kLargestKey + 1;
 
 // Whether a value within the int range is a whole number.
 bool isWhole(double value) { return static_cast<double>(static_cast<int>(value)) == value; }
+
+// A listing's time of day in minutes, for the day's order: kUntimed for a text without one,
+// which comes before every timed listing.
+constexpr std::int16_t kUntimed = -1;
+std::int16_t minutesOf(std::string_view shown) {
+  const std::optional<reminder::Timing> timing = reminder::timingOf(textOf(shown));
+  return timing ? static_cast<std::int16_t>(timing->start) : kUntimed;
+}
 
 }  // namespace
 
@@ -38,6 +49,7 @@ struct DayIndex::Slots {
     std::size_t firstDay = kNoDay;  // the first day of the range this slot comes up on
     std::vector<std::uint64_t> places;
     std::vector<std::string_view> tails;
+    std::vector<std::int16_t> minutes;  // each listing's time (minutesOf)
 
     std::string_view tail(std::size_t i) const { return tails[i]; }
   };
@@ -164,6 +176,7 @@ void DayIndex::answerKept() {
   if (slots_->kept.empty()) return;
   std::string tails;
   std::vector<std::size_t> tailEnds;
+  std::vector<std::int16_t> tailMinutes;
   std::vector<std::size_t> counts;
   counts.reserve(slots_->kept.size());
   std::size_t start = 0;
@@ -178,6 +191,7 @@ void DayIndex::answerKept() {
     for (const Listing& listing : rules_(text, days_[record.day])) {
       tail_(listing.kind, listing.shown, reminder::shownTextView(line), tails);
       tailEnds.push_back(tails.size());
+      tailMinutes.push_back(minutesOf(listing.shown));
       ++count;
     }
     counts.push_back(count);
@@ -190,6 +204,7 @@ void DayIndex::answerKept() {
       const std::size_t from = at == 0 ? 0 : tailEnds[at - 1];
       entry.places.push_back(slots_->listings++);
       entry.tails.push_back(std::string_view(kept).substr(from, tailEnds[at] - from));
+      entry.minutes.push_back(tailMinutes[at]);
     }
   }
   slots_->keptText.clear();
@@ -208,11 +223,13 @@ void DayIndex::takeAfter(std::vector<DayIndex>& later) {
     if (total == mine.places.size()) continue;
     mine.places.reserve(total);
     mine.tails.reserve(total);
+    mine.minutes.reserve(total);
     std::uint64_t before = slots_->listings;
     for (const DayIndex& part : later) {
       const Slots::Entry& theirs = part.slots_->entries[slot];
       for (const std::uint64_t place : theirs.places) mine.places.push_back(before + place);
       mine.tails.insert(mine.tails.end(), theirs.tails.begin(), theirs.tails.end());
+      mine.minutes.insert(mine.minutes.end(), theirs.minutes.begin(), theirs.minutes.end());
       before += part.slots_->listings;
     }
   }
@@ -229,6 +246,7 @@ struct DayIndex::Lists::Runs {
   struct Run {
     std::vector<std::uint64_t> places;
     std::vector<std::string_view> tails;
+    std::vector<std::int16_t> minutes;
   };
   std::vector<Day> days;
   const Slots* slots = nullptr;
@@ -253,6 +271,7 @@ DayIndex::Lists DayIndex::lists() {
     Run run;
     run.places = entry.places;
     run.tails = entry.tails;
+    run.minutes = entry.minutes;
     return run;
   };
   // Two runs as one, in file order.
@@ -260,6 +279,7 @@ DayIndex::Lists DayIndex::lists() {
     Run run;
     run.places.reserve(one.places.size() + other.places.size());
     run.tails.reserve(run.places.capacity());
+    run.minutes.reserve(run.places.capacity());
     std::size_t i = 0, j = 0;
     while (i < one.places.size() || j < other.places.size()) {
       const bool fromOne = j == other.places.size() || (i < one.places.size() && one.places[i] < other.places[j]);
@@ -267,6 +287,7 @@ DayIndex::Lists DayIndex::lists() {
       std::size_t& at = fromOne ? i : j;
       run.places.push_back(from.places[at]);
       run.tails.push_back(from.tails[at]);
+      run.minutes.push_back(from.minutes[at]);
       ++at;
     }
     return run;
@@ -300,16 +321,22 @@ void DayIndex::Lists::forEachDay(std::size_t from, std::size_t to, const VisitDa
     const std::uint64_t* place;
     const std::uint64_t* end;
     const std::string_view* tail;
+    const std::int16_t* minutes;
   };
   std::vector<std::string_view> tails;
+  std::vector<std::int16_t> minutes;
+  std::vector<std::size_t> order;
+  std::vector<std::string_view> ordered;
   for (std::size_t number = from; number < to; ++number) {
     const Day& day = runs_->days[number];
     tails.clear();
+    minutes.clear();
     std::array<Cursor, 4> cursors{};
     std::size_t active = 0;
     const auto open = [&](const Run& run) {
       if (run.places.empty()) return;
-      cursors[active++] = Cursor{run.places.data(), run.places.data() + run.places.size(), run.tails.data()};
+      cursors[active++] =
+          Cursor{run.places.data(), run.places.data() + run.places.size(), run.tails.data(), run.minutes.data()};
     };
     const std::array<std::size_t, 5> slots = table.of(day);
     open(everyWeek[static_cast<std::size_t>(day.weekday)]);
@@ -323,9 +350,26 @@ void DayIndex::Lists::forEachDay(std::size_t from, std::size_t to, const VisitDa
       }
       Cursor& cursor = cursors[earliest];
       tails.push_back(*cursor.tail++);
+      minutes.push_back(*cursor.minutes++);
       if (++cursor.place == cursor.end) cursor = cursors[--active];
     }
-    if (active == 1) tails.insert(tails.end(), cursors[0].tail, cursors[0].tail + (cursors[0].end - cursors[0].place));
+    if (active == 1) {
+      const auto left = cursors[0].end - cursors[0].place;
+      tails.insert(tails.end(), cursors[0].tail, cursors[0].tail + left);
+      minutes.insert(minutes.end(), cursors[0].minutes, cursors[0].minutes + left);
+    }
+    // The untimed listings stay first, in file order; the timed ones follow by their time,
+    // those of the same minute in file order.
+    if (std::any_of(minutes.begin(), minutes.end(), [](std::int16_t m) { return m != kUntimed; })) {
+      order.resize(tails.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return minutes[a] < minutes[b]; });
+      ordered.clear();
+      for (const std::size_t i : order) ordered.push_back(tails[i]);
+      visit(day, ordered);
+      continue;
+    }
     visit(day, tails);
   }
 }

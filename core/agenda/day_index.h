@@ -73,8 +73,8 @@ class DayIndex {
   // then lie here.
   void takeAfter(std::vector<DayIndex>& later);
 
-  // Every day in date order with the tails of the listings held for it, in the order of the
-  // records; the views lie in the index.
+  // Every day in date order with the tails of the listings held for it: the untimed ones in
+  // the order of the records, then the timed ones by time; the views lie in the index.
   using VisitDay = std::function<void(const Day& day, const std::vector<std::string_view>& tails)>;
   void forEachDay(const VisitDay& visit);
 

@@ -20,7 +20,8 @@ AddedLine lineToAdd(const ReminderProgram& program, const AddRequest& request) {
   }
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r' || byte == '\n') return refused("a reminder is one line: its text cannot hold a line break");
+    if (byte == '\r' || byte == '\n')
+      return refused("a reminder is one line: its text cannot hold a line break");
     if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
       return refused("the text holds a control character, which no one can type at the add prompt");
   }
@@ -29,7 +30,8 @@ AddedLine lineToAdd(const ReminderProgram& program, const AddRequest& request) {
     return refused("a comma ends the text on the screens; use ';'");
   const CivilDate& date = request.date;
   using reminder::Kind;
-  if (request.every.empty()) return {reminder::datedLine(date.day, date.month, static_cast<int>(date.year), text), ""};
+  if (request.every.empty())
+    return {reminder::datedLine(date.day, date.month, static_cast<int>(date.year), text), ""};
   if (request.every == "day") {
     if (!program.keepsDailyLines) {
       return refused("daily reminders are pelmark's alone: " + program.name +

@@ -48,7 +48,8 @@ std::string whyOdd(std::string_view line) {
     return "";
   }
   if (kind == reminder::kDaily) return key == 0 ? "" : "a daily line's key is 0000";
-  if (kind == reminder::kWeekly) return key <= 6 ? "" : "a weekly line's key is 0000 to 0006, Sunday to Saturday";
+  if (kind == reminder::kWeekly)
+    return key <= 6 ? "" : "a weekly line's key is 0000 to 0006, Sunday to Saturday";
   if (kind == reminder::kMonthly) return key >= 1 && key <= 31 ? "" : "a monthly line's key is 0001 to 0031";
   if (kind == reminder::kYearly) {
     const int month = key / 100;
@@ -75,7 +76,9 @@ std::vector<OddLine> oddLines(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> editorCommand(const char* visual, const char* editor, const std::string& path) {
-  const char* chosen = visual != nullptr && *visual != '\0' ? visual : editor != nullptr && *editor != '\0' ? editor : "vi";
+  const char* chosen = visual != nullptr && *visual != '\0'   ? visual
+                       : editor != nullptr && *editor != '\0' ? editor
+                                                              : "vi";
   std::vector<std::string> words;
   std::string word;
   for (const char* c = chosen; *c != '\0'; ++c) {
@@ -109,7 +112,7 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
     return kNotRun;
   }
   try {
-    backUpFile(path, program.backupFileName);
+    backUpFileUnderLock(path, program.backupFileName);
   } catch (const RuntimeError& error) {
     err << program.name << ": the backup before the edit failed: " << error.what()
         << "; the editor was not started\n";
@@ -120,7 +123,8 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   // The editor owns the terminal meanwhile: the keys that stop a program are its to handle.
-  struct sigaction ignored {}, oldInterrupt {}, oldQuit {};
+  struct sigaction ignored {
+  }, oldInterrupt{}, oldQuit{};
   ignored.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &ignored, &oldInterrupt);
   ::sigaction(SIGQUIT, &ignored, &oldQuit);
@@ -149,7 +153,8 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     err << program.name << ": the editor " << text::shownSafely(words.front())
-        << (WIFSIGNALED(status) ? " was ended by a signal" : " failed") << "; " << backupNote(program) << '\n';
+        << (WIFSIGNALED(status) ? " was ended by a signal" : " failed") << "; " << backupNote(program)
+        << '\n';
     return kEditorOrLinesFailed;
   }
   std::vector<std::string> lines;
@@ -161,8 +166,8 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
   }
   const std::vector<OddLine> odd = oddLines(lines);
   for (const OddLine& line : odd) {
-    out << shownPath << ':' << line.number << ": " << line.why << ": " << text::shownSafely(lines[line.number - 1])
-        << '\n';
+    out << shownPath << ':' << line.number << ": " << line.why << ": "
+        << text::shownSafely(lines[line.number - 1]) << '\n';
   }
   out << std::flush;
   return odd.empty() ? 0 : kEditorOrLinesFailed;

@@ -18,6 +18,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/platform/environment.h"
 #include "core/platform/standard_answers.h"
+#include "core/print/print_command.h"
 #include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"
 #include "core/text/text.h"
@@ -73,15 +74,16 @@ std::optional<CivilDate> requestedDate(const CommandOptions& options, const Remi
                                        const DateRange& dates, std::ostream& err) {
   const std::string today = systemDateText();
   const CivilDate todayDate = dateOfSystemDateText(today);
-  const CommandLineDateReading reading = readCommandLineDate(typedWords(options), todayDate, dates, program.name);
+  const CommandLineDateReading reading =
+      readCommandLineDate(typedWords(options), todayDate, dates, program.name);
   if (!reading.refusal.empty()) {
     err << reading.refusal << '\n';
     return std::nullopt;
   }
   if (reading.date) return reading.date;
   if (dates.holds(todayDate)) return todayDate;
-  err << program.name << ": the system date " << text::shownSafely(today) << " lies outside the days it can compute, "
-      << dates.text() << '\n';
+  err << program.name << ": the system date " << text::shownSafely(today)
+      << " lies outside the days it can compute, " << dates.text() << '\n';
   return std::nullopt;
 }
 
@@ -110,8 +112,8 @@ int searchReminders(const CommandOptions& options, const ReminderProgram& progra
   if (!date) return kBadCommandLine;
   const CalendarDate from{static_cast<std::int16_t>(date->year), static_cast<std::int16_t>(date->month),
                           static_cast<std::int16_t>(date->day)};
-  return agenda::printSearch(program, agenda::SearchRequest{options.text(), from, options.json()}, modes.rules,
-                             streams.out(), streams.err());
+  return agenda::printSearch(program, agenda::SearchRequest{options.text(), from, options.json()},
+                             modes.rules, streams.out(), streams.err());
 }
 
 int printCalendar(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
@@ -130,7 +132,7 @@ int printCalendar(const CommandOptions& options, const ReminderProgram& program,
 }
 
 int runExchange(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
-                StandardStreams& streams) {
+                const Configuration& configuration, StandardStreams& streams) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::add:
@@ -149,12 +151,41 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
     case Request::sync:
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
                          ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
+    case Request::notify:
+      return notifyCommand(options, program, modes.rules, configuration, streams.err());
     default:
       return modes.agenda(options, program, streams.out(), streams.err());
   }
 }
 
+bool writesStandardOutput(const CommandOptions& options) {
+  // A notification pass tells through the desktop or a command, and says only what failed.
+  if (options.request() == CommandOptions::Request::notify) return false;
+  return options.request() != CommandOptions::Request::exportIcs || options.exchangePath() == "-";
+}
+
 }  // namespace
+
+std::optional<int> refuseUnwritableOutputs(const ReminderProgram& program,
+                                           const ClosedStandardDescriptors& closed,
+                                           bool writesStandardOutput) {
+  int refusedOutput = STDOUT_FILENO;
+  std::string reason;
+  if (const std::optional<MisplacedOutput> misplaced = outputOntoTheFile(program)) {
+    refusedOutput = misplaced->fd;
+    reason = misplaced->what + "; input file is output file, nothing was written";
+  } else if (closed.output && writesStandardOutput) {
+    reason = "standard output is closed; nothing was read or written";
+  } else {
+    return std::nullopt;
+  }
+  // Said on standard error only when that is neither the file nor closed.
+  if (refusedOutput != STDERR_FILENO && !closed.error) {
+    StandardStreams streams;
+    streams.err() << program.name << ": " << reason << '\n';
+  }
+  return ical::kExchangeFailed;
+}
 
 std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
                                                  std::ostream& err) {
@@ -173,7 +204,9 @@ std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program,
 }
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                const ProgramModes& modes) {
+                                                const ProgramModes& modes,
+                                                const ClosedStandardDescriptors& closed,
+                                                const Configuration& configuration) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
     case Request::run:
@@ -188,18 +221,15 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::add:
     case Request::search:
     case Request::edit:
+    case Request::notify:
     case Request::print:
       break;
+    case Request::where:
+      return std::nullopt;
   }
+  if (const auto refused = refuseUnwritableOutputs(program, closed, writesStandardOutput(options)))
+    return refused;
   StandardStreams streams;
-  if (const std::optional<MisplacedOutput> refusal = outputOntoTheFile(program)) {
-    // Said on standard error only when that is not the file too.
-    if (refusal->fd != STDERR_FILENO) {
-      streams.err() << program.name << ": " << refusal->what
-                    << "; input file is output file, nothing was written\n";
-    }
-    return ical::kExchangeFailed;
-  }
   // Every exchange needs the file, and none makes it: a name typed wrong would otherwise
   // become a new calendar, or a sync would start against a file that is not there.
   const std::string path(program.fileName);
@@ -214,7 +244,7 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
     return kRefusedReminderFileStatus;
   }
-  const int status = runExchange(options, program, modes, streams);
+  const int status = runExchange(options, program, modes, configuration, streams);
   if (const int failure = streams.outputFailure()) {
     streams.err() << program.name << ": write error: " << std::strerror(failure) << '\n';
     return status != 0 ? status : kOutputFailed;

@@ -227,12 +227,14 @@ int createShapedLock(const std::string& lockPath, const struct stat* file, mode_
 
 }  // namespace
 
-std::string lockFileFor(const std::string& path) {
+std::string hiddenFileBeside(const std::string& path, std::string_view suffix) {
   const std::string target = detail::resolveLinks(path);
   const std::string directory = detail::directoryOf(target);
   return (directory == "." && target.find('/') == std::string::npos ? "" : directory + "/") + "." +
-         detail::baseNameOf(target) + ".lock";
+         detail::baseNameOf(target) + std::string(suffix);
 }
+
+std::string lockFileFor(const std::string& path) { return hiddenFileBeside(path, ".lock"); }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 struct stat;
 
@@ -55,5 +56,8 @@ class FileLock {
 
 // The name of the lock file FileLock takes for `path`.
 std::string lockFileFor(const std::string& path);
+// A hidden file beside `path` (beside a link's target), as the lock file is: "." + its name +
+// `suffix` (".tolva.notified" for "tolva" and ".notified").
+std::string hiddenFileBeside(const std::string& path, std::string_view suffix);
 
 }  // namespace pel

@@ -270,7 +270,8 @@ void writeTemporary(const std::string& beside, const std::string& nameForErrors,
 // Replaces the file's content with what `write` writes, atomically: a temporary file beside
 // it, flushed to disk, renamed over it, keeping its permissions.
 template <typename Write>
-void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here) {
+void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here,
+                    std::optional<mode_t> newFileMode = std::nullopt) {
   const std::string target = resolveLinks(path);
   struct stat original {};
   bool exists = true;
@@ -280,7 +281,8 @@ void replaceContent(const std::string& path, const Write& write, LockTaken lockT
   }
   if (exists) requireReplaceable(path);
   // The new file is the old one's in all but its bytes: owner, group, mode and ACL.
-  const FileAttributes attributes = exists ? attributesOfFile(target) : newFileAttributes(creationMode());
+  const FileAttributes attributes =
+      exists ? attributesOfFile(target) : newFileAttributes(newFileMode ? *newFileMode : creationMode());
 
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) {

@@ -269,7 +269,10 @@ class EventMapper {
     for (icalcomponent* event = api_.icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
          event != nullptr; event = api_.icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
       const icaltimetype recurrenceId = api_.icalcomponent_get_recurrenceid(event);
-      if (!api_.icaltime_is_null_time(recurrenceId)) overrides_[uidOf(event)].push_back(localOf(recurrenceId));
+      if (api_.icaltime_is_null_time(recurrenceId)) continue;
+      // In its TZID's zone, as the occurrence it names is: the plain getter leaves it floating.
+      icalproperty* const named = api_.icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+      overrides_[uidOf(event)].push_back(localOf(named != nullptr ? dateTimeOf(named, event) : recurrenceId));
     }
     std::size_t others = 0;
     for (icalcomponent* part = api_.icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
@@ -529,10 +532,84 @@ class EventMapper {
     const std::optional<std::vector<std::string>> lines =
         exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day},
                      timePrefix(first) + text, program_.keepsDailyLines);
-    if (!lines) return false;
+    if (!lines || !keepsLocalDayAndTime(rule, start, first)) return false;
     report.lines.insert(report.lines.end(), lines->begin(), lines->end());
     report.outcome = EventOutcome::exact;
     return true;
+  }
+
+  // An occurrence as the rule gives it, in the start's zone. A rule of days or longer steps
+  // without its own hours, minutes or seconds keeps the start's time of day in every
+  // occurrence; libical carries the time an occurrence in a day's gap was moved to (02:30 on
+  // the day the clocks go forward made 03:30) into the next ones, which are put back. In the
+  // gap itself the time stays as libical moved it, as RFC 5545 reads a time that does not exist.
+  icaltimetype asTheRuleGivesIt(icaltimetype time, const icalrecurrencetype& rule,
+                                const icaltimetype& start) const {
+    time.zone = start.zone;
+    if (start.is_date || rule.freq < ICAL_DAILY_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE ||
+        isSet(rule.by_hour) || isSet(rule.by_minute) || isSet(rule.by_second) ||
+        (time.hour == start.hour && time.minute == start.minute && time.second == start.second)) {
+      return time;
+    }
+    icaltimetype nominal = time;
+    nominal.hour = start.hour;
+    nominal.minute = start.minute;
+    nominal.second = start.second;
+    return existsInItsZone(nominal) ? nominal : time;
+  }
+
+  // Whether the clocks of the time's zone show that time on that day (not in the gap when
+  // they go forward).
+  bool existsInItsZone(const icaltimetype& time) const {
+    if (time.zone == nullptr || time.is_date) return true;
+    const icaltimetype back =
+        api_.icaltime_from_timet_with_zone(api_.icaltime_as_timet_with_zone(time, time.zone), 0, time.zone);
+    return back.day == time.day && back.hour == time.hour && back.minute == time.minute;
+  }
+
+  // Whether every occurrence of an endless rule of a timed event in a zone falls here on its
+  // own date and at the first one's local time, as a periodic line says: where either zone
+  // changes its clocks and the other does not (or on other days), or an occurrence falls in a
+  // day's gap, some occurrences move by an hour or to another day, and only one-time lines
+  // say where each one lands. The occurrences are looked at from today (or the start, when
+  // later) over the years in which the clocks' changes meet every occurrence the rule can have:
+  // two for a weekly or daily rule, whose occurrences meet every week of the year each year;
+  // 28 for a monthly or yearly one, whose days come round to the same weekdays (on which
+  // clocks change) only once in 28 years. A rule that would take more steps than an event may
+  // is expanded.
+  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start,
+                            const LocalMoment& first) const {
+    if (start.is_date || start.zone == nullptr) return true;  // a floating time is local time
+    icaltimetype from = start;
+    {
+      icaltimetype jump = start;
+      jump.year = windowStart_.year;
+      jump.month = windowStart_.month;
+      jump.day = windowStart_.day;
+      jump.hour = jump.minute = jump.second = 0;
+      if (api_.icaltime_compare(jump, start) > 0) from = jump;
+    }
+    const int years = rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_DAILY_RECURRENCE ? 2 : 28;
+    const long long to = std::min(secondsOf(from) + years * 366LL * 86400,
+                                  daysFromCivil({kLastCalendarYear, 12, 31}) * 86400 + 86399);
+    const long long needed =
+        (to > secondsOf(from) ? (to - secondsOf(from)) / stepSecondsOf(rule) + 1 : 1) * triesPerStep(rule);
+    if (needed > kMaxWalkStepsPerEvent) return false;
+    rule.until = timeAt(to, start);
+    icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
+    if (iterator == nullptr) return false;
+    if (from.year != start.year || from.month != start.month || from.day != start.day) {
+      api_.icalrecur_iterator_set_start(iterator, from);
+    }
+    bool same = true;
+    for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
+         same && !api_.icaltime_is_null_time(time); time = api_.icalrecur_iterator_next(iterator)) {
+      time = asTheRuleGivesIt(time, rule, start);
+      const LocalMoment here = localOf(time);
+      same = here == LocalMoment{time.year, time.month, time.day, true, first.hour, first.minute};
+    }
+    api_.icalrecur_iterator_free(iterator);
+    return same;
   }
 
   // libical's rule as the values the mapping to lines looks at.
@@ -589,7 +666,9 @@ class EventMapper {
     LocalMoment from;
     LocalMoment to;
     bool endless = false;
-    std::set<LocalMoment> occurrences;
+    // Each with the occurrence as the event's start writes it ("20260317T200000"), for what
+    // names it (an exception, a moved occurrence); "" for one in another zone than the start's.
+    std::map<LocalMoment, std::string> occurrences;
     std::size_t outside = 0;  // occurrences left out, outside the range
     bool tooMany = false;
 
@@ -601,14 +680,14 @@ class EventMapper {
     }
   };
 
-  void take(Expansion& expansion, const icaltimetype& time) const {
+  void take(Expansion& expansion, const icaltimetype& time, const icaltimetype& start) const {
     const LocalMoment moment = localOf(time);
     if (!isRealMoment(moment) || expansion.beforeRange(moment) || expansion.afterRange(moment) ||
         !inCalendarYears(moment)) {
       ++expansion.outside;
       return;
     }
-    expansion.occurrences.insert(moment);
+    expansion.occurrences.emplace(moment, time.zone == start.zone ? ownValueOf(time) : std::string());
     if (expansion.occurrences.size() > kMaxLinesPerEvent) expansion.tooMany = true;
   }
 
@@ -622,12 +701,12 @@ class EventMapper {
     expansion.to = expansion.endless ? windowEnd_ : LocalMoment{kLastCalendarYear, 12, 31, true, 23, 59};
 
     // The start is the first occurrence, whether or not the rule names it.
-    take(expansion, start);
+    take(expansion, start, start);
     long long eventSteps = std::min(kMaxWalkStepsPerEvent, calendarSteps_);
     for (const icalrecurrencetype& rule : rules) {
       if (!walk(expansion, rule, start, eventSteps, report)) return;
     }
-    takeDatesAndExceptions(expansion, event, report.uid);
+    takeDatesAndExceptions(expansion, event, start, report.uid);
     reportExpansion(expansion, text, report);
   }
 
@@ -688,7 +767,7 @@ class EventMapper {
          time = api_.icalrecur_iterator_next(iterator)) {
       ++found;
       reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
-      time.zone = start.zone;
+      time = asTheRuleGivesIt(time, rule, start);
       if (api_.icaltime_compare(time, start) == 0) continue;  // taken already
       const LocalMoment moment = localOf(time);
       if (expansion.afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {
@@ -696,7 +775,7 @@ class EventMapper {
         expansion.tooMany = expansion.tooMany || steps > kMaxRuleSteps;
         break;
       }
-      take(expansion, time);
+      take(expansion, time, start);
     }
     api_.icalrecur_iterator_free(iterator);
     const long long walked =
@@ -712,7 +791,8 @@ class EventMapper {
 
   // The event's own extra dates (RDATE) join its occurrences; its exceptions (EXDATE, and the
   // occurrences moved by an event of their own) leave them.
-  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const std::string& uid) const {
+  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const icaltimetype& start,
+                              const std::string& uid) const {
     std::vector<LocalMoment> excluded;
     for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
          property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
@@ -720,12 +800,12 @@ class EventMapper {
       if (kind == ICAL_RDATE_PROPERTY) {
         const icaldatetimeperiodtype value = api_.icalproperty_get_rdate(property);
         if (!api_.icaltime_is_null_time(value.time)) {
-          take(expansion, dateTimeOf(property, event));
+          take(expansion, dateTimeOf(property, event), start);
         } else if (!api_.icaltime_is_null_time(value.period.start)) {
           icaltimetype periodStart = value.period.start;
           const icaltimetype resolved = dateTimeOf(property, event);
           if (periodStart.zone == nullptr) periodStart.zone = resolved.zone;
-          take(expansion, periodStart);
+          take(expansion, periodStart, start);
         }
       } else if (kind == ICAL_EXDATE_PROPERTY) {
         excluded.push_back(localOf(dateTimeOf(property, event)));
@@ -736,12 +816,13 @@ class EventMapper {
     }
     // Only the occurrences of an excluded date's own day are looked at: an event may list
     // thousands of dates to leave out.
-    std::set<LocalMoment>& occurrences = expansion.occurrences;
+    std::map<LocalMoment, std::string>& occurrences = expansion.occurrences;
     for (const LocalMoment& gone : excluded) {
       for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
-           it != occurrences.end() && it->year == gone.year && it->month == gone.month &&
-           it->day == gone.day;) {
-        if (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute)) {
+           it != occurrences.end() && it->first.year == gone.year && it->first.month == gone.month &&
+           it->first.day == gone.day;) {
+        if (!gone.timed || !it->first.timed ||
+            (it->first.hour == gone.hour && it->first.minute == gone.minute)) {
           it = occurrences.erase(it);
         } else {
           ++it;
@@ -757,8 +838,9 @@ class EventMapper {
                               " occurrences to expand");
       return;
     }
-    for (const LocalMoment& moment : expansion.occurrences) {
+    for (const auto& [moment, own] : expansion.occurrences) {
       report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+      if (!own.empty()) report.occurrenceOf.emplace(report.lines.back(), own);
     }
     const LocalMoment& from = expansion.from;
     const std::string range =
@@ -793,6 +875,19 @@ class EventMapper {
     notImported(report, "its recurrence rule (RRULE) steps " + stepName(rule) +
                             ": following it takes more than the " + std::to_string(allowed) +
                             " steps left for the event");
+  }
+
+  // "20260317T200000" ("...Z" in UTC, "20260317" for a date): a time in its own zone as a
+  // DTSTART, EXDATE or RECURRENCE-ID writes it.
+  std::string ownValueOf(const icaltimetype& time) const {
+    char text[64];
+    if (time.is_date) {
+      std::snprintf(text, sizeof text, "%04d%02d%02d", time.year, time.month, time.day);
+    } else {
+      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day,
+                    time.hour, time.minute, time.second, api_.icaltime_is_utc(time) ? "Z" : "");
+    }
+    return text;
   }
 
   static std::string twoDigits(int n) {
@@ -889,6 +984,14 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
   }
   api->icalcomponent_free(root);
   return result;
+}
+
+std::string localZoneName() { return detail::localZoneName(); }
+
+ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program,
+                                  CalendarDate today, const std::string& zone) {
+  const detail::LocalZoneFor inZone(zone);
+  return importCalendar(calendarText, program, today);
 }
 
 }  // namespace pel::ical

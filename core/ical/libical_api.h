@@ -48,6 +48,7 @@ namespace pel::ical::detail {
   X(icaltime_is_utc)                          \
   X(icaltime_compare)                         \
   X(icaltime_as_timet_with_zone)              \
+  X(icaltime_from_timet_with_zone)            \
   X(icaltimezone_get_utc_timezone)
 
 struct LibicalApi {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/reminders/reminder_time.h"
 #include "core/text/text.h"
 
 // The build gives the project's version.
@@ -50,6 +51,7 @@ constexpr ExchangeOption kExchangeOptions[] = {
     {"--search", CommandOptions::Request::search, Value::required, "a TEXT to look for"},
     {"--edit", CommandOptions::Request::edit, Value::none, ""},
     {"--print", CommandOptions::Request::print, Value::required, "a FILE ending in .pdf, .png or .svg"},
+    {"--notify", CommandOptions::Request::notify, Value::none, ""},
 };
 
 const ExchangeOption* exchangeOption(std::string_view name) {
@@ -61,9 +63,10 @@ const ExchangeOption* exchangeOption(std::string_view name) {
 
 // Every option either program takes, as --help names it: what a typo is held against.
 constexpr std::string_view kKnownOptions[] = {
-    "-f",       "--file",   "-h",      "--help",     "--version",      "--json", "--force-delete", "--export-ics",
-    "--import-ics", "--sync", "--agenda", "--add", "--every", "--search", "--edit", "--print", "--months", "--paper",
-    "--year",
+    "-f",           "--file",           "-h",       "--help",   "--version", "--json",   "--force-delete",
+    "--export-ics", "--import-ics",     "--sync",   "--agenda", "--add",     "--every",  "--search",
+    "--edit",       "--print",          "--months", "--paper",  "--year",    "--notify", "--before",
+    "--morning",    "--notify-command", "--where",
 };
 
 std::string_view withoutDashes(std::string_view name) {
@@ -102,7 +105,8 @@ std::vector<std::string_view> nearestOptions(std::string_view typed) {
     const std::size_t distance = begins ? 0 : editDistance(word, name);
     // One or two letters are too few to tell a typo from another option: they count as the
     // beginning of a name, or that name in another case.
-    const std::size_t allowed = word.size() <= 2 ? 0 : std::max<std::size_t>(1, std::min(word.size(), name.size()) / 3);
+    const std::size_t allowed =
+        word.size() <= 2 ? 0 : std::max<std::size_t>(1, std::min(word.size(), name.size()) / 3);
     if (distance <= allowed) near.emplace_back(distance, option);
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -149,6 +153,20 @@ std::optional<int> agendaDayCount(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> notifyBeforeValue(std::string_view text) {
+  if (text.empty() || text.size() > 4 || !isDigits(text)) return std::nullopt;
+  int minutes = 0;
+  for (const char c : text) minutes = minutes * 10 + (c - '0');
+  if (minutes > 1440) return std::nullopt;
+  return minutes;
+}
+
+std::optional<std::optional<int>> notifyMorningValue(std::string_view text) {
+  if (text == "off") return std::optional<int>();
+  if (const std::optional<int> minutes = reminder::clockMinutes(text)) return minutes;
+  return std::nullopt;
+}
+
 void CommandOptions::refuse(std::string problem) {
   if (request_ != Request::run) return;  // the first answer stands
   request_ = Request::usageError;
@@ -164,6 +182,8 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   bool everyAsked = false;
   bool monthsAsked = false;
   bool paperAsked = false;
+  std::string_view notifyOption;  // the first option that goes only with --notify
+  bool whereAsked = false;
   const auto givenTwice = [this](std::string_view name) {
     refuse(joined({"option '", name, "' is given twice"}));
   };
@@ -194,6 +214,9 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       request_ = Request::help;
     } else if (argument == "--version" && request_ == Request::run) {
       request_ = Request::version;
+    } else if (argument == "--where") {
+      if (whereAsked) givenTwice(argument);
+      whereAsked = true;
     } else if (name == "--file" && hasValue) {
       // Named again, the last one counts (an alias names one file, the command line another).
       if (value.empty()) refuse("option '--file' needs a reminder FILE");
@@ -204,6 +227,29 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
     } else if (argument == "--force-delete") {
       if (forceDeleteAsked) givenTwice(argument);
       forceDeleteAsked = true;
+    } else if (name == "--before" || name == "--morning" || name == "--notify-command") {
+      if (notifyOption.empty()) notifyOption = name;
+      std::string_view given = value;
+      if (!hasValue && name == "--notify-command" && i + 1 < argc) {
+        given = argv[++i];
+      } else if (!hasValue) {
+        refuse(joined({"option '", name, "' needs a value after '='"}));
+        continue;
+      }
+      if (name == "--before") {
+        if (notify_.before) givenTwice(name);
+        notify_.before = notifyBeforeValue(given);
+        if (!notify_.before) refuse(joined({"'", argument, "': the minutes before are 0 to 1440"}));
+      } else if (name == "--morning") {
+        if (notify_.morning) givenTwice(name);
+        notify_.morning = notifyMorningValue(given);
+        if (!notify_.morning)
+          refuse(joined({"'", argument, "': the morning is a time such as 08:00, or off"}));
+      } else {
+        if (notify_.command) givenTwice(name);
+        if (given.empty()) refuse("option '--notify-command' needs a PROGRAM");
+        notify_.command = std::string(given);
+      }
     } else if (name == "--every") {
       if (everyAsked) givenTwice(name);
       everyAsked = true;
@@ -211,7 +257,8 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       if (kind == "day" || kind == "week" || kind == "month" || kind == "year") {
         every_ = kind;
       } else {
-        refuse(joined({"'--every", hasValue ? "=" : " ", kind, "': the reminder recurs every day, week, month or year"}));
+        refuse(joined({"'--every", hasValue ? "=" : " ", kind,
+                       "': the reminder recurs every day, week, month or year"}));
       }
     } else if (name == "--months") {
       if (monthsAsked) givenTwice(name);
@@ -289,6 +336,16 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
     if (given && asked != Request::print) refuse(joined({"option '", option, "' goes only with '--print'"}));
   }
   if (monthsAsked && printYear_) refuse("options '--months' and '--year' cannot be used together");
+  if (!notifyOption.empty() && asked != Request::notify) {
+    refuse(joined({"option '", notifyOption, "' goes only with '--notify'"}));
+  }
+  if (whereAsked && request_ == Request::run) {
+    if (exchange != nullptr || arguments_.size() > 1) {
+      refuse("option '--where' takes no other option and no date");
+    } else {
+      request_ = Request::where;
+    }
+  }
   if (request_ == Request::run && exchange != nullptr) {
     const bool takesDate = asked == Request::agenda || asked == Request::add || asked == Request::search ||
                            asked == Request::print;
@@ -314,6 +371,10 @@ std::string helpText(const CommandDescription& command) {
   text += joined({"       ", command.name, " [-f FILE] --edit\n"});
   text += joined({"       ", command.name, " [-f FILE] --print=FILE [--months=N | --year] [DATE]\n"});
   text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
+  text += joined({"       ", command.name,
+                  " [-f FILE] --notify [--before=MIN] [--morning=HH:MM|off]\n"
+                  "               [--notify-command=PROGRAM]\n"});
+  text += joined({"       ", command.name, " [-f FILE] --where\n"});
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
   text += "Options:\n";
@@ -349,12 +410,22 @@ std::string helpText(const CommandDescription& command) {
               file,
               " with the folder DIR of .ics files, one\n"
               "                       event a file, as vdirsyncer keeps it\n"
+              "  --notify             tell the reminders fallen due since the last pass: a\n"
+              "                       timed one (text beginning HH:MM) MIN minutes ahead,\n"
+              "                       the day's others at the first pass from the morning\n"
+              "  --before=MIN         with --notify: minutes ahead (0 to 1440, default 10)\n"
+              "  --morning=HH:MM|off  with --notify: when the untimed ones are told (08:00)\n"
+              "  --notify-command=PROGRAM\n"
+              "                       with --notify: run PROGRAM SUMMARY BODY instead of a\n"
+              "                       desktop notification\n"
+              "  --where              print the reminder file a run would use, and why\n"
               "  -f, --file FILE      use FILE as the reminder file instead of ",
               file,
               " in\n"
               "                       the current directory (also: the variable ",
               command.fileVariable,
-              ")\n"
+              ",\n"
+              "                       then ~/.config/pelmark/config)\n"
               "  --force-delete       with --sync: carry out a sync that removes all or most\n"
               "                       of ",
               file,
@@ -395,6 +466,8 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::search:
     case CommandOptions::Request::edit:
     case CommandOptions::Request::print:
+    case CommandOptions::Request::notify:
+    case CommandOptions::Request::where:
       return std::nullopt;
     case CommandOptions::Request::usageError:
       err << usageErrorText(command, options.usageProblem()) << std::flush;

@@ -11,12 +11,12 @@ namespace pel {
 
 // What --help says about one program: its name, the words it takes and a few paragraphs.
 struct CommandDescription {
-  std::string_view name;      // "pelmark"
-  std::string_view operands;  // "[DATE]"
-  std::string_view fileName;  // "tolva", the reminder file
+  std::string_view name;          // "pelmark"
+  std::string_view operands;      // "[DATE]"
+  std::string_view fileName;      // "tolva", the reminder file
   std::string_view fileVariable;  // "PELMARK_FILE", the environment variable naming another
-  std::string_view summary;   // one line: what the program is
-  std::string_view details;   // paragraphs after the summary, each line ended by '\n'
+  std::string_view summary;       // one line: what the program is
+  std::string_view details;       // paragraphs after the summary, each line ended by '\n'
 };
 
 const CommandDescription& pelmarkCommand();
@@ -32,7 +32,8 @@ const CommandDescription& tavrinCommand();
 // that starts with a single "-" included, is a word for the program.
 //
 // -f FILE or --file FILE (also --file=FILE) names the reminder file every mode reads and
-// writes instead of the program's own file in the current folder.
+// writes instead of the program's own file in the current folder. --where asks which file that
+// is and where the choice came from, instead of a run.
 //
 // The exchanges, one at a time:
 //   --export-ics [FILE]   the reminder file as iCalendar to FILE (standard output for "-" or
@@ -51,13 +52,30 @@ const CommandDescription& tavrinCommand();
 //   --print FILE [DATE]   DATE's month as a printed calendar (PDF, PNG or SVG by FILE's
 //                         ending); with --months=N that many, with --year a year planner,
 //                         --paper=a4|letter
+//   --notify              one notification pass at the current time; with --before=MIN,
+//                         --morning=HH:MM|off and --notify-command=PROGRAM
 // Any other word of a dash and a letter, or of two dashes, is refused, naming the nearest
 // options.
 // A value may also follow the option after "=". The exchanges other than the agenda take no
 // date words.
 class CommandOptions {
  public:
-  enum class Request { run, help, version, usageError, exportIcs, importIcs, sync, agenda, add, search, edit, print };
+  enum class Request {
+    run,
+    help,
+    version,
+    usageError,
+    exportIcs,
+    importIcs,
+    sync,
+    agenda,
+    add,
+    search,
+    edit,
+    print,
+    notify,
+    where
+  };
 
   static constexpr int kMaxAgendaDays = 3660;
   static constexpr int kMaxPrintedMonths = 120;
@@ -77,6 +95,13 @@ class CommandOptions {
   // The reminder file named on the command line; "" when none was.
   const std::string& reminderFile() const { return reminderFile_; }
   bool json() const { return json_; }
+  // What --notify was told; each unset when its option was not given.
+  struct NotifyChoices {
+    std::optional<int> before;                  // --before=MIN, 0 to 1440
+    std::optional<std::optional<int>> morning;  // --morning=HH:MM in minutes, or off (an empty one)
+    std::optional<std::string> command;         // --notify-command=PROGRAM
+  };
+  const NotifyChoices& notifyChoices() const { return notify_; }
   bool forceDelete() const { return forceDelete_; }
   // With --add: how the reminder recurs, "day", "week", "month" or "year"; "" for one day.
   const std::string& every() const { return every_; }
@@ -108,6 +133,7 @@ class CommandOptions {
   int printMonths_ = 1;
   bool printYear_ = false;
   std::string paper_;
+  NotifyChoices notify_;
   std::vector<const char*> arguments_;
 };
 
@@ -117,6 +143,11 @@ std::string versionText(const CommandDescription& command);
 std::string usageErrorText(const CommandDescription& command, std::string_view problem);
 
 inline constexpr int kUsageErrorStatus = 2;
+
+// The values of --before and --morning, as the command line and the configuration write them:
+// minutes 0 to 1440 in decimal digits; a time "08:00" or "off" (an empty value).
+std::optional<int> notifyBeforeValue(std::string_view text);
+std::optional<std::optional<int>> notifyMorningValue(std::string_view text);
 
 // Answers --help and --version on `out` (status 0) and a usage error on `err` (status 2).
 // Nothing when the program is to run or an exchange is asked for.

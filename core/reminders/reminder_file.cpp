@@ -7,14 +7,6 @@
 
 namespace pel {
 
-std::string chosenReminderFile(std::string_view named, const ReminderProgram& program) {
-  if (!named.empty()) return std::string(named);
-  // An empty value is what `VAR= command` leaves to unset a variable for one run.
-  const char* variable = std::getenv(program.fileVariable.c_str());
-  if (variable != nullptr && *variable != '\0') return variable;
-  return std::string(program.fileName);
-}
-
 std::string missingReminderFileAdvice(std::string_view path) {
   // Shown safely: a name may hold control characters, which must not reach the terminal.
   return "create it with `: > " + text::shownSafely(shellWord(path)) + "`";

@@ -7,11 +7,6 @@
 
 namespace pel {
 
-// The reminder file a run works on: the one the command line names (`named`), else the one the
-// program's environment variable names when it is set and not empty, else the program's own
-// file in the current folder.
-std::string chosenReminderFile(std::string_view named, const ReminderProgram& program);
-
 // What every mode but pelmark's screen answers when the reminder file `path` does not exist,
 // on two lines, each begun with the program's name: "tavrin: File not found: things" and how
 // to make the file. Nothing is created for the user: a name typed wrong must not become an

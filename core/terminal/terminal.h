@@ -198,8 +198,8 @@ class CursesBackend : public Backend {
   bool showsLastRows_ = false;
 };
 
-// Writes all of `bytes` to `fd`, quietly giving up on errors (a closed pipe, a vanished
-// terminal). Async-signal-safe.
-void writeAll(int fd, std::string_view bytes) noexcept;
+// Writes all of `bytes` to `fd`, giving up at the first error (a closed pipe, a vanished
+// terminal, a full disk) and giving its number; 0 when all went out. Async-signal-safe.
+int writeAll(int fd, std::string_view bytes) noexcept;
 
 }  // namespace pel::terminal

@@ -8,7 +8,8 @@ _pelmark() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options="-f --file --agenda --agenda= --json --add= --every= --search= --edit --print= --months= --year
-    --paper= --export-ics --import-ics --sync --force-delete --help --version --"
+    --paper= --export-ics --import-ics --sync --force-delete --notify --before= --morning= --notify-command=
+    --where --help --version --"
   case $prev in
     -f | --file | --export-ics | --import-ics)
       COMPREPLY=($(compgen -f -- "$cur"))
@@ -36,6 +37,14 @@ _pelmark() {
       ;;
     --file=*)
       COMPREPLY=($(compgen -f -P "--file=" -- "${cur#--file=}"))
+      return
+      ;;
+    --morning=*)
+      COMPREPLY=($(compgen -W "08:00 off" -P "--morning=" -- "${cur#--morning=}"))
+      return
+      ;;
+    --notify-command=*)
+      COMPREPLY=($(compgen -c -P "--notify-command=" -- "${cur#--notify-command=}"))
       return
       ;;
     --sync=*)

@@ -302,10 +302,10 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     const std::string text = helpText(*command);
     SCOPED_TRACE(name);
     const std::vector<std::string> lines = linesOf(text);
-    ASSERT_GE(lines.size(), 8u);
+    ASSERT_GE(lines.size(), 12u);
     EXPECT_EQ(lines[0], "Usage: " + name + " [-f FILE] [DATE]");
-    EXPECT_EQ(lines[7], "       " + name + " -h | --help | --version");
-    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[10], "       " + name + " -h | --help | --version");
+    EXPECT_EQ(lines[11], "");
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
     for (const std::string& line : lines) {
@@ -316,8 +316,9 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
     for (const char* part :
          {"  -h, --help ", "  --version ", "  --agenda[=N] ", "  --json ", "  --export-ics ",
           "  --import-ics ", "  --sync ", "  -f, --file FILE ", variable.c_str(), "Exit status: 0 ", "(1)",
-          "  --add=TEXT ", "  --every=KIND ", "  --search=TEXT ", "  --edit ", "tomorrow", "  --print=FILE ",
-          "  --months=N ", "  --year ", "  --paper=KIND "}) {
+          "  --notify ", "  --before=MIN ", "  --morning=HH:MM|off ", "  --notify-command=PROGRAM", "  --where ",
+          "~/.config/pelmark/config", "  --add=TEXT ", "  --every=KIND ", "  --search=TEXT ", "  --edit ", "tomorrow",
+          "  --print=FILE ", "  --months=N ", "  --year ", "  --paper=KIND "}) {
       EXPECT_NE(text.find(part), std::string::npos) << part;
     }
   }

@@ -101,7 +101,7 @@ TEST(AgendaWriter, JsonIsReadBackByARealParser) {
                "import json, sys\n"
                "entries = json.load(open(sys.argv[1], encoding='utf-8', errors='strict'))\n"
                "for e in entries[:8]:\n"
-               "    assert sorted(e) == ['date', 'kind', 'line_text', 'text'], e\n"
+               "    assert sorted(e) == ['date', 'end', 'kind', 'line_text', 'text', 'time'], e\n"
                "    assert e['line_text'] == e['text'], e\n"
                "    print(e['date'], e['kind'], e['text'].encode('utf-8').hex())\n"
                "print(len(entries))\n",

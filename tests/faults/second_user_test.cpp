@@ -56,7 +56,7 @@ TEST(SecondUser, AnAddDuringAnotherUsersPurgeWaitsForItAndIsNeverLost) {
                "printf 'AHello\\r\\r' | " + secondUser + builtProgramScript("pelmark", {"3/20/2026"})});
   std::string screen = add.output;  // without the screen's breaks at 80 columns
   std::erase(screen, '\n');
-  EXPECT_TRUE(holds(screen, "being rewritten by another program")) << add.output;
+  EXPECT_TRUE(holds(screen, "being rewritten by another program")) << add.output << "\nstatus " << add.status;
   ::kill(program.front(), SIGCONT);
   const PipedRun purged = running.wait();
   EXPECT_EQ(purged.status, 0) << purged.errors;

@@ -61,6 +61,43 @@ TEST(PelmarkAgenda, ListsWhatTheFiveRulesGiveOnEachDay) {
                     [](const std::string& date, int days) { return agendaOf(date, days); });
 }
 
+// A day's untimed reminders come first in file order, then the timed ones by their time,
+// whatever their kinds and wherever they stand in the file.
+TEST(PelmarkAgenda, ListsTheUntimedInFileOrderThenTheTimedByTime) {
+  const std::vector<AgendaCase> cases = {
+      {"timed lines of every kind among untimed ones",
+       {"0315 2026 15:00 Haircut @ Salon", "0000 DALY pills", "0000 WEEK 09:30-11:00 Choir", "0015 MONT water",
+        "0315 YEAR 08:05 Call mum", "0315 2026 dentist"},
+       "3/15/2026", 2,
+       "2026-03-15 Sun pills\n2026-03-15 Sun water\n2026-03-15 Sun dentist\n2026-03-15 Sun 08:05 Call mum\n"
+       "2026-03-15 Sun 09:30-11:00 Choir\n2026-03-15 Sun 15:00 Haircut @ Salon\n2026-03-16 Mon pills\n"},
+      {"the same minute keeps file order; a time not at the start is no time",
+       {"0315 2026 12:00 second", "0315 2026 at 07:00 untimed", "0315 2026 12:00 third", "0315 2026 00:00 first",
+        "0315 2026 9:30 untimed too"},
+       "3/15/2026", 1,
+       "2026-03-15 Sun at 07:00 untimed\n2026-03-15 Sun 9:30 untimed too\n2026-03-15 Sun 00:00 first\n"
+       "2026-03-15 Sun 12:00 second\n2026-03-15 Sun 12:00 third\n"},
+  };
+  expectAgendaCases(cases, writeReminderFile,
+                    [](const std::string& date, int days) { return agendaOf(date, days); });
+}
+
+TEST(PelmarkAgenda, JsonGivesEachListingsTimeAndEnd) {
+  TempDir dir;
+  writeReminderFile({"0315 2026 15:00 Haircut, Salon", "0315 2026 09:30-11:00 Choir", "0315 2026 Dentist"});
+  const AgendaOutput result = agendaOf("3/15/2026", 1, true);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "[\n"
+            "{\"date\": \"2026-03-15\", \"kind\": \"once\", \"text\": \"Dentist\", \"line_text\": \"Dentist\", "
+            "\"time\": null, \"end\": null},\n"
+            "{\"date\": \"2026-03-15\", \"kind\": \"once\", \"text\": \"09:30-11:00 Choir\", "
+            "\"line_text\": \"09:30-11:00 Choir\", \"time\": \"09:30\", \"end\": \"11:00\"},\n"
+            "{\"date\": \"2026-03-15\", \"kind\": \"once\", \"text\": \"15:00 Haircut\", "
+            "\"line_text\": \"15:00 Haircut, Salon\", \"time\": \"15:00\", \"end\": null}\n"
+            "]\n");
+}
+
 TEST(PelmarkAgenda, StartsOnAnyDatePelmarkStartsOnOrToday) {
   struct Case {
     std::string commandLine;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,19 @@
 // cell holds exactly what the plain agenda lists for that day.
 namespace pel::testing {
 namespace {
+
+// A print, run as runBuiltProgram runs a program. fontconfig keeps its caches, and a thread of
+// pango's, for the life of the process, and the leak check that a sanitizer build runs at the
+// end stops that thread while the faked clock may hand it a deadline it refuses: so a print
+// is run without the leak check (the layout's own code is checked by month_page_test).
+PipedRun runPrint(const std::string& program, std::vector<std::string> arguments) {
+  PipedProgram run;
+  run.program = programPath(program);
+  run.arguments = std::move(arguments);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  run.environment = {std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0"};
+  return runPipedProgram(run);
+}
 
 bool printingTools() { return toolAvailable("pdftotext") && toolAvailable("pdffonts") && toolAvailable("pdftoppm"); }
 
@@ -197,7 +211,7 @@ TEST_P(PrintedMonth, EachDaysCellHoldsWhatTheAgendaListsForIt) {
   writeFile(file, shape.reminders);
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-01", shape.year, shape.month);
-  const PipedRun print = runBuiltProgram(shape.program, {"--print=month.pdf", date});
+  const PipedRun print = runPrint(shape.program, {"--print=month.pdf", date});
   ASSERT_EQ(print.status, 0) << print.errors;
   EXPECT_EQ(print.output, "month.pdf\n");
   const std::vector<std::vector<Word>> pages = wordsOf("month.pdf");
@@ -251,7 +265,7 @@ TEST(PrintedYear, TwelveMonthsWithTheDaysThatHaveRemindersMarked) {
   if (!printingTools()) GTEST_SKIP() << "poppler-utils is not installed";
   TempDir dir;
   writeFile("tolva", "0704 YEAR Independence\r\n");
-  const PipedRun print = runBuiltProgram("pelmark", {"--print=year.pdf", "--year", "2027-05-01"});
+  const PipedRun print = runPrint("pelmark", {"--print=year.pdf", "--year", "2027-05-01"});
   ASSERT_EQ(print.status, 0) << print.errors;
   const std::vector<std::vector<Word>> pages = wordsOf("year.pdf");
   ASSERT_EQ(pages.size(), 1u);
@@ -265,7 +279,7 @@ TEST(PrintedFiles, TheFormatsTheirSizesAndTheMonthsOneFileEach) {
   if (!printingTools() || !toolAvailable("xmllint")) GTEST_SKIP() << "poppler-utils or xmllint is not installed";
   TempDir dir;
   writeFile("tolva", "0315 2027 Dentist & <co>\r\n");
-  const PipedRun months = runBuiltProgram("pelmark", {"--print=wall.png", "--months=3", "--paper=letter", "2027-03-15"});
+  const PipedRun months = runPrint("pelmark", {"--print=wall.png", "--months=3", "--paper=letter", "2027-03-15"});
   ASSERT_EQ(months.status, 0) << months.errors;
   EXPECT_EQ(months.output, "wall-2027-03.png\nwall-2027-04.png\nwall-2027-05.png\n");
   // Letter landscape at 150 dots an inch: 11 by 8.5 inches.
@@ -277,11 +291,11 @@ TEST(PrintedFiles, TheFormatsTheirSizesAndTheMonthsOneFileEach) {
   };
   EXPECT_EQ(big(16), 1650u);
   EXPECT_EQ(big(20), 1275u);
-  const PipedRun svg = runBuiltProgram("pelmark", {"--print=month.svg", "2027-03-15"});
+  const PipedRun svg = runPrint("pelmark", {"--print=month.svg", "2027-03-15"});
   ASSERT_EQ(svg.status, 0) << svg.errors;
   EXPECT_EQ(runTool({"xmllint", "--noout", "month.svg"}).status, 0);
   EXPECT_NE(readFile("month.svg").find(">Dentist &amp; &lt;co&gt;</text>"), std::string::npos);
-  const PipedRun pdf = runBuiltProgram("pelmark", {"--print=months.pdf", "--months=12", "--paper=a4", "2027-01-01"});
+  const PipedRun pdf = runPrint("pelmark", {"--print=months.pdf", "--months=12", "--paper=a4", "2027-01-01"});
   ASSERT_EQ(pdf.status, 0) << pdf.errors;
   EXPECT_EQ(wordsOf("months.pdf").size(), 12u);
 }
@@ -307,14 +321,14 @@ TEST(PrintedFiles, NeverOntoTheReminderFileItsBackupOrItsLockAndFailuresAreSaid)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    const PipedRun run = runBuiltProgram("pelmark", c.arguments);
+    const PipedRun run = runPrint("pelmark", c.arguments);
     EXPECT_EQ(run.status, c.status) << run.errors;
     EXPECT_NE(run.errors.find(c.problem), std::string::npos) << run.errors;
     EXPECT_EQ(readFile("tolva"), reminders);
     EXPECT_FALSE(std::filesystem::exists("x.pdf"));
   }
   ::chmod("tolva", 0600);
-  ASSERT_EQ(runBuiltProgram("pelmark", {"--print=private.pdf", "2027-03-01"}).status, 0);
+  ASSERT_EQ(runPrint("pelmark", {"--print=private.pdf", "2027-03-01"}).status, 0);
   struct stat status {};
   ASSERT_EQ(::stat("private.pdf", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u) << "no wider than the reminder file";

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <vector>
 
 #include "bench/reminder_generator.h"
 #include "core/agenda/agenda_writer.h"
 #include "core/files/text_file.h"
+#include "core/reminders/reminder_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
@@ -30,12 +34,19 @@ std::string agendaJudgingEveryRecord(const std::string& path, const CalendarDate
   static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::string agendaText;
   for (const agenda::Day& day : agenda::agendaDays(first, days)) {
+    // A day lists its untimed reminders in file order, then its timed ones by their time.
+    std::vector<std::pair<int, std::string>> lines;
     for (const std::string& record : records) {
       for (const agenda::Listing& listing : rules(record, day)) {
-        agendaText += agenda::isoDate(day.date) + " " + kWeekdays[day.weekday] + " " +
-                      std::string(agenda::textOf(listing.shown)) + "\n";
+        const std::string_view text = agenda::textOf(listing.shown);
+        const std::optional<reminder::Timing> timing = reminder::timingOf(text);
+        lines.emplace_back(timing ? timing->start : -1, agenda::isoDate(day.date) + " " +
+                                                            kWeekdays[day.weekday] + " " + std::string(text) + "\n");
       }
     }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& one, const auto& other) { return one.first < other.first; });
+    for (const auto& line : lines) agendaText += line.second;
   }
   return agendaText;
 }

@@ -126,9 +126,11 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   // programs' output is in the locale's character set.
   std::vector<std::string> settings = run.environment;
   std::vector<std::string> clock = clockSettings(run.today);
-  if (!run.preload.empty()) {
+  std::vector<std::string> seams = run.preload;
+  if (run.outputClosed) seams.push_back(programPath("libpel_close_standard_output.so"));
+  if (!seams.empty()) {
     std::string libraries;
-    for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
+    for (const std::string& library : seams) libraries += (libraries.empty() ? "" : ":") + library;
     const auto preload = std::find_if(clock.begin(), clock.end(), [](const std::string& setting) {
       return setting.starts_with("LD_PRELOAD=");
     });
@@ -139,7 +141,8 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
     }
   }
   settings.insert(settings.end(), clock.begin(), clock.end());
-  start += " env -u PELMARK_FILE -u TAVRIN_FILE -u LC_ALL -u LC_CTYPE LANG=C.UTF-8";
+  // Nor does the user's own configuration: a folder that does not exist holds none.
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 XDG_CONFIG_HOME=/nonexistent/pelmark-tests";
   for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output =
       run.outputTo.empty() ? " > " + quoted((control / "out").string()) : " >> " + quoted(run.outputTo);
@@ -304,11 +307,11 @@ std::vector<std::string> onFixedDay(const std::string& date) {
 std::vector<std::string> builtProgramCommand(const std::string& name,
                                              const std::vector<std::string>& arguments,
                                              const std::string& today) {
-  std::vector<std::string> words;
-  if (const std::vector<std::string> clock = clockSettings(today); !clock.empty()) {
-    words.push_back("env");
-    words.insert(words.end(), clock.begin(), clock.end());
-  }
+  // No configuration of the developer's (or of a home the program's user cannot read) reaches
+  // a test, as for runPipedProgram.
+  std::vector<std::string> words{"env", "XDG_CONFIG_HOME=/nonexistent/pelmark-tests"};
+  const std::vector<std::string> clock = clockSettings(today);
+  words.insert(words.end(), clock.begin(), clock.end());
   words.push_back(programPath(name));
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;

@@ -99,6 +99,9 @@ struct PipedProgram {
   // collected; "" collects them.
   std::string outputTo;
   std::string errorsTo;
+  // Standard output closed, as `>&-` closes it (see
+  // tests/support/preload/close_standard_output.cpp), instead of collected.
+  bool outputClosed = false;
 };
 
 struct PipedRun {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include "core/platform/command_options.h"
+#include "core/platform/configuration.h"
+#include "core/reminders/reminder_program.h"
+
+namespace pel {
+
+// What a run works with once its command line is read: the configuration and the program on
+// its chosen reminder file (chooseReminderFile).
+struct ChosenRun {
+  Configuration configuration;
+  ReminderProgram program;
+};
+
+// The run `options` ask of `program`; or, instead, the exit status after answering --where on
+// standard output or a configuration that cannot be read on standard error (status 2), before
+// any reminder file is touched.
+struct RunOrStatus {
+  std::optional<ChosenRun> run;
+  int status = 0;
+};
+RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& program);
+
+}  // namespace pel
