@@ -12,6 +12,7 @@
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/agenda.h"
+#include "tavrin/iso_start.h"
 #include "tavrin/plain_agenda.h"
 
 namespace {
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
+  if (const pel::IsoStart iso = pel::isoStartOf(environment); !iso.problem.empty()) {
+    std::fprintf(stderr, "%s\n", iso.problem.c_str());
+    return pel::kUsageErrorStatus;
+  }
   const std::string words = options.typedWords();
   pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);
   const auto advice = [&environment](const std::exception& error) {

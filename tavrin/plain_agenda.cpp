@@ -8,6 +8,7 @@
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/date_text_prompt.h"
+#include "tavrin/iso_start.h"
 
 namespace pel {
 namespace {
@@ -57,7 +58,14 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err) {
   const CalendarDate today = todayOfSystemDate(environment.systemDateText);
   CalendarDate first = today;
-  if (isNumericDate(environment.commandLineText)) {
+  const IsoStart iso = isoStartOf(environment);
+  if (!iso.problem.empty()) {
+    err << iso.problem << '\n';
+    return kBadCommandLine;
+  }
+  if (iso.date) {
+    first = *iso.date;
+  } else if (isNumericDate(environment.commandLineText)) {
     // The screen's reader takes numbers as days; a script's 12/25/2026 means the month first,
     // as pelmark reads it.
     try {

@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/ical/calendar_prepare.h"
 #include "core/ical/event_text.h"
@@ -203,6 +204,41 @@ std::string plainText(std::string_view text) {
   return plain.substr(start);
 }
 
+// The text of this system's own export as a line holds it: every blank and tab where the
+// line had it. Only a line break or another control character, which the export never
+// writes and a line cannot hold, becomes a blank.
+std::string ownText(std::string_view text) {
+  std::string own(text);
+  for (char& c : own) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) c = ' ';
+  }
+  return own;
+}
+
+// The hash of the line an event of this system's own export was made from, which its UID
+// carries ("<file>-<16 hex digits>[-<copy>]@pelmark"); nothing for another UID.
+std::optional<std::uint64_t> exportedLineHash(std::string_view uid) {
+  constexpr std::string_view kEnd = "@pelmark";
+  if (!uid.ends_with(kEnd)) return std::nullopt;
+  uid.remove_suffix(kEnd.size());
+  const auto allOf = [](std::string_view part, std::string_view digits) {
+    return !part.empty() && part.find_first_not_of(digits) == std::string_view::npos;
+  };
+  std::size_t dash = uid.rfind('-');
+  if (dash != std::string_view::npos && uid.size() - dash - 1 != 16 &&
+      allOf(uid.substr(dash + 1), "0123456789")) {
+    uid = uid.substr(0, dash);
+    dash = uid.rfind('-');
+  }
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view hex = uid.substr(dash + 1);
+  if (hex.size() != 16 || !allOf(hex, "0123456789abcdef")) return std::nullopt;
+  std::uint64_t hash = 0;
+  for (const char c : hex) hash = hash * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  return hash;
+}
+
 std::string datedLine(const LocalMoment& moment, std::string_view text) {
   return reminder::datedLine(moment.day, moment.month, moment.year, text);
 }
@@ -223,8 +259,10 @@ class EventMapper {
     windowEnd_ = momentOnDay(first + kExpansionWindowDays - 1);
   }
 
-  void mapCalendar(icalcomponent* calendar, bool ownCalendar) {
+  void mapCalendar(icalcomponent* calendar, bool ownCalendar,
+                   const std::unordered_map<std::string, std::string>& edgeBlankSummaries) {
     ownCalendar_ = ownCalendar;
+    edgeBlankSummaries_ = ownCalendar ? edgeBlankSummaries : std::unordered_map<std::string, std::string>{};
     // Occurrences moved or changed by an event of their own (RECURRENCE-ID) are left out of
     // their rule's expansion; the moved event brings them in.
     overrides_.clear();
@@ -270,10 +308,15 @@ class EventMapper {
 
   std::string textOf(icalcomponent* event) const {
     const char* const summary = api_.icalcomponent_get_summary(event);
+    // This system's own export writes every text as the line holds it, an empty one too
+    // (which libical reads as no SUMMARY at all).
+    if (ownCalendar_) {
+      const auto edged = edgeBlankSummaries_.find(uidOf(event));
+      if (edged != edgeBlankSummaries_.end()) return ownText(edged->second);
+      return summary != nullptr ? ownText(summary) : std::string();
+    }
     std::string text = summary != nullptr ? plainText(summary) : std::string();
-    // This system's own export writes every text, an empty one too (which libical reads as
-    // no SUMMARY at all).
-    if (!text.empty() || ownCalendar_) return text;
+    if (!text.empty()) return text;
     if (const char* const description = api_.icalcomponent_get_description(event)) {
       std::string_view first(description);
       first = first.substr(0, first.find_first_of("\r\n"));
@@ -386,14 +429,29 @@ class EventMapper {
     } else {
       mapTimes(event, start, text, report);
     }
+    if (report.outcome == EventOutcome::exact) noteChangedLine(report);
     if (report.outcome != EventOutcome::notImported) {
       noteNotCarried(event);
       if (!start.is_date && result_.localZone.empty()) result_.localZone = detail::localZoneName();
     }
-    for (const std::string& line : report.lines) {
-      if (seen_.insert(line).second) result_.lines.push_back(line);
-    }
+    // Each event's lines count: two events that give the same line (two copies of a line in
+    // an exported file) give it twice.
+    result_.lines.insert(result_.lines.end(), report.lines.begin(), report.lines.end());
     result_.events.push_back(std::move(report));
+  }
+
+  // An event of this system's own export names, in its UID, the line it was made from: a line
+  // the import gives otherwise (the export could not carry all of it) is said to have changed,
+  // never to have come in exactly.
+  void noteChangedLine(EventReport& report) const {
+    if (!ownCalendar_ || report.lines.size() != 1) return;
+    const std::optional<std::uint64_t> exported = exportedLineHash(report.uid);
+    if (!exported || *exported == detail::lineHash(report.lines.front())) return;
+    report.outcome = EventOutcome::changed;
+    report.reason = "the line reads \"" + report.lines.front() +
+                    "\", which is not the line this event was exported from (blanks before its date "
+                    "key, a date written otherwise, control characters and bytes that are not UTF-8 do "
+                    "not come back)";
   }
 
   void mapTimes(icalcomponent* event, const icaltimetype& start, const std::string& text, EventReport& report) {
@@ -842,12 +900,45 @@ class EventMapper {
   const ReminderProgram& program_;
   ImportResult& result_;
   bool ownCalendar_ = false;
+  std::unordered_map<std::string, std::string> edgeBlankSummaries_;
   LocalMoment windowStart_;
   LocalMoment windowEnd_;
   std::map<std::string, std::vector<LocalMoment>> overrides_;
-  std::unordered_set<std::string> seen_;
   long long calendarSteps_ = kMaxWalkStepsPerCalendar;  // what is left for the calendar's walks
 };
+
+// What libical reads a calendar text from: the text, handed out a buffer at a time. libical's
+// own reader of a string looks for the end of the line from where it stands each time it fills
+// its small buffer, so one long line costs it the square of its length (a line of 16 MB took
+// a quarter of a minute); this one finds each line end once.
+struct ParserInput {
+  std::string_view rest;
+};
+
+char* nextPiece(char* buffer, std::size_t size, void* data) {
+  ParserInput& input = *static_cast<ParserInput*>(data);
+  if (input.rest.empty() || size < 2) return nullptr;
+  const std::string_view room = input.rest.substr(0, size - 1);
+  const std::size_t end = room.find('\n');
+  const std::size_t length = end == std::string_view::npos ? room.size() : end + 1;
+  std::memcpy(buffer, room.data(), length);
+  buffer[length] = '\0';
+  input.rest.remove_prefix(length);
+  return buffer;
+}
+
+// libical's tree of `text`, read as its reader of strings reads it (up to a NUL byte), in
+// time linear in the text's length.
+icalcomponent* parseLinear(const LibicalApi& api, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  icalparser* const parser = api.icalparser_new();
+  if (parser == nullptr) return nullptr;
+  ParserInput input{text};
+  api.icalparser_set_gen_data(parser, &input);
+  icalcomponent* const root = api.icalparser_parse(parser, nextPiece);
+  api.icalparser_free(parser);
+  return root;
+}
 
 }  // namespace
 
@@ -873,7 +964,7 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
     result.problem = icalendarProblem();
     return result;
   }
-  icalcomponent* const root = api->icalparser_parse_string(prepared.text.c_str());
+  icalcomponent* const root = parseLinear(*api, prepared.text);
   if (root == nullptr) {
     result.problem = "libical could not read it as a calendar";
     return result;
@@ -884,11 +975,11 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
                            std::string::npos;
   EventMapper mapper(*api, program, today, result);
   if (api->icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-    mapper.mapCalendar(root, ownCalendar);
+    mapper.mapCalendar(root, ownCalendar, prepared.edgeBlankSummaries);
   } else {
     for (icalcomponent* calendar = api->icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
          calendar != nullptr; calendar = api->icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
-      mapper.mapCalendar(calendar, ownCalendar);
+      mapper.mapCalendar(calendar, ownCalendar, prepared.edgeBlankSummaries);
     }
   }
   api->icalcomponent_free(root);

@@ -92,6 +92,8 @@ inline constexpr std::size_t kMaxLinesPerEvent = 5000;
 enum class EventOutcome {
   exact,        // reminder lines say exactly what the event says
   expanded,     // imported as one-time lines of its occurrences
+  changed,      // an event of this system's own export whose line comes back otherwise than it
+                // was; `reason` shows the line
   notImported,  // left out; `reason` says why
 };
 
@@ -110,8 +112,8 @@ struct EventReport {
 struct ImportResult {
   bool isCalendar = false;  // false: the text is no iCalendar at all; `problem` says why
   std::string problem;
-  // The new lines in the calendar's order, each once (an event that repeats a line of an
-  // earlier event adds nothing).
+  // The new lines in the calendar's order, as many times as events give them (the copies of a
+  // line in an exported file are events of their own).
   std::vector<std::string> lines;
   std::vector<EventReport> events;
   // Where the text was wrong in a way that is known and was forgiven ("LF line ends").
@@ -140,7 +142,9 @@ std::string localZoneName();
 // thread may import meanwhile.
 ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program,
                                   CalendarDate today, const std::string& zone);
-// The lines of `result` that `existing` does not hold already, in order.
+// The lines of `lines` that `existing` does not hold already, in order, counting copies: a
+// line that `lines` holds n times and `existing` m times is added n - m times (none when m is
+// at least n), so that importing a calendar again adds nothing.
 std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing);
 
 // The report an import prints: counts, every event not imported with its UID, SUMMARY and

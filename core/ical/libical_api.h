@@ -12,7 +12,10 @@ namespace pel::ical::detail {
 
 #define PEL_LIBICAL_FUNCTIONS(X)              \
   X(icalerror_set_errors_are_fatal)           \
-  X(icalparser_parse_string)                  \
+  X(icalparser_new)                           \
+  X(icalparser_set_gen_data)                  \
+  X(icalparser_parse)                         \
+  X(icalparser_free)                          \
   X(icalcomponent_free)                       \
   X(icalcomponent_isa)                        \
   X(icalcomponent_get_first_component)        \

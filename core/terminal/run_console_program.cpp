@@ -116,10 +116,13 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   std::string dump;
   if (curses) {
     const terminal::ColourMode mode = curses->colourMode();
+    const text::OutputCharset charset = curses->charset();
     curses->close();
-    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::upToLastNonBlank, mode);
+    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::upToLastNonBlank, mode, charset);
   } else {
-    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::all, pipedDumpColours());
+    // In the character set of the user's locale, where the text may be read on a terminal.
+    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::all, pipedDumpColours(),
+                                  text::OutputCharset::ofEnvironment());
   }
   std::fflush(stdout);
   // The last screen is what a scripted run gives: one that could not be written (a full disk,

@@ -376,13 +376,14 @@ TEST_F(CalendarImport, RefusesWhatIsNoCalendar) {
   }
 }
 
-TEST_F(CalendarImport, AnEventRepeatingALineOfAnEarlierOneAddsNothing) {
+// Two events are two reminders, even when their lines read alike.
+TEST_F(CalendarImport, TwoEventsGivingOneLineGiveItTwice) {
   const ImportResult result = importCalendar(
       calendarOf("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240301\nUID:a\nSUMMARY:Same\nEND:VEVENT\n"
                  "BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240301\nUID:b\nSUMMARY:Same\nEND:VEVENT\n"
                  "BEGIN:VTODO\nUID:t\nSUMMARY:Buy milk\nEND:VTODO\n"),
       kPelmarkProgram, kToday);
-  EXPECT_EQ(result.lines, std::vector<std::string>{"0301 2024 Same"});
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"0301 2024 Same", "0301 2024 Same"}));
   EXPECT_EQ(result.count(EventOutcome::exact), 2u);
   EXPECT_EQ(result.leniencyNotes,
             std::vector<std::string>{"1 to-do or journal entry left out: only events become reminders"});
