@@ -62,7 +62,9 @@ install(CODE "
     file(WRITE \"\${units}/\${unit}\" \"\${text}\")
     message(STATUS \"Installing: \${units}/\${unit}\")
   endforeach()
-  file(INSTALL ${pel_units}/pelmark-notify.timer ${pel_units}/pelmark-sync@.timer DESTINATION \"\${units}\")
+  # file(INSTALL) puts DESTDIR (the package's staging folder) in front itself.
+  file(INSTALL ${pel_units}/pelmark-notify.timer ${pel_units}/pelmark-sync@.timer
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
 ")
 
 set(CPACK_GENERATOR DEB)

@@ -20,15 +20,6 @@ namespace {
 constexpr int kBadCommandLine = 2;
 constexpr int kUnusableClock = 1;
 
-// The words as typed, for the complaint: the program itself sees them upper-cased.
-std::string typedWords(int argc, const char* const* argv) {
-  std::string words;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) words += ' ';
-    words += argv[i];
-  }
-  return words;
-}
 
 }  // namespace
 
@@ -38,26 +29,25 @@ const pel::ProgramModes kPelmarkModes{pel::runPelmarkAgenda, pel::pelmarkListing
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand())) {
+  if (const auto status =
+          pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand(), closed)) {
     return *status;
   }
   const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kPelmarkProgram);
   if (!chosen.run) return chosen.status;
-  // The chosen file as the one real file a link names: every companion lies beside it.
-  const std::optional<pel::ReminderProgram> onRealFile =
-      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
-  if (!onRealFile) return pel::kRefusedReminderFileStatus;
-  const pel::ReminderProgram& program = *onRealFile;
+  const pel::ReminderProgram& program = chosen.run->program;
   if (const auto status =
-          pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes, chosen.run->configuration))
+          pel::runRequestedExchangeOrAgenda(options, program, kPelmarkModes, closed, chosen.run->configuration))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
   // The command line's one grammar (tomorrow, +7, friday, ISO dates); what it does not read
   // as a day of the calendar goes on to the start text's own reading and its refusal.
-  pel::takeCommandLineDateWithin(environment, typedWords(options.argc(), options.argv()), pel::kPelmarkDays);
+  pel::takeCommandLineDateWithin(environment, options.typedWords(), pel::kPelmarkDays);
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
     std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());
@@ -65,7 +55,7 @@ int main(int argc, char** argv) {
   }
   if (!pel::startTextAccepted(environment)) {
     std::fprintf(stderr, "%s\n",
-                 pel::refusedStartTextMessage(typedWords(options.argc(), options.argv())).c_str());
+                 pel::refusedStartTextMessage(options.typedWords()).c_str());
     return kBadCommandLine;
   }
   return pel::runConsoleProgram(

@@ -29,14 +29,6 @@ agenda::Kind kindOf(ReminderRule rule) {
   return agenda::Kind::once;
 }
 
-std::string typedDateWords(const CommandOptions& options) {
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) {
-    if (i > 1) words += ' ';
-    words += options.argv()[i];
-  }
-  return words;
-}
 
 }  // namespace
 
@@ -71,8 +63,8 @@ int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& progr
                      std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
-  takeCommandLineDateWithin(environment, typedDateWords(options), kPelmarkDays);
-  return printPelmarkAgenda(environment, typedDateWords(options), options.agendaDays(), options.json(), out,
+  takeCommandLineDateWithin(environment, options.typedWords(), kPelmarkDays);
+  return printPelmarkAgenda(environment, options.typedWords(), options.agendaDays(), options.json(), out,
                             err);
 }
 

@@ -8,6 +8,7 @@
 #include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
+#include "tavrin/iso_start.h"
 #include "tavrin/menu.h"
 #include "tavrin/summary.h"
 #include "tavrin/weekday_names.h"
@@ -47,7 +48,13 @@ AgendaState startAgenda(Console& console, const Environment& environment) {
   state.today = todayOfSystemDate(environment.systemDateText);
   state.selected = state.today;
   state.table = MonthTable::load();
-  if (!state.commandText.empty()) {
+  const IsoStart iso = isoStartOf(environment);
+  if (iso.date || !iso.problem.empty()) {
+    // An ISO date is that day; one that names none (refused before the screen) never
+    // becomes another day.
+    if (iso.date) state.selected = *iso.date;
+    state.commandText.clear();
+  } else if (!state.commandText.empty()) {
     dateTextPrompt(console, state.today, state.selected, state.commandText);
   }
   return state;

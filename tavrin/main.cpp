@@ -12,6 +12,7 @@
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
 #include "tavrin/agenda.h"
+#include "tavrin/iso_start.h"
 #include "tavrin/plain_agenda.h"
 
 namespace {
@@ -20,25 +21,26 @@ const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn
 }  // namespace
 
 int main(int argc, char** argv) {
-  pel::openClosedStandardDescriptors();
+  const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand())) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand(), closed)) {
     return *status;
   }
   const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
   if (!chosen.run) return chosen.status;
-  // The chosen file as the one real file a link names: every companion lies beside it.
-  const std::optional<pel::ReminderProgram> onRealFile =
-      pel::programOnRealFile(chosen.run->program, chosen.run->program.fileName, std::cerr);
-  if (!onRealFile) return pel::kRefusedReminderFileStatus;
-  const pel::ReminderProgram& program = *onRealFile;
+  const pel::ReminderProgram& program = chosen.run->program;
   if (const auto status =
-          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, chosen.run->configuration))
+          pel::runRequestedExchangeOrAgenda(options, program, kTavrinModes, closed, chosen.run->configuration))
     return *status;
+  // The screen's last text goes to standard output too.
+  if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
   environment.reminderFile = program.fileName;
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  if (const pel::IsoStart iso = pel::isoStartOf(environment); !iso.problem.empty()) {
+    std::fprintf(stderr, "%s\n", iso.problem.c_str());
+    return pel::kUsageErrorStatus;
+  }
+  const std::string words = options.typedWords();
   pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);
   const auto advice = [&environment](const std::exception& error) {
     return pel::tavrinAdvice(error, environment.reminderFile);

@@ -1,6 +1,7 @@
 #include "tavrin/menu.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/dialogs/add_reminder.h"
 #include "core/dialogs/purge_edit.h"
@@ -29,6 +30,13 @@ char waitForCommand(Console& console) {
   }
 }
 
+// The shell command that lists the file: whatever its name, cat takes it as a file, never as an
+// option ("-n", "--version") or as its standard input ("-").
+std::string listingCommand(std::string_view fileName) {
+  const std::string path = fileName.starts_with('-') ? "./" + std::string(fileName) : std::string(fileName);
+  return "cat -- " + shellWord(path);
+}
+
 }  // namespace
 
 MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& environment) {
@@ -43,7 +51,7 @@ MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& env
       case 'T':
         // The listing runs past without pausing; the menu line follows it.
         console.clear();
-        runCommand(console, "cat " + shellWord(book.program.fileName));
+        runCommand(console, listingCommand(book.program.fileName));
         break;
       case 'A':
         addReminder(console, state.table, book, state.selected.day, state.selected.month,

@@ -8,6 +8,7 @@
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/date_text_prompt.h"
+#include "tavrin/iso_start.h"
 
 namespace pel {
 namespace {
@@ -57,7 +58,14 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err) {
   const CalendarDate today = todayOfSystemDate(environment.systemDateText);
   CalendarDate first = today;
-  if (isNumericDate(environment.commandLineText)) {
+  const IsoStart iso = isoStartOf(environment);
+  if (!iso.problem.empty()) {
+    err << iso.problem << '\n';
+    return kBadCommandLine;
+  }
+  if (iso.date) {
+    first = *iso.date;
+  } else if (isNumericDate(environment.commandLineText)) {
     // The screen's reader takes numbers as days; a script's 12/25/2026 means the month first,
     // as pelmark reads it.
     try {
@@ -95,8 +103,7 @@ int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& progra
   environment.reminderFile = program.fileName;
   // The command line's one grammar first (+1 is tomorrow); words it does not read as a date go
   // to the screen's own reading, as they always did ("T", "15 march").
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) words += (i > 1 ? " " : "") + std::string(options.argv()[i]);
+  const std::string words = options.typedWords();
   const CommandLineDateReading reading =
       readCommandLineDate(words, dateOfSystemDateText(environment.systemDateText), kTavrinDays, "tavrin");
   if (reading.date) {

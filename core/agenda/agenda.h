@@ -24,7 +24,8 @@ struct Request {
 // The whole agenda of `program`'s reminder file on `out`, messages on `err`: read once, never
 // created or written. A missing file or one that is not a regular file (a folder, a pipe) is
 // refused with a message naming it; so is a read error. Returns the exit status: 0, or 1 for a
-// file that could not be read.
+// file that could not be read or for days that run past the last day the agenda lists (the
+// days before it are listed, and the message names where it stopped).
 int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules, std::ostream& out,
                 std::ostream& err);
 

@@ -51,6 +51,14 @@ std::size_t utf8SequenceLength(std::string_view rest, std::size_t& prefix) {
   return length;
 }
 
+// The code point of one well-formed UTF-8 sequence of two to four bytes.
+char32_t codePointOf(std::string_view sequence) {
+  const auto byte = [&sequence](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(sequence[i])); };
+  char32_t code = byte(0) & (sequence.size() == 2 ? 0x1F : sequence.size() == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < sequence.size(); ++i) code = (code << 6) | (byte(i) & 0x3F);
+  return code;
+}
+
 void appendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -62,10 +70,18 @@ void appendJsonString(std::string& out, std::string_view text) {
       if (length == 0) {
         out += kReplacement;
         i += prefix;
+        continue;
+      }
+      // A C1 control or a bidirectional override stays in the text, escaped: printed raw on a
+      // terminal it would act on it.
+      const char32_t code = codePointOf(text.substr(i, length));
+      if (glyphs::actsOnText(code)) {
+        out += "\\u";
+        for (const int shift : {12, 8, 4, 0}) out += kHex[(code >> shift) & 0xF];
       } else {
         out.append(text.substr(i, length));
-        i += length;
       }
+      i += length;
       continue;
     }
     switch (c) {
@@ -109,9 +125,10 @@ void appendJsonString(std::string& out, std::string_view text) {
 namespace {
 
 // The text as the screens show it: a control byte, or a byte that is no part of a UTF-8
-// character, as the glyph code page 437 gives it, so that nothing of a reminder can act on the
-// terminal the listing is read on.
-void appendShownText(std::string& out, std::string_view text) {
+// character, as the glyph code page 437 gives it, in the terminal's character set, so that
+// nothing of a reminder can act on the terminal the listing is read on.
+void appendShownText(std::string& out, std::string_view text, const text::OutputCharset& charset) {
+  const std::string_view replacement = charset.isUtf8() ? kReplacement : "?";
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x20 && byte < 0x7f) {
@@ -119,7 +136,7 @@ void appendShownText(std::string& out, std::string_view text) {
       continue;
     }
     const glyphs::Decoded cell = glyphs::decodeAt(text, i);
-    glyphs::appendUtf8(out, cell.glyph);
+    charset.append(out, cell.glyph, replacement);
     i += cell.length;
   }
 }
@@ -138,7 +155,8 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-AgendaWriter::AgendaWriter(std::ostream& out, bool json) : out_(out), json_(json) {
+AgendaWriter::AgendaWriter(std::ostream& out, bool json, const text::OutputCharset& charset)
+    : out_(out), json_(json), charset_(charset) {
   if (json_) write("[");
 }
 
@@ -166,7 +184,7 @@ void AgendaWriter::appendTail(Kind kind, std::string_view shown, std::string_vie
     appendClock(timing ? timing->end : std::nullopt);
     out += '}';
   } else {
-    appendShownText(out, textOf(shown));
+    appendShownText(out, textOf(shown), charset_);
     out += '\n';
   }
 }

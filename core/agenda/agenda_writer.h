@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/agenda/agenda_day.h"
+#include "core/text/output_charset.h"
 
 namespace pel::agenda {
 
@@ -16,13 +17,15 @@ std::string_view textOf(std::string_view shown);
 // Writes the listings as they come: one line each ("2026-12-23 Wed Dentist at 3"), or, with
 // `json`, one JSON array of {"date", "kind", "text", "line_text", "time", "end"} objects ("text"
 // as the screens show it, "line_text" the whole line's text, commas and all, "time" and "end"
-// the times the text begins with, "15:00" or null) whose texts are valid UTF-8
-// (invalid bytes replaced by U+FFFD, control characters escaped). A line is the day's part,
-// the same for every line of the day, and the listing's tail. Output is buffered; finish()
-// writes what is left (and closes the array).
+// the times the text begins with, "15:00" or null) whose texts are valid UTF-8 (invalid bytes
+// replaced by U+FFFD, control characters, C1 controls and bidirectional overrides escaped as
+// \uXXXX). The plain lines are in `charset`, the user's terminal's: a glyph that acts on the
+// terminal (glyphs::actsOnText) or has no form there shows as U+FFFD, or "?" outside UTF-8. A
+// line is the day's part, the same for every line of the day, and the listing's tail. Output
+// is buffered; finish() writes what is left (and closes the array).
 class AgendaWriter {
  public:
-  AgendaWriter(std::ostream& out, bool json);
+  AgendaWriter(std::ostream& out, bool json, const text::OutputCharset& charset = text::OutputCharset::utf8());
   // The rest of a line after the day's part: the text and the line end, or for JSON the kind
   // and the text to the object's end.
   // `whole` is the line's whole text; "" takes the shown text for it.
@@ -46,6 +49,7 @@ class AgendaWriter {
 
   std::ostream& out_;
   bool json_;
+  text::OutputCharset charset_;
   bool first_ = true;
   static constexpr std::size_t kSlack = 16;
   // What is held before it goes out, at most kMostRoom bytes (or one longer line): the room

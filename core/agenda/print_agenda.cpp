@@ -13,6 +13,7 @@
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
 #include "core/reminders/reminder_file.h"
+#include "core/text/output_charset.h"
 #include "core/text/text.h"
 
 namespace pel::agenda {
@@ -87,11 +88,19 @@ std::optional<std::uintmax_t> readableSize(const ReminderProgram& program, std::
 int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules, std::ostream& out,
                 std::ostream& err) {
   constexpr int kUnreadableFile = 1;
+  constexpr int kStoppedShort = 1;
   const std::optional<std::uintmax_t> size = readableSize(program, err);
   if (!size) return kUnreadableFile;
+  std::size_t listedDays = 0;
+  CalendarDate lastDay = request.first;
   try {
-    AgendaWriter writer(out, request.json);
+    // The plain lines may be read on a terminal: they are in the user's character set. JSON
+    // is UTF-8 whatever the locale.
+    AgendaWriter writer(out, request.json,
+                        request.json ? text::OutputCharset::utf8() : text::OutputCharset::ofEnvironment());
     const std::vector<Day> days = agendaDays(request.first, request.days);
+    listedDays = days.size();
+    if (!days.empty()) lastDay = days.back().date;
     const DayIndex::Tail tail = [&writer](Kind kind, std::string_view shown, std::string_view whole,
                                           std::string& text) { writer.appendTail(kind, shown, whole, text); };
     IndexedFile indexed = indexFile(program, *size, days, rules, tail);
@@ -100,6 +109,13 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
   } catch (const RuntimeError& error) {
     err << program.name << ": " << text::shownSafely(error.what()) << '\n';
     return kUnreadableFile;
+  }
+  // The days asked for run past the last one the calendar computes: what was listed stands,
+  // and the stop is said, never passed over.
+  if (listedDays < static_cast<std::size_t>(request.days)) {
+    err << program.name << ": the agenda stops at " << isoDate(lastDay) << ", the last day it can list; "
+        << listedDays << " of the " << request.days << " days asked for were listed\n";
+    return kStoppedShort;
   }
   return 0;
 }

@@ -149,6 +149,11 @@ DaySerial daySerialOfText(std::string_view text, int currentYear);
 // The date an ISO 8601 text "2027-01-20" names (blanks around it allowed), when it is a real
 // date of the Gregorian calendar; nothing for any other text.
 std::optional<CalendarDate> isoDateOf(std::string_view text);
+// Whether `text` is written the ISO way, whether or not it names a date: four digits, a dash
+// and a digit first (blanks before it allowed), as in "2027-01-20", "1800-01-01" or
+// "2027-01-05x". No other date form begins so.
+bool looksLikeIsoDate(std::string_view text);
+
 // The written forms daySerialOfText takes (m/d/y, m-d-y, m/d, "NOV 5, 1990", "5 NOV 1990"), as
 // a date of the Gregorian calendar of any year from 1 to 9999, without the serials' range.
 std::optional<CivilDate> writtenDateOf(std::string_view text, int currentYear);

@@ -161,6 +161,12 @@ std::optional<CalendarDate> isoDateOf(std::string_view text) {
                       static_cast<std::int16_t>(day)};
 }
 
+bool looksLikeIsoDate(std::string_view text) {
+  text = stripBlanks(text);
+  return text.size() >= 6 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2]) && isDigit(text[3]) &&
+         text[4] == '-' && isDigit(text[5]);
+}
+
 std::string dayMonthYearText(const CalendarDate& date) {
   // Four digits of year, as the ISO text had them: "0099" is no year 99 of the 1900s.
   std::string year = std::to_string(date.year);

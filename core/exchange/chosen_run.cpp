@@ -1,6 +1,10 @@
 #include "core/exchange/chosen_run.h"
 
 #include <cstdio>
+#include <iostream>
+
+#include "core/exchange/requested_exchange.h"
+#include "core/reminders/reminder_file.h"
 
 namespace pel {
 
@@ -19,7 +23,10 @@ RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& prog
         std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
     return {std::nullopt, written ? 0 : 1};
   }
-  run.program = onFile(program, choice.path);
+  // The chosen file as the one real file a link names: every companion lies beside it.
+  const std::optional<ReminderProgram> onRealFile = programOnRealFile(program, onFile(program, choice.path).fileName, std::cerr);
+  if (!onRealFile) return {std::nullopt, kRefusedReminderFileStatus};
+  run.program = *onRealFile;
   return {run, 0};
 }
 

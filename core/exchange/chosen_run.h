@@ -9,15 +9,15 @@
 namespace pel {
 
 // What a run works with once its command line is read: the configuration and the program on
-// its chosen reminder file (chooseReminderFile).
+// its chosen reminder file (chooseReminderFile), the one real file a link to it names.
 struct ChosenRun {
   Configuration configuration;
   ReminderProgram program;
 };
 
 // The run `options` ask of `program`; or, instead, the exit status after answering --where on
-// standard output or a configuration that cannot be read on standard error (status 2), before
-// any reminder file is touched.
+// standard output or a configuration that cannot be read on standard error (status 2), or a
+// reminder file refused as programOnRealFile refuses it, before any reminder file is touched.
 struct RunOrStatus {
   std::optional<ChosenRun> run;
   int status = 0;

@@ -112,7 +112,7 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
     return kNotRun;
   }
   try {
-    backUpFile(path, program.backupFileName);
+    backUpFileUnderLock(path, program.backupFileName);
   } catch (const RuntimeError& error) {
     err << program.name << ": the backup before the edit failed: " << error.what()
         << "; the editor was not started\n";

@@ -58,16 +58,6 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
 constexpr int kBadCommandLine = 2;
 constexpr int kAppendFailed = 1;
 
-// The words after the options, as typed.
-std::string typedWords(const CommandOptions& options) {
-  std::string words;
-  for (int i = 1; i < options.argc(); ++i) {
-    if (i > 1) words += ' ';
-    words += options.argv()[i];
-  }
-  return words;
-}
-
 // The day the add or the search starts from: today, or the date the words name within the
 // program's days; nothing, after saying why, for words that name no such date.
 std::optional<CivilDate> requestedDate(const CommandOptions& options, const ReminderProgram& program,
@@ -75,7 +65,7 @@ std::optional<CivilDate> requestedDate(const CommandOptions& options, const Remi
   const std::string today = systemDateText();
   const CivilDate todayDate = dateOfSystemDateText(today);
   const CommandLineDateReading reading =
-      readCommandLineDate(typedWords(options), todayDate, dates, program.name);
+      readCommandLineDate(options.typedWords(), todayDate, dates, program.name);
   if (!reading.refusal.empty()) {
     err << reading.refusal << '\n';
     return std::nullopt;
@@ -158,7 +148,34 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
   }
 }
 
+bool writesStandardOutput(const CommandOptions& options) {
+  // A notification pass tells through the desktop or a command, and says only what failed.
+  if (options.request() == CommandOptions::Request::notify) return false;
+  return options.request() != CommandOptions::Request::exportIcs || options.exchangePath() == "-";
+}
+
 }  // namespace
+
+std::optional<int> refuseUnwritableOutputs(const ReminderProgram& program,
+                                           const ClosedStandardDescriptors& closed,
+                                           bool writesStandardOutput) {
+  int refusedOutput = STDOUT_FILENO;
+  std::string reason;
+  if (const std::optional<MisplacedOutput> misplaced = outputOntoTheFile(program)) {
+    refusedOutput = misplaced->fd;
+    reason = misplaced->what + "; input file is output file, nothing was written";
+  } else if (closed.output && writesStandardOutput) {
+    reason = "standard output is closed; nothing was read or written";
+  } else {
+    return std::nullopt;
+  }
+  // Said on standard error only when that is neither the file nor closed.
+  if (refusedOutput != STDERR_FILENO && !closed.error) {
+    StandardStreams streams;
+    streams.err() << program.name << ": " << reason << '\n';
+  }
+  return ical::kExchangeFailed;
+}
 
 std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
                                                  std::ostream& err) {
@@ -178,6 +195,7 @@ std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program,
 
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
                                                 const ProgramModes& modes,
+                                                const ClosedStandardDescriptors& closed,
                                                 const Configuration& configuration) {
   using Request = CommandOptions::Request;
   switch (options.request()) {
@@ -199,15 +217,9 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
     case Request::where:
       return std::nullopt;
   }
+  if (const auto refused = refuseUnwritableOutputs(program, closed, writesStandardOutput(options)))
+    return refused;
   StandardStreams streams;
-  if (const std::optional<MisplacedOutput> refusal = outputOntoTheFile(program)) {
-    // Said on standard error only when that is not the file too.
-    if (refusal->fd != STDERR_FILENO) {
-      streams.err() << program.name << ": " << refusal->what
-                    << "; input file is output file, nothing was written\n";
-    }
-    return ical::kExchangeFailed;
-  }
   // Every exchange needs the file, and none makes it: a name typed wrong would otherwise
   // become a new calendar, or a sync would start against a file that is not there.
   const std::string path(program.fileName);

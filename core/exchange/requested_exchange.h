@@ -8,6 +8,7 @@
 #include "core/calendar/calendar.h"
 #include "core/platform/command_options.h"
 #include "core/platform/configuration.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {
@@ -32,15 +33,28 @@ struct ProgramModes {
 };
 
 // Runs the exchange the command line asks for (an iCalendar export or import, a sync, an
-// agenda, an add, a search, an edit, a notification pass) instead of the screen, on the
-// standard streams, and gives its exit status; nothing when the screen is to run.
+// agenda, an add, a search, an edit, a print, a notification pass) instead of the screen, on
+// the standard streams, and gives its exit status; nothing when the screen is to run. `closed`
+// tells which standard descriptors were closed at start-up: what refuseUnwritableOutputs
+// refuses is refused before anything is read or written.
 std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, const ReminderProgram& program,
-                                                const ProgramModes& modes,
+                                                const ProgramModes& modes, const ClosedStandardDescriptors& closed,
                                                 const Configuration& configuration = {});
 
 // The notification pass --notify asks for, at the system clock's minute, over what `listingsOn`
 // lists on a day: the command line's choices, else the configuration's.
 int notifyCommand(const CommandOptions& options, const ReminderProgram& program,
                   const agenda::DayRules& listingsOn, const Configuration& configuration, std::ostream& err);
+
+// Whether a run may write its outputs, asked before it reads or writes anything: a standard
+// output or error that is the reminder file or its backup (`pelmark >> tolva`) would put the
+// run's text into the very file it works on, and a standard output the user closed (`>&-`)
+// would take the run's text into nothing while the run reported success. Such a run is refused
+// with its reason on standard error (when that is usable) and gives status 2; nothing when the
+// outputs may be written. `writesStandardOutput` is whether the run writes there at all (an
+// export to a named file does not; the screen's last text, an agenda and the reports do).
+std::optional<int> refuseUnwritableOutputs(const ReminderProgram& program,
+                                           const ClosedStandardDescriptors& closed,
+                                           bool writesStandardOutput);
 
 }  // namespace pel

@@ -1,4 +1,4 @@
-// The backup copy of a reminder file, made before the purge changes anything.
+// The backups of a reminder file, made before a purge or a sync rewrites it, kept in generations.
 #include "core/files/backups.h"
 
 #include <fcntl.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,16 +25,88 @@ namespace pel {
 using namespace detail;
 using files::writeAll;
 
-void backUpContent(std::string_view content, unsigned mode, const std::string& backupPath) {
-  writeTemporary(
-      backupPath, backupPath, newFileAttributes(static_cast<mode_t>(mode & 07777)),
-      [content](GatherWriter& out) { out.add(content); },
-      [&](TemporaryFile& temporary) {
-        // rename replaces the name itself: a link there is replaced, not followed.
-        temporary.renameTo(backupPath, backupPath);
-        syncDirectory(directoryOf(backupPath));
-      });
+std::string backupGenerationName(const std::string& backupPath, int generation) {
+  return generation == 0 ? backupPath : backupPath + "." + std::to_string(generation);
 }
+
+namespace {
+
+constexpr std::int64_t kSecondsKept = std::int64_t{kBackupDaysKept} * 24 * 60 * 60;
+
+// What stands at a generation's name, seen without following a link; nothing when the name is free.
+std::optional<struct stat> generationAt(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) == 0) return status;
+  if (errno != ENOENT) throwSystemError(errno, name);
+  return std::nullopt;
+}
+
+void removeGeneration(const std::string& name) {
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) throwSystemError(errno, name);
+}
+
+// Makes room for a new newest backup made at `madeAt`: the unbroken run of numbered
+// generations is shortened to what is kept and moved one number up, from the oldest down, and
+// the newest becomes number 1. A name beyond a gap in the run is left alone until the run
+// reaches it, so no move ever replaces anything.
+void moveGenerationsUp(const std::string& backupPath, const struct timespec& madeAt) {
+  const auto newest = generationAt(backupPath);
+  if (!newest || !S_ISREG(newest->st_mode)) return;  // replaced by the new one, not kept
+  // ages[n]: the modification time of what becomes number n + 1 after the move.
+  std::vector<std::int64_t> ages{madeAt.tv_sec - newest->st_mtim.tv_sec};
+  while (static_cast<int>(ages.size()) < kMostBackups) {
+    const auto older = generationAt(backupGenerationName(backupPath, static_cast<int>(ages.size())));
+    if (!older) break;
+    ages.push_back(madeAt.tv_sec - older->st_mtim.tv_sec);
+  }
+  // The first generation (counting the new one as 0) that is neither among the newest nor
+  // young enough goes, with every older one.
+  std::size_t kept = 0;
+  while (kept < ages.size()) {
+    const int number = static_cast<int>(kept) + 1;
+    if (number >= kMostBackups) break;
+    if (number >= kBackupsAlwaysKept && ages[kept] >= kSecondsKept) break;
+    ++kept;
+  }
+  for (std::size_t gone = ages.size(); gone > kept; --gone) {
+    removeGeneration(backupGenerationName(backupPath, static_cast<int>(gone) - 1));
+  }
+  for (std::size_t number = kept; number > 0; --number) {
+    const std::string from = backupGenerationName(backupPath, static_cast<int>(number) - 1);
+    const std::string to = backupGenerationName(backupPath, static_cast<int>(number));
+    const EndingSignalsHeld held;
+    // Never over anything: a name taken meanwhile fails the backup, with the reason, rather
+    // than lose the generation there.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) continue;
+    if ((errno != EINVAL && errno != ENOSYS) || ::rename(from.c_str(), to.c_str()) != 0) {
+      throwSystemError(errno, from);
+    }
+  }
+}
+
+// Puts the complete, flushed and closed backup in place as the newest generation, under the
+// writers' lock of `path`, so that two programs backing the same file up do not move the
+// generations at once. A lock another program keeps past the wait (a purge that loaded the file
+// while an edit held it) does not cost the backup: the generations then move without it, and
+// since no move replaces a name, a move that meets another fails the backup instead of losing
+// a generation.
+void putInPlace(TemporaryFile& temporary, const struct timespec& madeAt, const std::string& path,
+                const std::string& backupPath, LockTaken lockTaken = LockTaken::here) {
+  std::optional<FileLock> lock;
+  if (lockTaken == LockTaken::here) lock.emplace(path);
+  moveGenerationsUp(backupPath, madeAt);
+  // rename replaces the name itself: a link there is replaced, not followed.
+  temporary.renameTo(backupPath, backupPath);
+  syncDirectory(directoryOf(backupPath));
+}
+
+struct timespec modificationTimeOf(int fd, const std::string& path) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throwSystemError(errno, path);
+  return status.st_mtim;
+}
+
+}  // namespace
 
 // Copies what is left of `from` (`size` bytes, as it was seen) to the end of `to`: inside the
 // kernel where it can, else through a buffer, which also takes whatever the file grew by. The
@@ -69,7 +142,9 @@ void copyRest(int from, int to, off_t size, const std::string& path, const std::
 struct BackupInProgress::State {
   detail::TemporaryFileGuard removedOnSignal;
   std::unique_ptr<TemporaryFile> temporary;
+  std::string path;
   std::string backupPath;
+  struct timespec madeAt {};
 };
 
 BackupInProgress::BackupInProgress(const std::string& path, const std::string& backupPath)
@@ -77,6 +152,7 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
   const detail::ReadDescriptor file(detail::openForReading(path));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
+  state_->path = path;
   state_->backupPath = backupPath;
   {
     const FileSizeSignalIgnored sizeLimitReported;
@@ -84,13 +160,12 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
     copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
     // No more readable than the file: its owner, group, mode and ACL.
     giveAttributes(state_->temporary->fd(), attributesOf(file.get(), path), backupPath);
+    state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
   }
   // The flush to disk, the longest part, goes on while the program does other things.
   finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
     if (::fsync(state->temporary->fd()) != 0) throwSystemError(errno, state->backupPath);
     state->temporary->close(state->backupPath);
-    state->temporary->renameTo(state->backupPath, state->backupPath);
-    syncDirectory(directoryOf(state->backupPath));
   });
 }
 
@@ -100,6 +175,8 @@ void BackupInProgress::finish() {
   if (!finishing_) return;
   try {
     finishing_->wait();
+    finishing_.reset();
+    putInPlace(*state_->temporary, state_->madeAt, state_->path, state_->backupPath);
   } catch (...) {
     state_.reset();  // the temporary file goes
     throw;
@@ -107,17 +184,30 @@ void BackupInProgress::finish() {
   state_.reset();
 }
 
-void backUpFile(const std::string& path, const std::string& backupPath) {
+namespace {
+
+void backUp(const std::string& path, const std::string& backupPath, LockTaken lockTaken) {
   const detail::ReadDescriptor file(detail::openForReading(path));
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
+  struct timespec madeAt {};
   writeTemporary(
       backupPath, backupPath, attributesOf(file.get(), path),
-      [&](GatherWriter& out) { copyRest(file.get(), out.fd(), status.st_size, path, backupPath); },
-      [&](TemporaryFile& temporary) {
-        temporary.renameTo(backupPath, backupPath);
-        syncDirectory(directoryOf(backupPath));
-      });
+      [&](GatherWriter& out) {
+        copyRest(file.get(), out.fd(), status.st_size, path, backupPath);
+        madeAt = modificationTimeOf(out.fd(), backupPath);
+      },
+      [&](TemporaryFile& temporary) { putInPlace(temporary, madeAt, path, backupPath, lockTaken); });
+}
+
+}  // namespace
+
+void backUpFile(const std::string& path, const std::string& backupPath) {
+  backUp(path, backupPath, LockTaken::here);
+}
+
+void backUpFileUnderLock(const std::string& path, const std::string& backupPath) {
+  backUp(path, backupPath, LockTaken::byCaller);
 }
 
 }  // namespace pel

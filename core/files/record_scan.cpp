@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -31,6 +32,8 @@ std::size_t bufferSizeFor(int fd) {
   return std::clamp(static_cast<std::size_t>(status.st_size) + 1, kSmallestBuffer, kBufferSize);
 }
 constexpr std::size_t kMaxFieldLength = 255;
+// The most bytes of lines longer than the buffer that one scan hands out whole.
+constexpr std::size_t kMaxWholeLineBytes = std::size_t{256} << 20;
 constexpr std::size_t kJudgedLength = 9;
 
 // Where the field split of a line stands: where the next field read starts, and whether what
@@ -44,11 +47,23 @@ struct SplitPosition {
 // record to the caller.
 class FieldSplit {
  public:
-  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take)
-      : wanted_(wanted), take_(take) {}
+  // The rest of a line that goes on past the buffer, given its part in the buffer (which runs
+  // to the buffer's end).
+  using WholeRest = std::function<std::string(std::string_view partInBuffer)>;
 
-  void offer(std::string_view record, std::string_view restOfLine) const {
-    if (wanted_(record.substr(0, kJudgedLength))) take_(record, restOfLine);
+  FieldSplit(const RecordScan::Wanted& wanted, const RecordScan::TakeWithLine& take, WholeRest wholeRest)
+      : wanted_(wanted), take_(take), wholeRest_(std::move(wholeRest)) {}
+
+  // `cut`: the line goes on after `restOfLine`, past the buffer; a wanted record is then
+  // given its line's whole rest.
+  void offer(std::string_view record, std::string_view restOfLine, bool cut = false) const {
+    if (!wanted_(record.substr(0, kJudgedLength))) return;
+    if (cut && wholeRest_) {
+      const std::string whole = wholeRest_(restOfLine);
+      take_(record, whole);
+    } else {
+      take_(record, restOfLine);
+    }
   }
 
   // How the text given to run ends.
@@ -90,11 +105,11 @@ class FieldSplit {
           found == nullptr ? searchStop : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
       if (fieldStop - fieldStart > kMaxFieldLength) {
         // An overlong field is cut; the next read goes on from the first character left over.
-        offer(text.substr(fieldStart, kMaxFieldLength), text.substr(fieldStart));
+        offer(text.substr(fieldStart, kMaxFieldLength), text.substr(fieldStart), !complete);
         begin = fieldStart + kMaxFieldLength;
         continue;
       }
-      offer(text.substr(fieldStart, fieldStop - fieldStart), text.substr(fieldStart));
+      offer(text.substr(fieldStart, fieldStop - fieldStart), text.substr(fieldStart), !complete);
       // Here a delimiter was found, or the field runs to the end of a complete line.
       if (fieldStop == stop) return {stop, false};
       begin = fieldStop + 1;
@@ -105,6 +120,7 @@ class FieldSplit {
  private:
   const RecordScan::Wanted& wanted_;
   const RecordScan::TakeWithLine& take_;
+  WholeRest wholeRest_;
 };
 
 // Calls onLine(start, lineFeed, hasCommaOrQuote) for every line ended by a line feed in
@@ -160,14 +176,16 @@ RecordScan::TakeWithLine recordOnly(const RecordScan::Take& take) {
 
 }  // namespace
 
-void RecordScan::forEach(const Wanted& wanted, const Take& take) { scan(wanted, recordOnly(take), nullptr); }
+void RecordScan::forEach(const Wanted& wanted, const Take& take) {
+  scan(wanted, recordOnly(take), nullptr, false);
+}
 
 void RecordScan::forEachIn(const Part& part, const Wanted& wanted, const Take& take) const {
-  scan(wanted, recordOnly(take), &part);
+  scan(wanted, recordOnly(take), &part, false);
 }
 
 void RecordScan::forEachIn(const Part& part, const Wanted& wanted, const TakeWithLine& take) const {
-  scan(wanted, take, &part);
+  scan(wanted, take, &part, true);
 }
 
 std::vector<RecordScan::Part> RecordScan::parts(std::size_t count) const {
@@ -204,13 +222,57 @@ std::vector<RecordScan::Part> RecordScan::parts(std::size_t count) const {
   return parts;
 }
 
-void RecordScan::scan(const Wanted& wanted, const TakeWithLine& take, const Part* part) const {
-  const FieldSplit split(wanted, take);
+void RecordScan::scan(const Wanted& wanted, const TakeWithLine& take, const Part* part, bool withLines) const {
   // Not cleared first: only what the reads put there is ever looked at.
   const std::size_t bufferSize = bufferSizeFor(fd_);
   const std::unique_ptr<char[]> buffer(new char[bufferSize]);
   char* const data = buffer.get();
   std::size_t filled = 0;
+  // The file's offset of the byte after the buffer's last one.
+  std::uint64_t readTo = part == nullptr ? static_cast<std::uint64_t>(std::max<off_t>(::lseek(fd_, 0, SEEK_CUR), 0))
+                                         : part->begin;
+  // A wanted record's line that goes on past the buffer is read on to its end from the file,
+  // without moving the scan's own reading, once for the line: later records of the same line
+  // take their part of what was read. So the few such records a reader asks for get their
+  // whole line, and the scan's memory stays the buffer's for every other line. What is handed
+  // out whole is bounded per scan; past that a line is given as far as the buffer holds it.
+  std::uint64_t tailFrom = std::numeric_limits<std::uint64_t>::max();
+  std::string tail;  // the line from file offset tailFrom to its end, without the line end
+  std::size_t givenWhole = 0;
+  const auto wholeRest = [&](std::string_view partInBuffer) {
+    const std::uint64_t at =
+        readTo - static_cast<std::uint64_t>(data + filled - (partInBuffer.data() + partInBuffer.size()));
+    if (at < tailFrom || at - tailFrom > tail.size()) {
+      tail.clear();
+      tailFrom = at;
+      char piece[64 * 1024];
+      for (std::uint64_t next = at;;) {
+        ssize_t got = 0;
+        do {
+          got = ::pread(fd_, piece, sizeof piece, static_cast<off_t>(next));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throwSystemError(errno, path_);
+        if (got == 0) break;
+        const void* lineFeed = std::memchr(piece, '\n', static_cast<std::size_t>(got));
+        if (lineFeed != nullptr) {
+          tail.append(piece, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - piece));
+          if (!tail.empty() && tail.back() == '\r') tail.pop_back();
+          break;
+        }
+        tail.append(piece, static_cast<std::size_t>(got));
+        next += static_cast<std::uint64_t>(got);
+      }
+    }
+    const std::string_view rest = std::string_view(tail).substr(static_cast<std::size_t>(at - tailFrom));
+    if (givenWhole + partInBuffer.size() + rest.size() > kMaxWholeLineBytes) return std::string(partInBuffer);
+    givenWhole += partInBuffer.size() + rest.size();
+    std::string whole;
+    whole.reserve(partInBuffer.size() + rest.size());
+    whole.append(partInBuffer);
+    whole.append(rest);
+    return whole;
+  };
+  const FieldSplit split(wanted, take, withLines ? FieldSplit::WholeRest(wholeRest) : FieldSplit::WholeRest());
   // A line longer than the buffer, already split in part: the buffer's first line goes on
   // from there.
   bool continuing = false;
@@ -250,6 +312,7 @@ void RecordScan::scan(const Wanted& wanted, const TakeWithLine& take, const Part
     if (count < 0) throwSystemError(errno, path_);
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);
+    readTo = part == nullptr ? readTo + static_cast<std::uint64_t>(count) : position;
 
     const std::size_t rest = forEachEndedLine(data, filled, onLine);
     if (rest == 0 && filled == bufferSize) {

@@ -25,8 +25,10 @@ class RecordScan {
   // Takes a wanted record; the view is valid during the call only.
   using Take = std::function<void(std::string_view record)>;
   // The same with the rest of the record's line from the record's first character on (inside
-  // an opening quote), commas and all: what a reader of the whole line sees. Of a line longer
-  // than the read buffer only the part in the buffer is given.
+  // an opening quote), commas and all: what a reader of the whole line sees, however long the
+  // line (a wanted record's line longer than the read buffer is read on to its end, once for
+  // the line; past 256 MiB of such lines in one scan, a line is given as far as the buffer
+  // holds it).
   using TakeWithLine = std::function<void(std::string_view record, std::string_view restOfLine)>;
 
   // Opens the file for reading; a missing file is RuntimeError 53.
@@ -54,7 +56,8 @@ class RecordScan {
   void forEachIn(const Part& part, const Wanted& wanted, const TakeWithLine& take) const;
 
  private:
-  void scan(const Wanted& wanted, const TakeWithLine& take, const Part* part) const;
+  // `withLines`: the taker looks at the rest of the line, which is then made whole.
+  void scan(const Wanted& wanted, const TakeWithLine& take, const Part* part, bool withLines) const;
   std::string path_;
   int fd_ = -1;
 };

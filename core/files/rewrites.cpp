@@ -40,18 +40,35 @@ void rewriteLineList(const std::string& path, const LineList& lines) {
 
 namespace {
 
-// What the file holds now beyond `loaded`, when it begins with exactly the loaded bytes;
-// nothing when it differs within them, is shorter, or is gone. The file is compared piece by
-// piece as it is read, so only what was added is held a second time.
-std::optional<std::string> bytesAfter(const std::string& path, std::string_view loaded) {
-  int fd = -1;
+// The file at `path` open for reading, or nothing when it is gone.
+std::optional<int> openIfThere(const std::string& path) {
   try {
-    fd = detail::openForReading(path);
+    return detail::openForReading(path);
   } catch (const RuntimeError& failure) {
     if (failure.number() == error_number::kFileNotFound) return std::nullopt;
     throw;
   }
-  const detail::ReadDescriptor file(fd);
+}
+
+// What is left to read of `fd` from where its reads stand.
+std::string readRest(int fd, const std::string& path) {
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kCompareChunk);
+  std::string rest;
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk.get(), kCompareChunk);
+    if (count == 0) return rest;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throwSystemError(errno, path);
+    }
+    rest.append(chunk.get(), static_cast<std::size_t>(count));
+  }
+}
+
+// What the file open on `fd` holds now beyond `loaded`, when it begins with exactly the loaded
+// bytes; nothing when it differs within them or is shorter. The file is compared piece by
+// piece as it is read, so only what was added is held a second time; the reads end at its end.
+std::optional<std::string> bytesAfter(int fd, const std::string& path, std::string_view loaded) {
   const auto chunk = std::make_unique_for_overwrite<char[]>(kCompareChunk);
   std::size_t compared = 0;
   std::string added;
@@ -96,6 +113,34 @@ std::optional<std::vector<std::string>> appendedLines(std::string_view loaded, s
   return lines;
 }
 
+// The lines of bytes another program appended, as they stand.
+std::vector<std::string> linesOf(std::string_view appended) {
+  return appendedLines(std::string_view{}, appended).value_or(std::vector<std::string>{});
+}
+
+// Appends `lines` to the file at `target` (the new one, under the lock the caller holds),
+// flushed to disk.
+void appendCaughtLines(const std::string& target, const std::string& path,
+                       const std::vector<std::string>& lines) {
+  const FileSizeSignalIgnored sizeLimitReported;
+  std::string record;
+  for (const std::string& line : lines) {
+    record += line;
+    record += kLineEnd;
+  }
+  const int fd = openRetrying(target.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) throwSystemError(errno, path);
+  detail::requireRegularFile(fd, path);
+  try {
+    writeAll(fd, record, path);
+    if (::fsync(fd) != 0) throwSystemError(errno, path);
+  } catch (const RuntimeError&) {
+    ::close(fd);
+    throw;
+  }
+  closeChecked(fd, path);
+}
+
 // What a set-aside of the file `target` is given: the file's owner, group and ACL as they are
 // now, and the narrower of its mode now and `loadedMode`, the one it had when it was read; a
 // file gone meanwhile leaves `loadedMode` alone.
@@ -133,20 +178,33 @@ MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& li
     return setResultAside(MergedRewrite::Aside::failed);
   }
   if (lock->busy()) return setResultAside(MergedRewrite::Aside::busy);
+  // The file as it is now stays open to the end: a program that appends without taking the
+  // lock (`printf ... >> tolva`) may still write to it while it is being replaced, and what it
+  // wrote is read from there and kept.
+  std::optional<ReadDescriptor> old;
   std::optional<std::vector<std::string>> added;
   try {
-    if (const auto after = bytesAfter(target, lines.loaded())) added = appendedLines(lines.loaded(), *after);
+    if (const std::optional<int> fd = openIfThere(target)) {
+      old.emplace(*fd);
+      if (const auto after = bytesAfter(old->get(), target, lines.loaded())) {
+        added = appendedLines(lines.loaded(), *after);
+      }
+    }
   } catch (const RuntimeError&) {
     // What stands at the name now cannot be read (no longer a regular file, say): it is not
     // what the walk started from.
   }
   if (!added) return setResultAside(MergedRewrite::Aside::changed);
+  std::vector<std::string> appendedWhileWritten;
   try {
     replaceContent(
         path,
         [&](GatherWriter& out) {
           writeLines(out, lines);
           writeLines(out, *added);
+          // The last look before the new file is complete.
+          appendedWhileWritten = linesOf(readRest(old->get(), target));
+          writeLines(out, appendedWhileWritten);
         },
         LockTaken::byCaller);
   } catch (const RuntimeError& failure) {
@@ -157,7 +215,25 @@ MergedRewrite rewriteLineListMerging(const std::string& path, const LineList& li
       throw failure;  // the set-aside failed as well: the first reason is the one to tell
     }
   }
-  result.appendedLines = added->size();
+  // Whatever reached the old file between that look and the rename is read from the old file,
+  // still open, and appended to the new one: no append is lost with the old file.
+  const std::vector<std::string> appendedMeanwhile = linesOf(readRest(old->get(), target));
+  if (!appendedMeanwhile.empty()) {
+    try {
+      appendCaughtLines(target, path, appendedMeanwhile);
+    } catch (const RuntimeError& failure) {
+      // Kept beside the file rather than lost with the old one.
+      const std::string aside =
+          setAsideWith(asidePath, setAsideAttributes(target, lines.loadedMode()),
+                       [&appendedMeanwhile](GatherWriter& out) { writeLines(out, appendedMeanwhile); });
+      throw RuntimeError(
+          failure.number(),
+          path + ": the lines another program appended meanwhile could not be added to it and are in " +
+              aside,
+          failure.systemError());
+    }
+  }
+  result.appendedLines = added->size() + appendedWhileWritten.size() + appendedMeanwhile.size();
   return result;
 }
 

@@ -70,8 +70,8 @@ constexpr std::size_t kEventBytesPerLineByte = 7;
 // A stretch of whole lines of a file, holding its own bytes, with what the export works out
 // for each line: its hash and its copy number.
 struct LineBlock {
-  std::string text;  // the lines' bytes, and room after them
-
+  std::size_t firstLine = 1;  // the number of the block's first line in the file
+  std::string text;           // the lines' bytes, and room after them
   std::vector<std::string_view> lines;
   std::vector<std::uint64_t> hashes;
   std::vector<std::size_t> copies;
@@ -181,7 +181,15 @@ struct Piece {
   std::string text;
   std::size_t exported = 0;
   LeftOut leftOut;
+  std::string changes;  // the lines an import gives back otherwise, said as the export says them
 };
+
+// What the export says of a line an import of its event gives back otherwise.
+void sayChanged(std::string& changes, const ReminderProgram& program, std::size_t number,
+                std::string_view line, const std::string& comesBack) {
+  changes += std::string(program.name) + ": an import gives line " + std::to_string(number) + ", \"" +
+             text::shownSafely(line) + "\", back as \"" + text::shownSafely(comesBack) + "\"\n";
+}
 
 }  // namespace
 
@@ -261,8 +269,11 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     // whatever the file's size.
     sink.write(detail::calendarHead());
     CopyCounter copyCounter(reader.size());
+    std::size_t linesRead = 0;
     const auto readBlock = [&](LineBlock& block) {
       if (!reader.next(block)) return false;
+      block.firstLine = linesRead + 1;
+      linesRead += block.lines.size();
       const std::size_t n = block.lines.size();
       block.hashes.resize(n);
       block.copies.resize(n);
@@ -283,9 +294,13 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       piece.text.reserve(kEventBytesPerLineByte * kBlock);
       piece.exported = 0;
       piece.leftOut = {};
+      piece.changes.clear();
+      std::optional<std::string> comesBack;
       for (std::size_t i = 0; i < block.lines.size(); ++i) {
-        if (detail::appendEvent(piece.text, block.lines[i], program, stamp, block.hashes[i], block.copies[i])) {
+        if (detail::appendEvent(piece.text, block.lines[i], program, stamp, block.hashes[i], block.copies[i],
+                                &comesBack)) {
           ++piece.exported;
+          if (comesBack) sayChanged(piece.changes, program, block.firstLine + i, block.lines[i], *comesBack);
         } else {
           countLeftOut(piece.leftOut, block.lines[i], program);
         }
@@ -295,6 +310,9 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     std::size_t exported = 0;
     const auto write = [&](const Piece& piece) {
       sink.write(piece.text);
+      // Said as the blocks go out, so that memory stays that of a few blocks however many
+      // lines change.
+      err << piece.changes;
       exported += piece.exported;
       leftOut.setAside += piece.leftOut.setAside;
       leftOut.daily += piece.leftOut.daily;

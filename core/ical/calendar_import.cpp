@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/ical/calendar_prepare.h"
 #include "core/ical/event_text.h"
@@ -203,6 +204,41 @@ std::string plainText(std::string_view text) {
   return plain.substr(start);
 }
 
+// The text of this system's own export as a line holds it: every blank and tab where the
+// line had it. Only a line break or another control character, which the export never
+// writes and a line cannot hold, becomes a blank.
+std::string ownText(std::string_view text) {
+  std::string own(text);
+  for (char& c : own) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) c = ' ';
+  }
+  return own;
+}
+
+// The hash of the line an event of this system's own export was made from, which its UID
+// carries ("<file>-<16 hex digits>[-<copy>]@pelmark"); nothing for another UID.
+std::optional<std::uint64_t> exportedLineHash(std::string_view uid) {
+  constexpr std::string_view kEnd = "@pelmark";
+  if (!uid.ends_with(kEnd)) return std::nullopt;
+  uid.remove_suffix(kEnd.size());
+  const auto allOf = [](std::string_view part, std::string_view digits) {
+    return !part.empty() && part.find_first_not_of(digits) == std::string_view::npos;
+  };
+  std::size_t dash = uid.rfind('-');
+  if (dash != std::string_view::npos && uid.size() - dash - 1 != 16 &&
+      allOf(uid.substr(dash + 1), "0123456789")) {
+    uid = uid.substr(0, dash);
+    dash = uid.rfind('-');
+  }
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view hex = uid.substr(dash + 1);
+  if (hex.size() != 16 || !allOf(hex, "0123456789abcdef")) return std::nullopt;
+  std::uint64_t hash = 0;
+  for (const char c : hex) hash = hash * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  return hash;
+}
+
 std::string datedLine(const LocalMoment& moment, std::string_view text) {
   return reminder::datedLine(moment.day, moment.month, moment.year, text);
 }
@@ -223,15 +259,20 @@ class EventMapper {
     windowEnd_ = momentOnDay(first + kExpansionWindowDays - 1);
   }
 
-  void mapCalendar(icalcomponent* calendar, bool ownCalendar) {
+  void mapCalendar(icalcomponent* calendar, bool ownCalendar,
+                   const std::unordered_map<std::string, std::string>& edgeBlankSummaries) {
     ownCalendar_ = ownCalendar;
+    edgeBlankSummaries_ = ownCalendar ? edgeBlankSummaries : std::unordered_map<std::string, std::string>{};
     // Occurrences moved or changed by an event of their own (RECURRENCE-ID) are left out of
     // their rule's expansion; the moved event brings them in.
     overrides_.clear();
     for (icalcomponent* event = api_.icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
          event != nullptr; event = api_.icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
       const icaltimetype recurrenceId = api_.icalcomponent_get_recurrenceid(event);
-      if (!api_.icaltime_is_null_time(recurrenceId)) overrides_[uidOf(event)].push_back(localOf(recurrenceId));
+      if (api_.icaltime_is_null_time(recurrenceId)) continue;
+      // In its TZID's zone, as the occurrence it names is: the plain getter leaves it floating.
+      icalproperty* const named = api_.icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+      overrides_[uidOf(event)].push_back(localOf(named != nullptr ? dateTimeOf(named, event) : recurrenceId));
     }
     std::size_t others = 0;
     for (icalcomponent* part = api_.icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
@@ -267,10 +308,15 @@ class EventMapper {
 
   std::string textOf(icalcomponent* event) const {
     const char* const summary = api_.icalcomponent_get_summary(event);
+    // This system's own export writes every text as the line holds it, an empty one too
+    // (which libical reads as no SUMMARY at all).
+    if (ownCalendar_) {
+      const auto edged = edgeBlankSummaries_.find(uidOf(event));
+      if (edged != edgeBlankSummaries_.end()) return ownText(edged->second);
+      return summary != nullptr ? ownText(summary) : std::string();
+    }
     std::string text = summary != nullptr ? plainText(summary) : std::string();
-    // This system's own export writes every text, an empty one too (which libical reads as
-    // no SUMMARY at all).
-    if (!text.empty() || ownCalendar_) return text;
+    if (!text.empty()) return text;
     if (const char* const description = api_.icalcomponent_get_description(event)) {
       std::string_view first(description);
       first = first.substr(0, first.find_first_of("\r\n"));
@@ -383,14 +429,29 @@ class EventMapper {
     } else {
       mapTimes(event, start, text, report);
     }
+    if (report.outcome == EventOutcome::exact) noteChangedLine(report);
     if (report.outcome != EventOutcome::notImported) {
       noteNotCarried(event);
       if (!start.is_date && result_.localZone.empty()) result_.localZone = detail::localZoneName();
     }
-    for (const std::string& line : report.lines) {
-      if (seen_.insert(line).second) result_.lines.push_back(line);
-    }
+    // Each event's lines count: two events that give the same line (two copies of a line in
+    // an exported file) give it twice.
+    result_.lines.insert(result_.lines.end(), report.lines.begin(), report.lines.end());
     result_.events.push_back(std::move(report));
+  }
+
+  // An event of this system's own export names, in its UID, the line it was made from: a line
+  // the import gives otherwise (the export could not carry all of it) is said to have changed,
+  // never to have come in exactly.
+  void noteChangedLine(EventReport& report) const {
+    if (!ownCalendar_ || report.lines.size() != 1) return;
+    const std::optional<std::uint64_t> exported = exportedLineHash(report.uid);
+    if (!exported || *exported == detail::lineHash(report.lines.front())) return;
+    report.outcome = EventOutcome::changed;
+    report.reason = "the line reads \"" + report.lines.front() +
+                    "\", which is not the line this event was exported from (blanks before its date "
+                    "key, a date written otherwise, control characters and bytes that are not UTF-8 do "
+                    "not come back)";
   }
 
   void mapTimes(icalcomponent* event, const icaltimetype& start, const std::string& text, EventReport& report) {
@@ -471,10 +532,84 @@ class EventMapper {
     const std::optional<std::vector<std::string>> lines =
         exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day},
                      timePrefix(first) + text, program_.keepsDailyLines);
-    if (!lines) return false;
+    if (!lines || !keepsLocalDayAndTime(rule, start, first)) return false;
     report.lines.insert(report.lines.end(), lines->begin(), lines->end());
     report.outcome = EventOutcome::exact;
     return true;
+  }
+
+  // An occurrence as the rule gives it, in the start's zone. A rule of days or longer steps
+  // without its own hours, minutes or seconds keeps the start's time of day in every
+  // occurrence; libical carries the time an occurrence in a day's gap was moved to (02:30 on
+  // the day the clocks go forward made 03:30) into the next ones, which are put back. In the
+  // gap itself the time stays as libical moved it, as RFC 5545 reads a time that does not exist.
+  icaltimetype asTheRuleGivesIt(icaltimetype time, const icalrecurrencetype& rule,
+                                const icaltimetype& start) const {
+    time.zone = start.zone;
+    if (start.is_date || rule.freq < ICAL_DAILY_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE ||
+        isSet(rule.by_hour) || isSet(rule.by_minute) || isSet(rule.by_second) ||
+        (time.hour == start.hour && time.minute == start.minute && time.second == start.second)) {
+      return time;
+    }
+    icaltimetype nominal = time;
+    nominal.hour = start.hour;
+    nominal.minute = start.minute;
+    nominal.second = start.second;
+    return existsInItsZone(nominal) ? nominal : time;
+  }
+
+  // Whether the clocks of the time's zone show that time on that day (not in the gap when
+  // they go forward).
+  bool existsInItsZone(const icaltimetype& time) const {
+    if (time.zone == nullptr || time.is_date) return true;
+    const icaltimetype back =
+        api_.icaltime_from_timet_with_zone(api_.icaltime_as_timet_with_zone(time, time.zone), 0, time.zone);
+    return back.day == time.day && back.hour == time.hour && back.minute == time.minute;
+  }
+
+  // Whether every occurrence of an endless rule of a timed event in a zone falls here on its
+  // own date and at the first one's local time, as a periodic line says: where either zone
+  // changes its clocks and the other does not (or on other days), or an occurrence falls in a
+  // day's gap, some occurrences move by an hour or to another day, and only one-time lines
+  // say where each one lands. The occurrences are looked at from today (or the start, when
+  // later) over the years in which the clocks' changes meet every occurrence the rule can have:
+  // two for a weekly or daily rule, whose occurrences meet every week of the year each year;
+  // 28 for a monthly or yearly one, whose days come round to the same weekdays (on which
+  // clocks change) only once in 28 years. A rule that would take more steps than an event may
+  // is expanded.
+  bool keepsLocalDayAndTime(icalrecurrencetype rule, const icaltimetype& start,
+                            const LocalMoment& first) const {
+    if (start.is_date || start.zone == nullptr) return true;  // a floating time is local time
+    icaltimetype from = start;
+    {
+      icaltimetype jump = start;
+      jump.year = windowStart_.year;
+      jump.month = windowStart_.month;
+      jump.day = windowStart_.day;
+      jump.hour = jump.minute = jump.second = 0;
+      if (api_.icaltime_compare(jump, start) > 0) from = jump;
+    }
+    const int years = rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_DAILY_RECURRENCE ? 2 : 28;
+    const long long to = std::min(secondsOf(from) + years * 366LL * 86400,
+                                  daysFromCivil({kLastCalendarYear, 12, 31}) * 86400 + 86399);
+    const long long needed =
+        (to > secondsOf(from) ? (to - secondsOf(from)) / stepSecondsOf(rule) + 1 : 1) * triesPerStep(rule);
+    if (needed > kMaxWalkStepsPerEvent) return false;
+    rule.until = timeAt(to, start);
+    icalrecur_iterator* const iterator = api_.icalrecur_iterator_new(rule, start);
+    if (iterator == nullptr) return false;
+    if (from.year != start.year || from.month != start.month || from.day != start.day) {
+      api_.icalrecur_iterator_set_start(iterator, from);
+    }
+    bool same = true;
+    for (icaltimetype time = api_.icalrecur_iterator_next(iterator);
+         same && !api_.icaltime_is_null_time(time); time = api_.icalrecur_iterator_next(iterator)) {
+      time = asTheRuleGivesIt(time, rule, start);
+      const LocalMoment here = localOf(time);
+      same = here == LocalMoment{time.year, time.month, time.day, true, first.hour, first.minute};
+    }
+    api_.icalrecur_iterator_free(iterator);
+    return same;
   }
 
   // libical's rule as the values the mapping to lines looks at.
@@ -531,7 +666,9 @@ class EventMapper {
     LocalMoment from;
     LocalMoment to;
     bool endless = false;
-    std::set<LocalMoment> occurrences;
+    // Each with the occurrence as the event's start writes it ("20260317T200000"), for what
+    // names it (an exception, a moved occurrence); "" for one in another zone than the start's.
+    std::map<LocalMoment, std::string> occurrences;
     std::size_t outside = 0;  // occurrences left out, outside the range
     bool tooMany = false;
 
@@ -543,14 +680,14 @@ class EventMapper {
     }
   };
 
-  void take(Expansion& expansion, const icaltimetype& time) const {
+  void take(Expansion& expansion, const icaltimetype& time, const icaltimetype& start) const {
     const LocalMoment moment = localOf(time);
     if (!isRealMoment(moment) || expansion.beforeRange(moment) || expansion.afterRange(moment) ||
         !inCalendarYears(moment)) {
       ++expansion.outside;
       return;
     }
-    expansion.occurrences.insert(moment);
+    expansion.occurrences.emplace(moment, time.zone == start.zone ? ownValueOf(time) : std::string());
     if (expansion.occurrences.size() > kMaxLinesPerEvent) expansion.tooMany = true;
   }
 
@@ -564,12 +701,12 @@ class EventMapper {
     expansion.to = expansion.endless ? windowEnd_ : LocalMoment{kLastCalendarYear, 12, 31, true, 23, 59};
 
     // The start is the first occurrence, whether or not the rule names it.
-    take(expansion, start);
+    take(expansion, start, start);
     long long eventSteps = std::min(kMaxWalkStepsPerEvent, calendarSteps_);
     for (const icalrecurrencetype& rule : rules) {
       if (!walk(expansion, rule, start, eventSteps, report)) return;
     }
-    takeDatesAndExceptions(expansion, event, report.uid);
+    takeDatesAndExceptions(expansion, event, start, report.uid);
     reportExpansion(expansion, text, report);
   }
 
@@ -630,7 +767,7 @@ class EventMapper {
          time = api_.icalrecur_iterator_next(iterator)) {
       ++found;
       reached = rule.count != 0 && found >= rule.count ? secondsOf(time) : walkEnd;
-      time.zone = start.zone;
+      time = asTheRuleGivesIt(time, rule, start);
       if (api_.icaltime_compare(time, start) == 0) continue;  // taken already
       const LocalMoment moment = localOf(time);
       if (expansion.afterRange(moment) || moment.year > kLastCalendarYear || ++steps > kMaxRuleSteps) {
@@ -638,7 +775,7 @@ class EventMapper {
         expansion.tooMany = expansion.tooMany || steps > kMaxRuleSteps;
         break;
       }
-      take(expansion, time);
+      take(expansion, time, start);
     }
     api_.icalrecur_iterator_free(iterator);
     const long long walked =
@@ -654,7 +791,8 @@ class EventMapper {
 
   // The event's own extra dates (RDATE) join its occurrences; its exceptions (EXDATE, and the
   // occurrences moved by an event of their own) leave them.
-  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const std::string& uid) const {
+  void takeDatesAndExceptions(Expansion& expansion, icalcomponent* event, const icaltimetype& start,
+                              const std::string& uid) const {
     std::vector<LocalMoment> excluded;
     for (icalproperty* property = api_.icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY);
          property != nullptr; property = api_.icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
@@ -662,12 +800,12 @@ class EventMapper {
       if (kind == ICAL_RDATE_PROPERTY) {
         const icaldatetimeperiodtype value = api_.icalproperty_get_rdate(property);
         if (!api_.icaltime_is_null_time(value.time)) {
-          take(expansion, dateTimeOf(property, event));
+          take(expansion, dateTimeOf(property, event), start);
         } else if (!api_.icaltime_is_null_time(value.period.start)) {
           icaltimetype periodStart = value.period.start;
           const icaltimetype resolved = dateTimeOf(property, event);
           if (periodStart.zone == nullptr) periodStart.zone = resolved.zone;
-          take(expansion, periodStart);
+          take(expansion, periodStart, start);
         }
       } else if (kind == ICAL_EXDATE_PROPERTY) {
         excluded.push_back(localOf(dateTimeOf(property, event)));
@@ -678,12 +816,13 @@ class EventMapper {
     }
     // Only the occurrences of an excluded date's own day are looked at: an event may list
     // thousands of dates to leave out.
-    std::set<LocalMoment>& occurrences = expansion.occurrences;
+    std::map<LocalMoment, std::string>& occurrences = expansion.occurrences;
     for (const LocalMoment& gone : excluded) {
       for (auto it = occurrences.lower_bound(LocalMoment{gone.year, gone.month, gone.day});
-           it != occurrences.end() && it->year == gone.year && it->month == gone.month &&
-           it->day == gone.day;) {
-        if (!gone.timed || !it->timed || (it->hour == gone.hour && it->minute == gone.minute)) {
+           it != occurrences.end() && it->first.year == gone.year && it->first.month == gone.month &&
+           it->first.day == gone.day;) {
+        if (!gone.timed || !it->first.timed ||
+            (it->first.hour == gone.hour && it->first.minute == gone.minute)) {
           it = occurrences.erase(it);
         } else {
           ++it;
@@ -699,8 +838,9 @@ class EventMapper {
                               " occurrences to expand");
       return;
     }
-    for (const LocalMoment& moment : expansion.occurrences) {
+    for (const auto& [moment, own] : expansion.occurrences) {
       report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+      if (!own.empty()) report.occurrenceOf.emplace(report.lines.back(), own);
     }
     const LocalMoment& from = expansion.from;
     const std::string range =
@@ -737,6 +877,19 @@ class EventMapper {
                             " steps left for the event");
   }
 
+  // "20260317T200000" ("...Z" in UTC, "20260317" for a date): a time in its own zone as a
+  // DTSTART, EXDATE or RECURRENCE-ID writes it.
+  std::string ownValueOf(const icaltimetype& time) const {
+    char text[64];
+    if (time.is_date) {
+      std::snprintf(text, sizeof text, "%04d%02d%02d", time.year, time.month, time.day);
+    } else {
+      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day,
+                    time.hour, time.minute, time.second, api_.icaltime_is_utc(time) ? "Z" : "");
+    }
+    return text;
+  }
+
   static std::string twoDigits(int n) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d", n);
@@ -747,12 +900,45 @@ class EventMapper {
   const ReminderProgram& program_;
   ImportResult& result_;
   bool ownCalendar_ = false;
+  std::unordered_map<std::string, std::string> edgeBlankSummaries_;
   LocalMoment windowStart_;
   LocalMoment windowEnd_;
   std::map<std::string, std::vector<LocalMoment>> overrides_;
-  std::unordered_set<std::string> seen_;
   long long calendarSteps_ = kMaxWalkStepsPerCalendar;  // what is left for the calendar's walks
 };
+
+// What libical reads a calendar text from: the text, handed out a buffer at a time. libical's
+// own reader of a string looks for the end of the line from where it stands each time it fills
+// its small buffer, so one long line costs it the square of its length (a line of 16 MB took
+// a quarter of a minute); this one finds each line end once.
+struct ParserInput {
+  std::string_view rest;
+};
+
+char* nextPiece(char* buffer, std::size_t size, void* data) {
+  ParserInput& input = *static_cast<ParserInput*>(data);
+  if (input.rest.empty() || size < 2) return nullptr;
+  const std::string_view room = input.rest.substr(0, size - 1);
+  const std::size_t end = room.find('\n');
+  const std::size_t length = end == std::string_view::npos ? room.size() : end + 1;
+  std::memcpy(buffer, room.data(), length);
+  buffer[length] = '\0';
+  input.rest.remove_prefix(length);
+  return buffer;
+}
+
+// libical's tree of `text`, read as its reader of strings reads it (up to a NUL byte), in
+// time linear in the text's length.
+icalcomponent* parseLinear(const LibicalApi& api, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  icalparser* const parser = api.icalparser_new();
+  if (parser == nullptr) return nullptr;
+  ParserInput input{text};
+  api.icalparser_set_gen_data(parser, &input);
+  icalcomponent* const root = api.icalparser_parse(parser, nextPiece);
+  api.icalparser_free(parser);
+  return root;
+}
 
 }  // namespace
 
@@ -778,7 +964,7 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
     result.problem = icalendarProblem();
     return result;
   }
-  icalcomponent* const root = api->icalparser_parse_string(prepared.text.c_str());
+  icalcomponent* const root = parseLinear(*api, prepared.text);
   if (root == nullptr) {
     result.problem = "libical could not read it as a calendar";
     return result;
@@ -789,15 +975,23 @@ ImportResult importCalendar(std::string_view calendarText, const ReminderProgram
                            std::string::npos;
   EventMapper mapper(*api, program, today, result);
   if (api->icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-    mapper.mapCalendar(root, ownCalendar);
+    mapper.mapCalendar(root, ownCalendar, prepared.edgeBlankSummaries);
   } else {
     for (icalcomponent* calendar = api->icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
          calendar != nullptr; calendar = api->icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
-      mapper.mapCalendar(calendar, ownCalendar);
+      mapper.mapCalendar(calendar, ownCalendar, prepared.edgeBlankSummaries);
     }
   }
   api->icalcomponent_free(root);
   return result;
+}
+
+std::string localZoneName() { return detail::localZoneName(); }
+
+ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program,
+                                  CalendarDate today, const std::string& zone) {
+  const detail::LocalZoneFor inZone(zone);
+  return importCalendar(calendarText, program, today);
 }
 
 }  // namespace pel::ical

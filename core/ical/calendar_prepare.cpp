@@ -1,6 +1,8 @@
 #include "core/ical/calendar_prepare.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/text/text.h"
@@ -58,6 +60,26 @@ bool dropTimeOfDateValues(std::string& line) {
   return changed;
 }
 
+// A TEXT value with its escapes undone.
+std::string unescapedText(std::string_view value) {
+  std::string text;
+  text.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      text += next == 'n' || next == 'N' ? '\n' : next;
+    } else {
+      text += value[i];
+    }
+  }
+  return text;
+}
+
+bool edgeIsBlank(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return !text.empty() && (blank(text.front()) || blank(text.back()));
+}
+
 }  // namespace
 
 PreparedCalendar prepareCalendar(std::string_view text) {
@@ -103,10 +125,26 @@ PreparedCalendar prepareCalendar(std::string_view text) {
   bool hasEnd = false;
   std::size_t datesWithTime = 0;
   int depth = 0;
+  std::string uid;
+  std::optional<std::string> edgeBlankSummary;
   for (std::size_t i = first; i < lines.size(); ++i) {
     std::string& line = lines[i];
     if (trimmed(line).empty()) continue;
     const std::string name = nameOf(line);
+    if (depth == 2 && (name == "UID" || name == "SUMMARY")) {
+      const std::string_view value =
+          std::string_view(line).substr(std::min(line.find(':'), line.size() - 1) + 1);
+      if (name == "UID") {
+        uid = trimmed(value);
+      } else if (edgeIsBlank(value)) {
+        edgeBlankSummary = unescapedText(value);
+      }
+    }
+    if (name == "END" && depth == 2) {
+      if (edgeBlankSummary && !uid.empty()) prepared.edgeBlankSummaries[uid] = std::move(*edgeBlankSummary);
+      uid.clear();
+      edgeBlankSummary.reset();
+    }
     if (name == "BEGIN" && ++depth > kMaxComponentDepth) {
       prepared = PreparedCalendar{};
       prepared.problem = "its components nest more than " + std::to_string(kMaxComponentDepth) + " deep";

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The first look at a calendar text, before libical reads it: is it iCalendar at all, and
@@ -14,6 +15,10 @@ struct PreparedCalendar {
   // The text unfolded, one content line each ended by CR LF, with the known faults mended.
   std::string text;
   std::vector<std::string> leniencyNotes;
+  // The SUMMARY of each event, by its UID, whose text begins or ends with a blank or a tab:
+  // libical drops those, and this system's own export writes them where the line has them.
+  // The text is unescaped, a line break left as "\n".
+  std::unordered_map<std::string, std::string> edgeBlankSummaries;
 };
 
 // Components nest deeper than this in no real calendar (a calendar, an event, its alarm: 3);

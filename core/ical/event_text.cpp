@@ -5,6 +5,7 @@
 #include "core/calendar/calendar.h"
 #include "core/ical/ical_text.h"
 #include "core/ical/line_rule.h"
+#include "core/reminders/reminder_line.h"
 
 namespace pel::ical::detail {
 
@@ -59,6 +60,35 @@ void appendRule(std::string& out, const LineRule& rule) {
     case LineKind::none: return;
   }
   out += "\r\n";
+}
+
+// The line an import writes for the event of `rule`, before its text.
+std::string importedLineStart(const LineRule& rule) {
+  switch (rule.kind) {
+    case LineKind::dated:
+      return reminder::datedLine(rule.day, rule.month, rule.year, "");
+    case LineKind::yearly:
+      return reminder::periodicLine(100 * rule.month + rule.day, reminder::Kind::yearly, "");
+    case LineKind::monthly:
+      return reminder::periodicLine(rule.day, reminder::Kind::monthly, "");
+    case LineKind::weekly:
+      return reminder::periodicLine(rule.weekday, reminder::Kind::weekly, "");
+    case LineKind::daily:
+      return reminder::periodicLine(0, reminder::Kind::daily, "");
+    case LineKind::none:
+      break;
+  }
+  return {};
+}
+
+std::optional<std::string> lineComingBack(std::string_view line, const LineRule& rule) {
+  const std::string start = importedLineStart(rule);
+  std::optional<std::string> text = carriedTextChange(rule.text);
+  if (!text && line.size() == start.size() + rule.text.size() && line.starts_with(start) &&
+      line.substr(start.size()) == rule.text) {
+    return std::nullopt;
+  }
+  return start + (text ? *text : std::string(rule.text));
 }
 
 std::uint64_t mixed(std::uint64_t x) {
@@ -137,9 +167,11 @@ std::string stampValue(StampTime stamp) {
 }
 
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
-                 std::string_view stampText, std::uint64_t hash, std::size_t copy) {
+                 std::string_view stampText, std::uint64_t hash, std::size_t copy,
+                 std::optional<std::string>* comesBack) {
   const LineRule rule = ruleOfLine(line, program);
   if (rule.kind == LineKind::none) return false;
+  if (comesBack != nullptr) *comesBack = lineComingBack(line, rule);
   const Day first = firstDayOf(rule);
 
   out += "BEGIN:VEVENT\r\n";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,13 @@ std::string uidOf(std::uint64_t hash, const ReminderProgram& program, std::size_
 void appendUid(std::string& out, std::uint64_t hash, const ReminderProgram& program, std::size_t copy);
 
 // The line's VEVENT appended to `out`; false (and nothing appended) for a line that cannot
-// be exported. `stampText` is the DTSTAMP value ("20240315T120000Z").
+// be exported. `stampText` is the DTSTAMP value ("20240315T120000Z"). When `comesBack` is
+// given, it is set to the line an import of the event gives back where that is not `line`
+// (blanks before the date key, a key or year written otherwise, a text the event cannot carry
+// as it is), and emptied otherwise.
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
-                 std::string_view stampText, std::uint64_t hash, std::size_t copy);
+                 std::string_view stampText, std::uint64_t hash, std::size_t copy,
+                 std::optional<std::string>* comesBack = nullptr);
 
 std::string stampValue(StampTime stamp);
 

@@ -92,6 +92,8 @@ inline constexpr std::size_t kMaxLinesPerEvent = 5000;
 enum class EventOutcome {
   exact,        // reminder lines say exactly what the event says
   expanded,     // imported as one-time lines of its occurrences
+  changed,      // an event of this system's own export whose line comes back otherwise than it
+                // was; `reason` shows the line
   notImported,  // left out; `reason` says why
 };
 
@@ -101,13 +103,17 @@ struct EventReport {
   EventOutcome outcome = EventOutcome::exact;
   std::string reason;  // for notImported, and a remark for a partly expanded rule
   std::vector<std::string> lines;  // the reminder lines the event gave (before any dedupe)
+  // Of the lines of an expanded rule, the occurrence each stands for as the event's DTSTART
+  // writes it ("20260317T200000" in its zone, "...Z" in UTC, "20260317" for a date): what an
+  // exception (EXDATE) or a moved occurrence (RECURRENCE-ID) names.
+  std::map<std::string, std::string> occurrenceOf;
 };
 
 struct ImportResult {
   bool isCalendar = false;  // false: the text is no iCalendar at all; `problem` says why
   std::string problem;
-  // The new lines in the calendar's order, each once (an event that repeats a line of an
-  // earlier event adds nothing).
+  // The new lines in the calendar's order, as many times as events give them (the copies of a
+  // line in an exported file are events of their own).
   std::vector<std::string> lines;
   std::vector<EventReport> events;
   // Where the text was wrong in a way that is known and was forgiven ("LF line ends").
@@ -127,7 +133,18 @@ struct ImportResult {
 // libical, the result is no calendar, with a problem saying so.
 ImportResult importCalendar(std::string_view calendarText, const ReminderProgram& program, CalendarDate today);
 
-// The lines of `result` that `existing` does not hold already, in order.
+// The time zone this run reads the times of timed events in (TZ when it is set, else the
+// system's zone), by the name the import's report gives it; empty without libical.
+std::string localZoneName();
+// importCalendar with the times read in `zone` (a name localZoneName() gave, on this run or
+// another) instead of this run's zone: what the lines of an event were when they were made
+// under another zone. The zone is the process's for the length of the call, so only one
+// thread may import meanwhile.
+ImportResult importCalendarInZone(std::string_view calendarText, const ReminderProgram& program,
+                                  CalendarDate today, const std::string& zone);
+// The lines of `lines` that `existing` does not hold already, in order, counting copies: a
+// line that `lines` holds n times and `existing` m times is added n - m times (none when m is
+// at least n), so that importing a calendar again adds nothing.
 std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing);
 
 // The report an import prints: counts, every event not imported with its UID, SUMMARY and

@@ -46,6 +46,37 @@ void appendEscapedText(std::string& out, std::string_view text) {
   }
 }
 
+std::optional<std::string> carriedTextChange(std::string_view text) {
+  const auto kept = [&](std::size_t at) {
+    const auto u = static_cast<unsigned char>(text[at]);
+    if (u < 0x80) return u == '\t' || (u >= 0x20 && u != 0x7F) ? std::size_t{1} : std::size_t{0};
+    return glyphs::sequenceLength(text, at);
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t length = kept(at);
+    if (length == 0) break;
+    at += length;
+  }
+  if (at == text.size()) return std::nullopt;
+  std::string carried(text.substr(0, at));
+  while (at < text.size()) {
+    const std::size_t length = kept(at);
+    if (length > 0) {
+      carried.append(text.substr(at, length));
+      at += length;
+    } else if (static_cast<unsigned char>(text[at]) < 0x80) {
+      carried += ' ';
+      ++at;
+    } else {
+      const glyphs::Decoded cell = glyphs::decodeAt(text, at);
+      glyphs::appendUtf8(carried, cell.glyph);
+      at += cell.length;
+    }
+  }
+  return carried;
+}
+
 void endContentLine(std::string& out, std::size_t lineStart) {
   if (out.size() - lineStart <= kMaxLineOctets) {
     out += "\r\n";

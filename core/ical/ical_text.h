@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@ namespace pel::ical::detail {
 // characters as blanks, bytes that are not UTF-8 (and the C1 controls) read as the screens
 // read them, as code page 437. Appended to `out`.
 void appendEscapedText(std::string& out, std::string_view text);
+
+// The text an import reads back from appendEscapedText's value of `text`, when it differs
+// from `text`: a line break and every other control character but the tab as a blank, a byte
+// that is not UTF-8 (and a C1 control) as its code page 437 glyph. Nothing when it is `text`.
+std::optional<std::string> carriedTextChange(std::string_view text);
 
 // Folds the content line that starts at `lineStart` of `out` and runs to its end, so that no
 // line is longer than 75 octets (a continuation line starts with a blank, and no UTF-8

@@ -1,4 +1,4 @@
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/ical/ical_exchange.h"
 #include "core/text/text.h"
@@ -14,10 +14,20 @@ std::size_t ImportResult::count(EventOutcome outcome) const {
 }
 
 std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const std::vector<std::string>& existing) {
-  const std::unordered_set<std::string_view> present(existing.begin(), existing.end());
+  // How many copies of each line the file holds that the calendar's lines have not yet matched.
+  std::unordered_map<std::string_view, std::size_t> unmatched;
+  for (const std::string& line : lines) unmatched.try_emplace(line, 0);
+  for (const std::string& line : existing) {
+    if (const auto it = unmatched.find(line); it != unmatched.end()) ++it->second;
+  }
   std::vector<std::string> fresh;
   for (const std::string& line : lines) {
-    if (!present.contains(line)) fresh.push_back(line);
+    std::size_t& held = unmatched.find(line)->second;
+    if (held > 0) {
+      --held;
+    } else {
+      fresh.push_back(line);
+    }
   }
   return fresh;
 }
@@ -40,10 +50,15 @@ std::string importReport(const ImportResult& result, std::size_t added) {
   std::string report;
   const std::size_t exact = result.count(EventOutcome::exact);
   const std::size_t expanded = result.count(EventOutcome::expanded);
+  const std::size_t changed = result.count(EventOutcome::changed);
   const std::size_t left = result.count(EventOutcome::notImported);
   report += plural(result.events.size(), "event", "events") + ": " + std::to_string(exact) +
-            " imported exactly, " + std::to_string(expanded) + " expanded into one-time reminders, " +
-            std::to_string(left) + " not imported\n";
+            " imported exactly, " + (changed > 0 ? std::to_string(changed) + " imported changed, " : "") +
+            std::to_string(expanded) + " expanded into one-time reminders, " + std::to_string(left) +
+            " not imported\n";
+  for (const EventReport& event : result.events) {
+    if (event.outcome == EventOutcome::changed) report += "changed: " + shownEvent(event) + "\n";
+  }
   for (const EventReport& event : result.events) {
     if (event.outcome == EventOutcome::expanded && !event.reason.empty()) {
       report += "expanded: " + shownEvent(event) + "\n";

@@ -13,4 +13,11 @@ ImportResult importCalendar(std::string_view, const ReminderProgram&, CalendarDa
   return result;
 }
 
+std::string localZoneName() { return {}; }
+
+ImportResult importCalendarInZone(std::string_view text, const ReminderProgram& program, CalendarDate today,
+                                  const std::string&) {
+  return importCalendar(text, program, today);
+}
+
 }  // namespace pel::ical

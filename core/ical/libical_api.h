@@ -12,7 +12,10 @@ namespace pel::ical::detail {
 
 #define PEL_LIBICAL_FUNCTIONS(X)              \
   X(icalerror_set_errors_are_fatal)           \
-  X(icalparser_parse_string)                  \
+  X(icalparser_new)                           \
+  X(icalparser_set_gen_data)                  \
+  X(icalparser_parse)                         \
+  X(icalparser_free)                          \
   X(icalcomponent_free)                       \
   X(icalcomponent_isa)                        \
   X(icalcomponent_get_first_component)        \
@@ -45,6 +48,7 @@ namespace pel::ical::detail {
   X(icaltime_is_utc)                          \
   X(icaltime_compare)                         \
   X(icaltime_as_timet_with_zone)              \
+  X(icaltime_from_timet_with_zone)            \
   X(icaltimezone_get_utc_timezone)
 
 struct LibicalApi {

@@ -42,4 +42,19 @@ std::string localZoneName() {
   return "UTC";
 }
 
+LocalZoneFor::LocalZoneFor(const std::string& zone) {
+  if (const char* const now = std::getenv("TZ")) before_ = now;
+  ::setenv("TZ", zone.c_str(), 1);
+  ::tzset();
+}
+
+LocalZoneFor::~LocalZoneFor() {
+  if (before_) {
+    ::setenv("TZ", before_->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
 }  // namespace pel::ical::detail

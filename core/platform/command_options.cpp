@@ -361,6 +361,15 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
   arguments_.push_back(nullptr);
 }
 
+std::string CommandOptions::typedWords() const {
+  std::string words;
+  for (int i = 1; i < argc(); ++i) {
+    if (i > 1) words += ' ';
+    words += arguments_[static_cast<std::size_t>(i)];
+  }
+  return words;
+}
+
 std::string helpText(const CommandDescription& command) {
   const std::string_view file = command.fileName;
   std::string text;

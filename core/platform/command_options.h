@@ -116,6 +116,8 @@ class CommandOptions {
   // The program name and the words for the program, in the argc/argv form: argv()[argc()] is
   // a null pointer, as for main. The texts are the caller's; they must outlive this object.
   int argc() const { return static_cast<int>(arguments_.size()) - 1; }
+  // Those words joined by blanks, as typed: what a date reading or a refusal quotes.
+  std::string typedWords() const;
   const char* const* argv() const { return arguments_.data(); }
 
  private:

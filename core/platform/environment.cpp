@@ -40,7 +40,13 @@ std::string commandLineText(int argc, const char* const* argv) {
 }
 
 Environment processEnvironment(int argc, const char* const* argv) {
-  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); }};
+  std::string words;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) words += ' ';
+    words += argv[i];
+  }
+  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); }, {},
+                     std::move(words)};
 }
 
 CommandLineDateReading readCommandLineDate(std::string_view typedWords, const CivilDate& today,

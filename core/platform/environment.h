@@ -19,6 +19,12 @@ struct Environment {
   std::function<std::string()> clock = {};
   // The reminder file the user chose; "" for the program's own file in the current folder.
   std::string reminderFile = {};
+  // The words after the program name as they were given, joined by blanks; "" when the
+  // program was started otherwise (by a test), where commandLineText holds them.
+  std::string commandLineWords = {};
+
+  // The command line as given: commandLineWords, else commandLineText.
+  const std::string& givenWords() const { return commandLineWords.empty() ? commandLineText : commandLineWords; }
 
   std::string dateTextNow() const { return clock ? clock() : systemDateText; }
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 namespace pel {
 namespace {
@@ -139,10 +140,17 @@ int StandardStreams::outputFailure() {
 }
 
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
-                                                         const CommandDescription& command) {
-  if (options.request() == CommandOptions::Request::run) return std::nullopt;
+                                                         const CommandDescription& command,
+                                                         const ClosedStandardDescriptors& closed) {
+  using Request = CommandOptions::Request;
+  if (options.request() == Request::run) return std::nullopt;
   StandardStreams streams;
-  return answerCommandOptions(options, command, streams.out(), streams.err());
+  const std::optional<int> status = answerCommandOptions(options, command, streams.out(), streams.err());
+  // Written into /dev/null, put there only to keep files off the closed descriptor.
+  const bool wroteOutput = options.request() == Request::help || options.request() == Request::version;
+  if (!status || !wroteOutput || !closed.output) return status;
+  if (!closed.error) streams.err() << command.name << ": standard output is closed; nothing was written\n";
+  return *status != 0 ? *status : 1;
 }
 
 }  // namespace pel

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
 #include "core/platform/command_options.h"
+#include "core/platform/standard_descriptors.h"
 
 namespace pel {
 
@@ -36,8 +37,10 @@ class StandardStreams {
   std::unique_ptr<std::ostream> err_;
 };
 
-// answerCommandOptions on the standard output and error.
+// answerCommandOptions on the standard output and error. A help or version text for a standard
+// output that was closed at start-up (`closed`) is reported as not written, with status 1.
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
-                                                         const CommandDescription& command);
+                                                         const CommandDescription& command,
+                                                         const ClosedStandardDescriptors& closed);
 
 }  // namespace pel

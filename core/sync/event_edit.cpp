@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/calendar/calendar.h"
 #include "core/ical/ical_text.h"
 #include "core/reminders/reminder_line.h"
 
@@ -207,8 +208,12 @@ std::optional<LineDate> oneTimeDate(std::string_view line) {
   return date;
 }
 
-std::optional<std::string> withExceptions(std::string_view calendar, const std::vector<LineDate>& dates) {
-  if (dates.empty()) return std::string(calendar);
+namespace {
+
+// One EXDATE after the event's DTSTART, with its parameters, for the values `valuesOf` gives
+// from the DTSTART's value (its time of day after 'T', or "" for a date).
+template <typename Values>
+std::optional<std::string> withExceptionLine(std::string_view calendar, const Values& valuesOf) {
   const std::vector<ContentLine> lines = contentLines(calendar);
   const EventLines event = mainEvent(lines);
   const ContentLine* start = event.found ? property(event, "DTSTART") : nullptr;
@@ -225,13 +230,41 @@ std::optional<std::string> withExceptions(std::string_view calendar, const std::
   } else {
     return std::nullopt;
   }
-  std::string exception = "EXDATE" + parameters + ":";
-  for (std::size_t i = 0; i < dates.size(); ++i) {
-    if (i > 0) exception += ',';
-    ical::detail::appendDateValue(exception, dates[i].year, dates[i].month, dates[i].day);
-    exception += timeOfDay;
-  }
-  return replaced(calendar, {{start, writtenLine(exception, start->lineEnd), true}});
+  const std::optional<std::string> values = valuesOf(timeOfDay);
+  if (!values) return std::nullopt;
+  return replaced(calendar,
+                  {{start, writtenLine("EXDATE" + parameters + ":" + *values, start->lineEnd), true}});
+}
+
+}  // namespace
+
+std::optional<std::string> withExceptions(std::string_view calendar, const std::vector<LineDate>& dates) {
+  if (dates.empty()) return std::string(calendar);
+  return withExceptionLine(calendar, [&dates](const std::string& timeOfDay) -> std::optional<std::string> {
+    std::string values;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      if (i > 0) values += ',';
+      ical::detail::appendDateValue(values, dates[i].year, dates[i].month, dates[i].day);
+      values += timeOfDay;
+    }
+    return values;
+  });
+}
+
+std::optional<std::string> withExceptionsAt(std::string_view calendar,
+                                            const std::vector<std::string>& starts) {
+  if (starts.empty()) return std::string(calendar);
+  return withExceptionLine(calendar, [&starts](const std::string& timeOfDay) -> std::optional<std::string> {
+    std::string values;
+    for (const std::string& start : starts) {
+      // In the DTSTART's own form: a date for a date, a time (UTC or not, as it is) for a time.
+      if (start.size() != (timeOfDay.empty() ? 8 : 8 + timeOfDay.size()) || !isDigits(start.substr(0, 8)))
+        return std::nullopt;
+      if (!values.empty()) values += ',';
+      values += start;
+    }
+    return values;
+  });
 }
 
 std::optional<std::string> retyped(std::string_view calendar, std::string_view before,
@@ -302,6 +335,128 @@ std::optional<std::string> retyped(std::string_view calendar, std::string_view b
     return (a.after ? a.line->next : a.line->start) < (b.after ? b.line->next : b.line->start);
   });
   return replaced(calendar, std::move(changes));
+}
+
+namespace {
+
+// Where the event's own VEVENT (the first that is no moved occurrence) begins and where the
+// text after its END line starts; nothing when there is none.
+std::optional<std::pair<std::size_t, std::size_t>> mainEventSpan(const std::vector<ContentLine>& lines) {
+  std::size_t begin = 0;
+  int depth = 0;
+  bool moved = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string name = lines[i].name();
+    if (depth == 0) {
+      if (name == "BEGIN" && lines[i].value() == "VEVENT") {
+        depth = 1;
+        begin = i;
+        moved = false;
+      }
+      continue;
+    }
+    if (name == "BEGIN") {
+      ++depth;
+    } else if (name == "END") {
+      if (--depth == 0 && !moved) return std::pair{begin, i};
+    } else if (depth == 1 && name == "RECURRENCE-ID") {
+      moved = true;
+    }
+  }
+  return std::nullopt;
+}
+
+// The day of "YYYYMMDD..." as days from 1970; nothing for no such value.
+std::optional<long long> dayOf(std::string_view value) {
+  if (value.size() < 8 || !isDigits(value.substr(0, 8))) return std::nullopt;
+  const int year = number(value.substr(0, 4));
+  const int month = number(value.substr(4, 2));
+  const int day = number(value.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return daysFromCivil({year, month, day});
+}
+
+// `value` ("YYYYMMDD..." ) moved by `days`, the rest of it as it was.
+std::string movedByDays(std::string_view value, long long days) {
+  const CivilDate date = civilFromDays(*dayOf(value) + days);
+  std::string moved;
+  ical::detail::appendDateValue(moved, static_cast<int>(date.year), date.month, date.day);
+  return moved + std::string(value.substr(8));
+}
+
+}  // namespace
+
+std::optional<std::string> withMovedOccurrence(std::string_view calendar, std::string_view occurrence,
+                                               std::string_view before, std::string_view after) {
+  const std::vector<ContentLine> lines = contentLines(calendar);
+  const auto span = mainEventSpan(lines);
+  if (!span) return std::nullopt;
+  const ContentLine* start = nullptr;
+  bool recurs = false;
+  for (std::size_t i = span->first + 1; i < span->second; ++i) {
+    const std::string name = lines[i].name();
+    if (name == "DTSTART" && start == nullptr) start = &lines[i];
+    recurs = recurs || name == "RRULE" || name == "RDATE";
+  }
+  if (start == nullptr || !recurs) return std::nullopt;
+  // The occurrence in the start's own form, at the start's time of day: the rule moved it by
+  // whole days, which the end moves by too.
+  const std::string startValue = start->value();
+  const std::optional<long long> startDay = dayOf(startValue);
+  const std::optional<long long> occurrenceDay = dayOf(occurrence);
+  if (!startDay || !occurrenceDay || occurrence.size() != startValue.size() ||
+      occurrence.substr(8) != std::string_view(startValue).substr(8)) {
+    return std::nullopt;
+  }
+  const long long days = *occurrenceDay - *startDay;
+  // The occurrence's own event: the event's lines but its rule and exceptions, at the
+  // occurrence's day, named by the RECURRENCE-ID, its inner components (alarms) as they are.
+  std::string own;
+  int depth = 0;
+  for (std::size_t i = span->first; i <= span->second; ++i) {
+    const ContentLine& line = lines[i];
+    const std::string name = line.name();
+    const std::string_view written = calendar.substr(line.start, line.next - line.start);
+    if (i > span->first && i < span->second) {
+      if (name == "BEGIN") ++depth;
+      if (name == "END") --depth;
+    }
+    if (depth == 0 && i > span->first && i < span->second) {
+      if (name == "RRULE" || name == "RDATE" || name == "EXDATE" || name == "EXRULE" ||
+          name == "RECURRENCE-ID")
+        continue;
+      if (name == "DTSTART" && &line == start) {
+        own += writtenLine("DTSTART" + line.parameters() + ":" + std::string(occurrence), line.lineEnd);
+        continue;
+      }
+      if (name == "DTEND") {
+        if (!dayOf(line.value())) return std::nullopt;
+        own += writtenLine("DTEND" + line.parameters() + ":" + movedByDays(line.value(), days), line.lineEnd);
+        continue;
+      }
+    }
+    own += written;
+    // The RECURRENCE-ID first among its properties, where a reader looks for it.
+    if (i == span->first) {
+      own += writtenLine("RECURRENCE-ID" + start->parameters() + ":" + std::string(occurrence), line.lineEnd);
+    }
+  }
+  // The new title (and time) as a retyped event of its own. retyped() works on an event that
+  // is no moved occurrence: it is given the occurrence without its RECURRENCE-ID line.
+  const std::size_t idStart = own.find("RECURRENCE-ID");
+  const std::size_t idEnd = own.find('\n', idStart) + 1;
+  const std::string idLine = own.substr(idStart, idEnd - idStart);
+  own.erase(idStart, idEnd - idStart);
+  std::optional<std::string> changed = retyped(own, before, after);
+  if (!changed) return std::nullopt;
+  changed->insert(changed->find('\n') + 1, idLine);
+  std::string out(calendar.substr(0, lines[span->second].next));
+  // After an END:VEVENT that ends the text without a line end, the new event starts a line.
+  if (!out.empty() && out.back() != '\n')
+    out += lines[span->second].lineEnd.empty() ? "\r\n" : std::string(lines[span->second].lineEnd);
+  out += *changed;
+  out.append(calendar.substr(lines[span->second].next));
+  return out;
 }
 
 }  // namespace pel::event_edit

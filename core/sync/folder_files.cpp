@@ -139,4 +139,35 @@ void removeIfThere(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwSystemError(errno, path);
 }
 
+bool isTemporaryNameOf(std::string_view name, std::string_view base) {
+  constexpr std::size_t kChosen = 6;  // the XXXXXX of writeAtomically's pattern
+  if (name.size() != base.size() + 2 + kChosen || !name.starts_with('.')) return false;
+  if (name.substr(1, base.size()) != base || name[1 + base.size()] != '.') return false;
+  const std::string_view chosen = name.substr(base.size() + 2);
+  return std::all_of(chosen.begin(), chosen.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+std::vector<std::string> removeLeftOvers(const std::string& folder,
+                                         const std::function<bool(std::string_view)>& leftOver) {
+  std::vector<std::string> candidates;
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing) throwSystemError(errno, folder);
+    while (const dirent* entry = ::readdir(listing.get())) {
+      if (leftOver(entry->d_name)) candidates.emplace_back(entry->d_name);
+    }
+  }
+  std::vector<std::string> removed;
+  for (const std::string& name : candidates) {
+    const std::string path = folder + "/" + name;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    removeIfThere(path);
+    removed.push_back(name);
+  }
+  return removed;
+}
+
 }  // namespace pel::sync_files

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,14 @@ void flushFileSystem(const std::string& folder);
 mode_t modeNoWiderThan(const std::string& path);
 // Removes a file; one that is already gone is no failure.
 void removeIfThere(const std::string& path);
+// Whether `name` is a temporary file writeAtomically makes for a file named `base` beside it:
+// "." + base + "." and the six letters or digits mkostemp chose.
+bool isTemporaryNameOf(std::string_view name, std::string_view base);
+// Removes the regular files in `folder` whose names `leftOver` accepts (the link itself, never
+// what it points to; nothing else that stands there). What a sync ended by a kill left behind
+// is removed so by the next one, which holds the sync's lock and so knows that no sync of its
+// file is writing there. Gives the names removed.
+std::vector<std::string> removeLeftOvers(const std::string& folder,
+                                         const std::function<bool(std::string_view)>& leftOver);
 
 }  // namespace pel::sync_files

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -28,6 +29,9 @@ using detail::takeOne;
 // the file between the read and the rewrite.
 constexpr int kRewriteAttempts = 5;
 
+// The name under which the removing rewrite sets its result aside for a moment, in the folder.
+constexpr std::string_view kRewriteAside = ".rewrite-aside";
+
 std::string inFolder(const std::string& folder, std::string_view name) {
   return folder + "/" + std::string(name);
 }
@@ -48,7 +52,7 @@ void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) 
   // links, another owner, an unwritable folder).
   requireReplaceable(place.reminderPath);
   backUpFile(place.reminderPath, place.backupPath);
-  const std::string asidePath = inFolder(place.folder, ".rewrite-aside");
+  const std::string asidePath = inFolder(place.folder, kRewriteAside);
   for (int attempt = 1;; ++attempt) {
     LineList list = LineList::load(place.reminderPath);
     LineCounts wanted;
@@ -67,6 +71,24 @@ void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) 
                          place.reminderPath + " kept changing while the sync removed lines");
     }
   }
+}
+
+// What only a sync of this file writes in the folder and removes again before it ends: the
+// temporary files of its event files and of its state, and the removing rewrite's set-aside
+// (".rewrite-aside", ".rewrite-aside.1", ...) with its temporary files.
+bool isLeftOverOfASync(std::string_view name, std::string_view stateName) {
+  if (name.starts_with('.') && name.size() > 8) {
+    const std::string_view base = name.substr(1, name.size() - 8);
+    const bool ownBase = base.ends_with(kEventExtension) || base == stateName || base == kRewriteAside;
+    if (ownBase && sync_files::isTemporaryNameOf(name, base)) return true;
+  }
+  if (name == kRewriteAside) return true;
+  if (!name.starts_with(kRewriteAside) || name.size() < kRewriteAside.size() + 2 ||
+      name[kRewriteAside.size()] != '.') {
+    return false;
+  }
+  const std::string_view number = name.substr(kRewriteAside.size() + 1);
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool folderIsThere(const std::string& folder) {
@@ -98,7 +120,8 @@ bool sameFingerprint(const std::optional<FileFingerprint>& a, const std::optiona
 }
 
 bool sameState(const SyncState& a, const SyncState& b) {
-  if (!sameFingerprint(a.file, b.file) || a.events.size() != b.events.size()) return false;
+  if (!sameFingerprint(a.file, b.file) || a.zone != b.zone || a.events.size() != b.events.size())
+    return false;
   for (std::size_t i = 0; i < a.events.size(); ++i) {
     const SyncedEvent& x = a.events[i];
     const SyncedEvent& y = b.events[i];
@@ -139,6 +162,10 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
                            " is running; nothing was changed, try again once it ended",
                        EWOULDBLOCK);
   }
+  // A sync ended by a kill left its temporary files; no sync of this file writes now.
+  sync_files::removeLeftOvers(place.folder, [stateName = syncStateName(fileName)](std::string_view name) {
+    return isLeftOverOfASync(name, stateName);
+  });
   const std::optional<SyncState> prior = readSyncState(statePath);
 
   std::optional<LineList> loaded;
@@ -203,6 +230,13 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   list("Added to " + file + ": ", report.linesAdded, false);
   list("Removed from " + file + ": ", report.linesRemoved, false);
   list("Changed in " + folder + ": ", report.eventsChanged, true);
+  if (report.zoneChange) {
+    text += "Time zone: the lines of other calendars' timed events were made in " +
+            pel::text::shownSafely(report.zoneChange->from) + " and are now made in " +
+            pel::text::shownSafely(report.zoneChange->to) + "; " +
+            plural(report.zoneChange->replaced, "line was", "lines were") + " replaced by " +
+            (report.zoneChange->replaced == 1 ? "its time" : "their times") + " there\n";
+  }
   for (const std::string& kept : report.kept) text += "Kept: " + pel::text::shownSafely(kept) + '\n';
   for (const std::string& problem : report.notTaken)
     text += "Not taken: " + pel::text::shownSafely(problem) + '\n';
@@ -219,7 +253,8 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
   if (!report.eventsChanged.empty()) {
     text += "; " + plural(report.eventsChanged.size(), "change", "changes") + " made in place in " + folder;
   }
-  if (!report.notTaken.empty()) text += "; " + plural(report.notTaken.size(), "event", "events") + " not taken";
+  if (!report.notTaken.empty())
+    text += "; " + plural(report.notTaken.size(), "event", "events") + " not taken";
   text += '\n';
   return text;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct EventsRead {
   std::vector<std::string> uids;
   std::vector<std::string> lines;     // the reminder lines the events give, each once
   std::vector<std::string> notTaken;  // one text per event not taken, with its reason
+  // Of the lines that stand for one occurrence of a rule, that occurrence as the event's start
+  // writes it ("20260317T200000"): what an exception names. Lines not here have none.
+  std::map<std::string, std::string> occurrenceOf;
 };
 
 struct CalendarCodec {
@@ -46,6 +50,11 @@ struct CalendarCodec {
   // iCalendar cannot carry.
   std::function<std::optional<EventFileText>(std::string_view line, std::size_t copy)> exportLine;
   std::function<EventsRead(std::string_view text)> readEvents;
+  // The time zone readEvents reads the times of timed events in, which their lines depend on
+  // ("Europe/Berlin"), and the reading in another zone: the zone of the last sync, for what the
+  // lines were when it made them. Empty (and no readEventsIn): the lines depend on no zone.
+  std::string zone;
+  std::function<EventsRead(std::string_view text, const std::string& zone)> readEventsIn;
   // How the names of the event files the export writes end ("@pelmark.ics"). Every other
   // event came from another calendar and holds what lines cannot say: it is changed only in
   // place, and only as much as the user changed its lines. Empty: every event is the export's.
@@ -87,6 +96,14 @@ struct SyncReport {
   std::vector<std::string> notTaken;  // "x.ics: UID "SUMMARY": reason"
   std::size_t linesLeftAlone = 0;     // lines iCalendar cannot carry
   std::size_t eventsInStep = 0;       // events both sides still agree on
+  // The zone changed since the last sync: the lines of timed events from elsewhere made in the
+  // old one were replaced (each also in linesRemoved and linesAdded).
+  struct ZoneChange {
+    std::string from;
+    std::string to;
+    std::size_t replaced = 0;  // lines removed for it
+  };
+  std::optional<ZoneChange> zoneChange;
 
   bool allTaken() const { return notTaken.empty(); }
 };

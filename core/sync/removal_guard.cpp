@@ -47,7 +47,11 @@ std::string shellWord(const std::string& word) {
                                     kForceDeleteOption + " " + folder;
   throw RuntimeError(error_number::kIllegalFunctionCall,
                      reason + "; nothing was changed. If " + consequence + ", run " + program + " --sync " +
-                         folder + " " + kForceDeleteOption + " (or " + throughScript + ")");
+                         folder + " " + kForceDeleteOption + " (or " + throughScript +
+                         "). Before each rewrite, " + wholePath(place.reminderPath) + " is copied to " +
+                         wholePath(place.backupPath) + " (the earlier copies in " +
+                         wholePath(place.backupPath) +
+                         ".1, .2, ...): copy back from there what was removed by mistake");
 }
 
 // A one-time reminder the purge offers: its month and day before today's, whatever its year.

@@ -18,6 +18,32 @@ std::string notTakenText(const ical::EventReport& event) {
   return event.uid + " \"" + event.summary + "\": " + event.reason;
 }
 
+// What the sync needs of the import of one event file's `text`.
+EventsRead eventsReadOf(std::string_view text, const ical::ImportResult& result, const ReminderProgram& program,
+                        CalendarDate today, ical::StampTime stamp) {
+  EventsRead read;
+  read.isCalendar = result.isCalendar;
+  read.problem = result.problem;
+  read.lines = result.lines;
+  // The line's own bytes, while the event still says just what that line says (a calendar
+  // elsewhere may have changed it since, keeping the property).
+  if (read.lines.size() == 1) {
+    if (const std::optional<std::string> exact = exact_line::exactLineOf(text);
+        exact && *exact != read.lines.front()) {
+      const std::optional<ical::ExportedEvent> again = ical::exportLine(*exact, program, stamp);
+      if (again && ical::importCalendar(again->calendarText, program, today).lines == read.lines) {
+        read.lines.front() = *exact;
+      }
+    }
+  }
+  for (const ical::EventReport& event : result.events) {
+    read.uids.push_back(event.uid);
+    read.occurrenceOf.insert(event.occurrenceOf.begin(), event.occurrenceOf.end());
+    if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
+  }
+  return read;
+}
+
 }  // namespace
 
 CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today) {
@@ -33,29 +59,13 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   // The sync names the event files it writes after their UIDs, which the export ends with
   // "@pelmark" for either program.
   codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
+  codec.zone = ical::localZoneName();
   codec.writingProgram = [](std::string_view text) { return ical::writingProgram(text); };
   codec.readEvents = [program, today, stamp](std::string_view text) {
-    const ical::ImportResult result = ical::importCalendar(text, program, today);
-    EventsRead read;
-    read.isCalendar = result.isCalendar;
-    read.problem = result.problem;
-    read.lines = result.lines;
-    // The line's own bytes, while the event still says just what that line says (a calendar
-    // elsewhere may have changed it since, keeping the property).
-    if (read.lines.size() == 1) {
-      if (const std::optional<std::string> exact = exact_line::exactLineOf(text);
-          exact && *exact != read.lines.front()) {
-        const std::optional<ical::ExportedEvent> again = ical::exportLine(*exact, program, stamp);
-        if (again && ical::importCalendar(again->calendarText, program, today).lines == read.lines) {
-          read.lines.front() = *exact;
-        }
-      }
-    }
-    for (const ical::EventReport& event : result.events) {
-      read.uids.push_back(event.uid);
-      if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
-    }
-    return read;
+    return eventsReadOf(text, ical::importCalendar(text, program, today), program, today, stamp);
+  };
+  codec.readEventsIn = [program, today, stamp](std::string_view text, const std::string& zone) {
+    return eventsReadOf(text, ical::importCalendarInZone(text, program, today, zone), program, today, stamp);
   };
   return codec;
 }

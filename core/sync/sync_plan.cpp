@@ -35,8 +35,6 @@ struct IncomingEvent {
   // An event of the state from another calendar, read again because what it gives depends on
   // the day (an endless rule's window): `read` holds what it gives now.
   bool readAgain = false;
-  // Texts of periodic lines kept although the event now gives one-time lines for them.
-  std::set<std::string> keptPeriodic;
   // Lines it gives that the file is not to get (again): see SyncedEvent::keptLines.
   std::vector<std::string> keptLines;
   EventsRead read;
@@ -58,10 +56,22 @@ class Planner {
   }
 
   SyncPlan plan(const std::optional<SyncState>& prior) {
+    // A state without a zone was made in this run's zone, as far as anyone can tell.
+    priorZone_ = prior && prior->zone ? *prior->zone : codec_.zone;
+    zoneChanged_ = !codec_.zone.empty() && priorZone_ != codec_.zone && codec_.readEventsIn != nullptr;
+    if (!codec_.zone.empty()) {
+      plan_.next.zone = codec_.zone;
+    } else if (prior) {
+      plan_.next.zone = prior->zone;
+    }
+    for (const std::string_view line : fileLines_) ++newInFile_[line];
     if (prior) {
       for (const SyncedEvent& event : prior->events) {
         inState_.insert(event.fileName);
-        for (const std::string& line : event.lines) linesInState_.insert(line);
+        for (const std::string& line : event.lines) {
+          linesInState_.insert(line);
+          takeOne(newInFile_, line);
+        }
       }
       for (const SyncedEvent& event : prior->events) settle(event);
     }
@@ -176,13 +186,15 @@ class Planner {
   void settleFromElsewhere(const SyncedEvent& event, const std::string& content,
                            std::vector<std::string> present) {
     EventsRead now = codec_.readEvents(content);
-    if (!now.isCalendar) {
+    // What it gives as the last sync read it: in that sync's zone, when the zone changed since.
+    EventsRead then = zoneChanged_ ? codec_.readEventsIn(content, priorZone_) : now;
+    if (!now.isCalendar || !then.isCalendar) {
       plan_.next.events.push_back(event);
       ++report_.eventsInStep;
       return;
     }
     LineCounts givenNow;
-    for (const std::string& line : now.lines) ++givenNow[line];
+    for (const std::string& line : then.lines) ++givenNow[line];
     for (const std::string& line : present) takeOne(givenNow, line);
     for (const std::string& line : event.keptLines) takeOne(givenNow, line);
     // Lines the user removed that the event still gives; the others lie behind its window.
@@ -191,7 +203,7 @@ class Planner {
     for (const std::string& line : present) ++kept[line];
     for (const std::string& line : event.lines) {
       if (takeOne(kept, line)) continue;
-      if (takeOne(givenNow, line) || givesAsOneTimeLines(now, line)) {
+      if (takeOne(givenNow, line) || givesAsOneTimeLines(then, line)) {
         removed.push_back(line);
       } else {
         // Behind the event's window now: no reminder the sync would remove anywhere.
@@ -211,17 +223,30 @@ class Planner {
         whollyRemoved_.push_back({event, &content});
         return;
       }
+      if (!zoneChanged_) detachRetyped(event.fileName, text, removed, present, now, then);
+    }
+    if (!removed.empty()) {
+      // An occurrence is named as the event names it, by its own date and time in its own
+      // zone (an evening in New York is the next morning here); by the line's date where the
+      // reading names none.
+      std::vector<std::string> starts;
       std::vector<event_edit::LineDate> dates;
       for (const std::string& line : removed) {
+        if (const auto named = then.occurrenceOf.find(line); named != then.occurrenceOf.end())
+          starts.push_back(named->second);
         if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
       }
       std::optional<std::string> edited;
-      if (dates.size() == removed.size()) edited = event_edit::withExceptions(content, dates);
+      if (starts.size() == removed.size()) {
+        edited = event_edit::withExceptionsAt(*text, starts);
+      } else if (dates.size() == removed.size()) {
+        edited = event_edit::withExceptions(*text, dates);
+      }
       if (edited && givesNoneOf(*edited, removed)) {
         editedTexts_.push_back(std::move(*edited));
         text = &editedTexts_.back();
         now = codec_.readEvents(*text);
-        plan_.filesToWrite.emplace_back(event.fileName, *text);
+        then = readAsLastSync(*text);
         for (const std::string& line : removed)
           report_.eventsChanged.push_back({event.fileName, "without " + line});
       } else {
@@ -234,6 +259,9 @@ class Planner {
         }
       }
     }
+    if (text != &content) plan_.filesToWrite.emplace_back(event.fileName, *text);
+    if (zoneChanged_) replaceZonedLines(event.fileName, then, now, present);
+    givePeriodicLinesUp(event.fileName, now, present);
     IncomingEvent again;
     again.fileName = event.fileName;
     again.content = text;
@@ -242,15 +270,95 @@ class Planner {
     again.editedInPlace = text != &content;
     again.keptLines = std::move(keptLines);
     again.read = std::move(now);
-    // A periodic line kept for an event with exceptions stays the one line it gives.
-    for (const std::string& line : again.oldLines) {
-      if (givesAsOneTimeLines(again.read, line)) again.keptPeriodic.insert(line.substr(10));
-    }
     incoming_.push_back(std::move(again));
   }
 
+  // A removed occurrence whose line was retyped, a new line of the file on its date, becomes a
+  // moved occurrence of its own inside the event, so that it keeps all the event holds (its
+  // place, notes and alarms); `removed` keeps the occurrences that were not retyped.
+  void detachRetyped(const std::string& fileName, const std::string*& text, std::vector<std::string>& removed,
+                     std::vector<std::string>& present, EventsRead& now, EventsRead& then) {
+    std::vector<std::string> left;
+    for (const std::string& line : removed) {
+      const auto named = then.occurrenceOf.find(line);
+      const std::optional<std::string> typed =
+          named != then.occurrenceOf.end() ? retypedLineFor(line) : std::nullopt;
+      std::optional<std::string> edited;
+      if (typed) {
+        edited = event_edit::withMovedOccurrence(*text, named->second, std::string_view(line).substr(10),
+                                                 std::string_view(*typed).substr(10));
+      }
+      EventsRead read;
+      if (edited) read = codec_.readEvents(*edited);
+      const auto gives = [&read](const std::string& said) {
+        return std::find(read.lines.begin(), read.lines.end(), said) != read.lines.end();
+      };
+      if (!edited || !read.isCalendar || !gives(*typed) || gives(line)) {
+        left.push_back(line);
+        continue;
+      }
+      takeOne(unclaimed_, *typed);
+      takeOne(newInFile_, *typed);
+      editedTexts_.push_back(std::move(*edited));
+      text = &editedTexts_.back();
+      now = read;
+      then = std::move(read);
+      present.push_back(*typed);
+      report_.eventsChanged.push_back({fileName, *typed});
+    }
+    removed = std::move(left);
+  }
+
+  // A new line of the file (no event of the last sync gave it, none has taken it yet) on the
+  // date of `before` that stands where a retyped line stands (see retype()): `before` retyped.
+  std::optional<std::string> retypedLineFor(const std::string& before) const {
+    constexpr std::size_t kDateFields = 10;  // "MMDD YYYY "
+    if (before.size() < kDateFields) return std::nullopt;
+    for (std::size_t index = 0; index < fileLines_.size(); ++index) {
+      const std::string_view line = fileLines_[index];
+      if (line == before || !line.starts_with(std::string_view(before).substr(0, kDateFields))) continue;
+      if (!followedByKnownLine(index) &&
+          !sharesAWord(std::string_view(before).substr(kDateFields), line.substr(kDateFields))) {
+        continue;
+      }
+      const auto isNew = newInFile_.find(line);
+      const auto unclaimed = unclaimed_.find(line);
+      if (isNew != newInFile_.end() && isNew->second > 0 && unclaimed != unclaimed_.end() &&
+          unclaimed->second > 0)
+        return std::string(line);
+    }
+    return std::nullopt;
+  }
+
+  EventsRead readAsLastSync(std::string_view text) const {
+    return zoneChanged_ ? codec_.readEventsIn(text, priorZone_) : codec_.readEvents(text);
+  }
+
+  // Of an event's lines in the file, those it gave in the zone of the last sync and no longer
+  // gives in this run's zone go, for the ones it gives here (which the import of the event
+  // then adds): a timed event falls at other hours, or on other days, in another zone. Lines
+  // it gives in neither (behind an endless rule's window) stay, as they would in one zone.
+  void replaceZonedLines(const std::string& fileName, const EventsRead& then, const EventsRead& now,
+                         std::vector<std::string>& present) {
+    LineCounts givenThen;
+    for (const std::string& line : then.lines) ++givenThen[line];
+    LineCounts givenNow;
+    for (const std::string& line : now.lines) ++givenNow[line];
+    std::vector<std::string> staying;
+    for (std::string& line : present) {
+      if (!takeOne(givenNow, line) && takeOne(givenThen, line)) {
+        planRemoval(fileName, line);
+        if (!report_.zoneChange) report_.zoneChange = SyncReport::ZoneChange{priorZone_, codec_.zone, 0};
+        ++report_.zoneChange->replaced;
+      } else {
+        staying.push_back(std::move(line));
+      }
+    }
+    present = std::move(staying);
+  }
+
   bool givesNoneOf(const std::string& text, const std::vector<std::string>& lines) const {
-    const EventsRead read = codec_.readEvents(text);
+    const EventsRead read = readAsLastSync(text);
     if (!read.isCalendar) return false;
     LineCounts given;
     for (const std::string& line : read.lines) ++given[line];
@@ -386,15 +494,22 @@ class Planner {
     LineCounts given;
     for (const std::string& line : event.read.lines) ++given[line];
     std::vector<std::string> stillGiven;
+    std::vector<std::string> starts;  // as the event names them, in its own zone
     std::vector<event_edit::LineDate> dates;
     for (const std::string& line : event.removedByFile) {
       if (!takeOne(given, line)) continue;
       stillGiven.push_back(line);
+      if (const auto named = event.read.occurrenceOf.find(line); named != event.read.occurrenceOf.end())
+        starts.push_back(named->second);
       if (const auto date = event_edit::oneTimeDate(line)) dates.push_back(*date);
     }
     if (stillGiven.empty()) return;
     std::optional<std::string> edited;
-    if (dates.size() == stillGiven.size()) edited = event_edit::withExceptions(*event.content, dates);
+    if (starts.size() == stillGiven.size()) {
+      edited = event_edit::withExceptionsAt(*event.content, starts);
+    } else if (dates.size() == stillGiven.size()) {
+      edited = event_edit::withExceptions(*event.content, dates);
+    }
     if (edited && givesNoneOf(*edited, stillGiven)) {
       editedTexts_.push_back(std::move(*edited));
       event.content = &editedTexts_.back();
@@ -553,8 +668,6 @@ class Planner {
       for (const std::string& line : event.oldLines) {
         if (takeOne(sayNow, line)) {
           kept.push_back(line);
-        } else if (keepsRecurring(event, line)) {
-          kept.push_back(line);
         } else {
           planRemoval(event.fileName, line);
         }
@@ -563,9 +676,8 @@ class Planner {
     }
   }
 
-  // A periodic line whose event gained exceptions (an occurrence deleted on a phone) would
-  // otherwise become one-time lines for a window of days, and the reminder would end with the
-  // window: the line stays, and the exceptions are told.
+  // Whether the event gives one-time lines, and only those, for the text of a periodic line:
+  // the line's rule gained exceptions (an occurrence deleted or moved on a phone).
   static bool givesAsOneTimeLines(const EventsRead& read, const std::string& line) {
     if (line.size() < 10 || event_edit::oneTimeDate(line)) return false;
     const std::string_view text = std::string_view(line).substr(10);
@@ -577,13 +689,23 @@ class Planner {
     return asOneTimeLines;
   }
 
-  bool keepsRecurring(IncomingEvent& event, const std::string& line) {
-    if (!givesAsOneTimeLines(event.read, line)) return false;
-    event.keptPeriodic.insert(line.substr(10));
-    report_.kept.push_back(
-        event.fileName + ": " + line +
-        " keeps recurring; the event now leaves out some of its days, which the line cannot say");
-    return true;
+  // A periodic line that an earlier sync kept for an event that now gives its occurrences one
+  // by one goes, for those occurrences: what the lines of an event are depends on the event
+  // alone, so that a machine that had the line and one that never had it show the same days
+  // (the moved occurrence at its new date, none on a day left out).
+  void givePeriodicLinesUp(const std::string& fileName, const EventsRead& now,
+                           std::vector<std::string>& present) {
+    LineCounts givenNow;
+    for (const std::string& line : now.lines) ++givenNow[line];
+    std::vector<std::string> staying;
+    for (std::string& line : present) {
+      if (!takeOne(givenNow, line) && givesAsOneTimeLines(now, line)) {
+        planRemoval(fileName, line);
+      } else {
+        staying.push_back(std::move(line));
+      }
+    }
+    present = std::move(staying);
   }
 
   void importArrivals() {
@@ -616,7 +738,6 @@ class Planner {
             remembered.keptLines.push_back(line);
             continue;
           }
-          if (!event.keptPeriodic.empty() && event.keptPeriodic.count(std::string(line).substr(10))) continue;
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
           // event on another machine, say).
@@ -693,7 +814,10 @@ class Planner {
   const CalendarCodec& codec_;
   SyncReport& report_;
   SyncPlan plan_;
+  std::string priorZone_;        // the zone the lines of the state were made in
+  bool zoneChanged_ = false;     // and this run's is another
   LineCounts unclaimed_;         // lines of the file no event stands for (yet)
+  LineCounts newInFile_;         // lines of the file that no event of the last sync gave
   std::set<std::string> known_;  // folder files the state accounted for
   std::set<std::string> inState_;                  // the file names of the last sync's events
   std::set<std::string> renamedTo_;                // files found to be events of the state under new names

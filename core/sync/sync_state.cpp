@@ -64,6 +64,9 @@ std::string stateText(const SyncState& state) {
     appendHex(text, state.file->contentHash);
     text += '\n';
   }
+  // A zone is one line: TZ could hold anything, but no line end.
+  if (state.zone && !state.zone->empty() && state.zone->find('\n') == std::string::npos)
+    text += "Z " + *state.zone + "\n";
   for (const SyncedEvent& event : state.events) {
     text += event.fromElsewhere ? "X " : "E ";
     appendHex(text, event.contentHash);
@@ -121,6 +124,9 @@ std::optional<SyncState> parseStateText(std::string_view text) {
     } else if (!firstVersion && line.starts_with("F ") && !state.file && state.events.empty()) {
       state.file = parseFingerprint(line.substr(2));
       if (!state.file) return std::nullopt;
+    } else if (!firstVersion && line.starts_with("Z ") && line.size() > 2 && !state.zone &&
+               state.events.empty()) {
+      state.zone = std::string(line.substr(2));
     } else if (!firstVersion && line.starts_with("N ")) {
       std::size_t count = 0;
       if (!parseNumber(line.substr(2), count, 10) || count != state.events.size()) return std::nullopt;

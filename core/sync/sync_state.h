@@ -41,6 +41,9 @@ struct FileFingerprint {
 struct SyncState {
   std::optional<FileFingerprint> file;  // none in a state written before fingerprints were kept
   std::vector<SyncedEvent> events;
+  // The time zone the lines of other calendars' timed events were made in ("Europe/Berlin");
+  // none in a state written before zones were kept, or by a mapping that needs none.
+  std::optional<std::string> zone;
 };
 
 // The hash kept for an event file's bytes (64-bit FNV-1a): enough to tell that the file
@@ -48,11 +51,11 @@ struct SyncState {
 std::uint64_t eventContentHash(std::string_view content);
 
 // The state as a text of lines: a heading, "F <program> <size> <hash>" for the reminder file,
-// then per event "E <hash> <file name>" ("X" for an event from elsewhere) followed by one
-// "L <line>" for each reminder line, one "K <line>" for each kept line and one "U <uid>" for
-// each UID kept,
-// and last "N <number of events>". Reminder lines never hold a line feed. The closing count
-// tells a whole state from one cut short at a line end.
+// "Z <zone>" for the time zone, then per event "E <hash> <file name>" ("X" for an event from
+// elsewhere) followed by one "L <line>" for each reminder line, one "K <line>" for each kept
+// line and one "U <uid>" for each UID kept, and last "N <number of events>". Reminder lines
+// never hold a line feed. The closing count tells a whole state from one cut short at a line
+// end.
 std::string stateText(const SyncState& state);
 // Nothing for a text that is no state of this kind, or one cut short (then the sync refuses
 // to guess). The first version's states, without a file line and a closing count, are read

@@ -43,6 +43,7 @@ struct EmergencyState {
   std::array<char, 256> reset{};
   std::size_t resetLength = 0;
   ColourMode mode = ColourMode::monochrome;
+  text::OutputCharset charset;
   std::array<Screen, 2> screens{};
   std::atomic<int> shownScreen{-1};
   std::array<char, kMaxScreenDumpBytes> dump{};
@@ -63,7 +64,8 @@ void restoreTerminalInEmergency() noexcept {
   const int shown = emergency.shownScreen.load();
   if (shown >= 0) {
     const std::size_t length = renderScreenInto(emergency.screens[static_cast<std::size_t>(shown)],
-                                                RowsShown::upToLastNonBlank, emergency.mode, emergency.dump);
+                                                RowsShown::upToLastNonBlank, emergency.mode, emergency.dump,
+                                                emergency.charset);
     writeAll(STDOUT_FILENO, std::string_view(emergency.dump.data(), length));
   }
   errno = savedErrno;
@@ -113,12 +115,18 @@ void removeEmergencyHandlers() {
   emergency.shownScreen = -1;
 }
 
-// ncurses needs a UTF-8 character type to show the glyphs; only LC_CTYPE is taken from the
-// environment so that number formatting stays in the C locale.
-void useUtf8CharacterType() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+// ncurses writes in the character type of the locale: the user's, so that a terminal set up
+// for an 8-bit set (or plain ASCII, LANG=C) gets that set's bytes and never UTF-8, whose bytes
+// 128-159 it would obey as control characters. A locale the system does not know gives UTF-8.
+// Only LC_CTYPE is taken from the environment, so that number formatting stays in the C locale.
+text::OutputCharset useTerminalCharacterType() {
+  const char* const chosen = std::setlocale(LC_CTYPE, "");
+  const char* const codeset = chosen != nullptr ? nl_langinfo(CODESET) : nullptr;
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0) {
+    if (codeset == nullptr) std::setlocale(LC_CTYPE, "C.UTF-8");
+    return text::OutputCharset::utf8();
+  }
+  return text::OutputCharset::ofLocale(chosen);
 }
 
 bool noColourRequested() {
@@ -136,11 +144,16 @@ void setUpColours(ColourMode mode) {
   }
 }
 
-// A glyph ncurses can place: control characters and glyphs no terminal shows are painted as
-// the replacement character.
-wchar_t printable(char32_t glyph) {
+// What stands for a glyph the terminal cannot show: the replacement character, or "?" where
+// the character set has none.
+wchar_t replacementIn(const text::OutputCharset& charset) { return charset.isUtf8() ? L'\uFFFD' : L'?'; }
+
+// A glyph ncurses can place: control characters, bidirectional overrides, glyphs no terminal
+// shows and glyphs the terminal's character set has no form of are painted as the replacement.
+wchar_t printable(char32_t glyph, const text::OutputCharset& charset) {
   const auto wide = static_cast<wchar_t>(glyph);
-  if (glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f) || ::wcwidth(wide) < 0) return L'\uFFFD';
+  std::array<char, 4> bytes{};
+  if (charset.encode(glyph, bytes) == 0 || ::wcwidth(wide) < 0) return replacementIn(charset);
   return wide;
 }
 
@@ -168,7 +181,8 @@ void putCell(int row, int column, wchar_t glyph, const Cell& cell, const CellLoo
 }  // namespace
 
 std::unique_ptr<CursesBackend> CursesBackend::open(const std::string& terminalName) {
-  useUtf8CharacterType();
+  const text::OutputCharset charset = useTerminalCharacterType();
+  emergency.charset = charset;
   emergency.haveSavedModes = ::tcgetattr(STDIN_FILENO, &emergency.savedModes) == 0;
   SCREEN* terminal = newterm(terminalName.c_str(), stdout, stdin);
   if (terminal == nullptr) return nullptr;
@@ -187,7 +201,7 @@ std::unique_ptr<CursesBackend> CursesBackend::open(const std::string& terminalNa
   setUpColours(mode);
   emergency.mode = mode;
   installEmergencyHandlers();
-  return std::unique_ptr<CursesBackend>(new CursesBackend(mode, terminal));
+  return std::unique_ptr<CursesBackend>(new CursesBackend(mode, terminal, charset));
 }
 
 CursesBackend::~CursesBackend() { close(); }
@@ -212,7 +226,7 @@ void CursesBackend::paintRow(const Screen& screen, int row, int terminalRow, int
       putCell(terminalRow, column - 1, L' ', Cell{}, look);  // its glyph is gone
       continue;
     }
-    wchar_t glyph = printable(cell.glyph);
+    wchar_t glyph = printable(cell.glyph, charset_);
     const int width = ::wcwidth(glyph);
     const bool pairedWithNext =
         column < columnsShown && screen.at(row, column + 1).glyph == kWideContinuation;
@@ -221,7 +235,7 @@ void CursesBackend::paintRow(const Screen& screen, int row, int terminalRow, int
       ++column;
       continue;
     }
-    if (width != 1) glyph = L'\uFFFD';
+    if (width != 1) glyph = replacementIn(charset_);
     putCell(terminalRow, column - 1, glyph, cell, look);
   }
 }

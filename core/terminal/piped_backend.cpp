@@ -22,15 +22,17 @@ std::string PipedBackend::waitKey(const Screen& /*screen*/) {
   }
 }
 
-void writeAll(int fd, std::string_view bytes) noexcept {
+int writeAll(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) continue;
-      return;
+      return errno;
     }
+    if (count == 0) return ENOSPC;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
+  return 0;
 }
 
 }  // namespace pel::terminal

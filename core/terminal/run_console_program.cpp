@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,13 +116,21 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   std::string dump;
   if (curses) {
     const terminal::ColourMode mode = curses->colourMode();
+    const text::OutputCharset charset = curses->charset();
     curses->close();
-    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::upToLastNonBlank, mode);
+    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::upToLastNonBlank, mode, charset);
   } else {
-    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::all, pipedDumpColours());
+    // In the character set of the user's locale, where the text may be read on a terminal.
+    dump = terminal::renderScreen(console.screen(), terminal::RowsShown::all, pipedDumpColours(),
+                                  text::OutputCharset::ofEnvironment());
   }
   std::fflush(stdout);
-  terminal::writeAll(STDOUT_FILENO, dump);
+  // The last screen is what a scripted run gives: one that could not be written (a full disk,
+  // a closed pipe) is a failed run, whatever the program did.
+  if (const int failure = terminal::writeAll(STDOUT_FILENO, dump); failure != 0) {
+    error += messageLines(messages, "write error: " + std::string(std::strerror(failure)));
+    if (status == 0) status = kRunFailed;
+  }
   if (!terminalNotice.empty()) terminal::writeAll(STDERR_FILENO, messageLines(messages, terminalNotice));
   if (status != 0) terminal::writeAll(STDERR_FILENO, error);
   return status;

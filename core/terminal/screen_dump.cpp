@@ -91,16 +91,17 @@ void putSgr(BufferWriter& out, ColourMode mode, const Look& look) noexcept {
   out.put('m');
 }
 
-void putGlyph(BufferWriter& out, char32_t glyph) noexcept {
-  // Control characters would act on the terminal instead of showing.
-  const bool control = glyph < 0x20 || (glyph >= 0x7f && glyph <= 0x9f);
-  std::array<char, 4> utf8{};
-  const std::size_t length = control ? 0 : glyphs::encodeUtf8(glyph, utf8);
+// A glyph that would act on the terminal instead of showing (a control character, a
+// bidirectional override), or that the terminal's character set has no form of, shows as "?".
+// A combining mark without a form is left out, so that the cell stays one column.
+void putGlyph(BufferWriter& out, const text::OutputCharset& charset, char32_t glyph, bool mark = false) noexcept {
+  std::array<char, 4> bytes{};
+  const std::size_t length = charset.encode(glyph, bytes);
   if (length == 0) {
-    out.put('?');
+    if (!mark) out.put('?');
     return;
   }
-  out.put(std::string_view(utf8.data(), length));
+  out.put(std::string_view(bytes.data(), length));
 }
 
 // Visible: a glyph, or (with colours) a blank on a coloured background.
@@ -118,7 +119,7 @@ int rowLength(const Screen& screen, int row, bool coloured) noexcept {
 }  // namespace
 
 std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
-                             std::span<char> buffer) noexcept {
+                             std::span<char> buffer, const text::OutputCharset& charset) noexcept {
   BufferWriter out(buffer);
   const bool coloured = colours.has_value();
   int lastRow = kScreenRows;
@@ -137,13 +138,14 @@ std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional
       }
       if (cell.glyph == kWideContinuation) {
         // The double-width glyph before it covers this cell too; a stray one is a blank.
+        // Outside UTF-8 no double-width glyph has a form: the "?" it became takes one column.
         const bool covered = column > 1 && screen.at(row, column - 1).glyph != kWideContinuation;
-        if (!covered) out.put(' ');
+        if (!covered || !charset.isUtf8()) out.put(' ');
         continue;
       }
-      putGlyph(out, cell.glyph);
+      putGlyph(out, charset, cell.glyph);
       for (const char32_t mark : cell.marks) {
-        if (mark != 0) putGlyph(out, mark);
+        if (mark != 0) putGlyph(out, charset, mark, true);
       }
     }
     // Each line ends in normal colours, so the terminal's own line end stays plain.
@@ -153,9 +155,10 @@ std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional
   return out.used();
 }
 
-std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours) {
+std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
+                         const text::OutputCharset& charset) {
   std::string text(kMaxScreenDumpBytes, '\0');
-  text.resize(renderScreenInto(screen, rows, colours, text));
+  text.resize(renderScreenInto(screen, rows, colours, text, charset));
   return text;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/console/backend.h"
 #include "core/console/screen.h"
+#include "core/text/output_charset.h"
 
 // The pieces behind runConsoleProgram: key decoding, colour decisions, the text dump of a
 // screen and the two real backends (the ncurses terminal and piped input).
@@ -104,10 +105,14 @@ inline constexpr std::size_t kMaxScreenDumpBytes =
 
 // The screen as lines of text, each ended by '\n', trailing blanks removed; with `colours`
 // the cells carry SGR sequences and each line ends in normal colours. Writes at most
-// buffer.size() bytes and returns how many; allocates nothing and is async-signal-safe.
+// buffer.size() bytes and returns how many; allocates nothing and is async-signal-safe. The
+// glyphs are written in `charset`, the terminal's; what acts on the terminal or has no form
+// there shows as "?".
 std::size_t renderScreenInto(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
-                             std::span<char> buffer) noexcept;
-std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours);
+                             std::span<char> buffer,
+                             const text::OutputCharset& charset = text::OutputCharset::utf8()) noexcept;
+std::string renderScreen(const Screen& screen, RowsShown rows, std::optional<ColourMode> colours,
+                         const text::OutputCharset& charset = text::OutputCharset::utf8());
 
 // ---- A terminal one row short ---------------------------------------------------------------
 
@@ -171,9 +176,12 @@ class CursesBackend : public Backend {
   // Leaves ncurses and gives the terminal back as it was found. Also done by the destructor.
   void close() noexcept;
   ColourMode colourMode() const { return mode_; }
+  // The character set the terminal is driven in: the locale's, UTF-8 where it names none.
+  const text::OutputCharset& charset() const { return charset_; }
 
  private:
-  CursesBackend(ColourMode mode, void* terminal) : mode_(mode), terminal_(terminal) {}
+  CursesBackend(ColourMode mode, void* terminal, text::OutputCharset charset)
+      : mode_(mode), terminal_(terminal), charset_(charset) {}
   void paint(const Screen& screen);
   void paintRow(const Screen& screen, int row, int terminalRow, int columnsShown);
   void readEscapeTail();
@@ -183,14 +191,15 @@ class CursesBackend : public Backend {
   // description, decoded as a byte stream so that its sequence does not arrive as letters.
   ByteKeyDecoder escapeTail_;
   void* terminal_;  // ncurses's SCREEN, kept opaque so that curses.h stays out of this header
+  text::OutputCharset charset_;
   bool open_ = true;
   // What the last paint was given and whether a terminal one row short showed its last rows.
   Screen painted_{};
   bool showsLastRows_ = false;
 };
 
-// Writes all of `bytes` to `fd`, quietly giving up on errors (a closed pipe, a vanished
-// terminal). Async-signal-safe.
-void writeAll(int fd, std::string_view bytes) noexcept;
+// Writes all of `bytes` to `fd`, giving up at the first error (a closed pipe, a vanished
+// terminal, a full disk) and giving its number; 0 when all went out. Async-signal-safe.
+int writeAll(int fd, std::string_view bytes) noexcept;
 
 }  // namespace pel::terminal

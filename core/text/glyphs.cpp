@@ -140,6 +140,11 @@ int cellWidth(char32_t glyph) {
   return 1;
 }
 
+bool actsOnText(char32_t glyph) noexcept {
+  return glyph < 0x20 || (glyph >= 0x7F && glyph <= 0x9F) || (glyph >= 0x202A && glyph <= 0x202E) ||
+         (glyph >= 0x2066 && glyph <= 0x2069);
+}
+
 std::size_t encodeUtf8(char32_t glyph, std::span<char, 4> out) noexcept {
   const auto value = static_cast<std::uint32_t>(glyph);
   if (value < 0x80) {

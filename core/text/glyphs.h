@@ -44,6 +44,12 @@ int cellWidth(char32_t glyph);
 // and values above U+10FFFF. It allocates nothing, so a signal handler may call it.
 std::size_t encodeUtf8(char32_t glyph, std::span<char, 4> out) noexcept;
 
+// Whether `glyph` acts on the text around it instead of showing: the C0 and C1 controls and
+// DEL, which a terminal obeys, and the bidirectional embeddings, overrides and isolates
+// (U+202A-U+202E, U+2066-U+2069), which turn the order of what follows them around. No output
+// a terminal may show lets one through as it is.
+bool actsOnText(char32_t glyph) noexcept;
+
 // Appends the UTF-8 form of `glyph` to `out`; "?" for a value encodeUtf8 refuses.
 void appendUtf8(std::string& out, char32_t glyph);
 

@@ -38,7 +38,13 @@ std::string shownSafely(std::string_view text) {
     // A UTF-8 character stays whole; the C1 controls (which the glyph reading counts as no
     // character) and stray bytes that an 8-bit terminal takes for them are written out.
     const std::size_t length = glyphs::sequenceLength(text, i);
-    if (length > 0) {
+    if (length > 0 && glyphs::actsOnText(glyphs::decodeAt(text, i).glyph)) {
+      // A bidirectional override would turn the rest of the message around.
+      const char32_t glyph = glyphs::decodeAt(text, i).glyph;
+      shown += "\\u";
+      for (const int shift : {12, 8, 4, 0}) shown += kHex[(glyph >> shift) & 0xF];
+      i += length;
+    } else if (length > 0) {
       shown.append(text.substr(i, length));
       i += length;
     } else if (byte == 0xC2 && i + 1 < text.size() && inC1Range(static_cast<unsigned char>(text[i + 1]))) {

@@ -30,7 +30,8 @@ std::string mid(std::string_view text, long long position);  // to the end
 std::string trimTrailingBlanks(std::string_view text);
 std::string blanks(long long count);
 // The text with every control character (0-31 and 127) in caret form, ESC as "^[", BEL as
-// "^G", DEL as "^?", a C1 control (U+0080-U+009F) as "\u009b", and a byte 128-159 that is no
+// "^G", DEL as "^?", a C1 control (U+0080-U+009F) as "\u009b", a bidirectional embedding,
+// override or isolate (U+202A-U+202E, U+2066-U+2069) as "\u202e", and a byte 128-159 that is no
 // part of a UTF-8 character (an 8-bit terminal's C1 control) as "\x9b": what every message
 // and report shows of a text that came from outside, so that no byte of it acts on the
 // terminal. Other bytes stay as they are.

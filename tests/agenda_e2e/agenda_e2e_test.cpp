@@ -136,6 +136,28 @@ TEST(AgendaProgram, JsonGivesTheWholeLineBesideTheShownText) {
   }
 }
 
+// A line longer than any read of the file, due on the day, comes whole, its text after the
+// comma too; the lines after it are read as before.
+TEST(AgendaProgram, JsonGivesTheWholeLineHoweverLong) {
+  const std::string first(300'000, 'a');
+  const std::string second(600'000, 'b');
+  for (const Program& program : kPrograms) {
+    TempDir dir;
+    writeFile(program.file, "0315 2026 " + first + ", " + second + "\r\n0316 2026 next, day\r\n");
+    const PipedRun outcome = runAgenda(program.name, {"--agenda=2", "--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    writeFile("agenda.json", outcome.output);
+    const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
+                                    "import json, sys\n"
+                                    "for e in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                                    "    t = e['line_text']\n"
+                                    "    print(e['date'], len(t), t == 'a' * 300000 + ', ' + 'b' * 600000 or t[-20:])\n",
+                                    "agenda.json"});
+    ASSERT_EQ(parsed.status, 0);
+    EXPECT_EQ(parsed.output, "2026-03-15 900002 True\n2026-03-16 9 next, day\n") << program.name;
+  }
+}
+
 TEST(AgendaProgram, AMissingFileIsNamedAndNotCreated) {
   for (const Program& program : kPrograms) {
     TempDir dir;
@@ -179,7 +201,7 @@ TEST(AgendaProgram, UsageErrorsEndWithStatusTwoAndNoOutput) {
       {"pelmark", {"--agenda", "next", "week"}, "\"next week\" is not a date"},
       {"tavrin", {"--agenda", "april", "31"}, "no day of the calendar"},
       {"tavrin", {"--agenda", "2/30/2026"}, "\"2/30/2026\" is no date"},
-      {"tavrin", {"--agenda", "2026-02-30"}, "is no date"},
+      {"tavrin", {"--agenda", "2026-02-30"}, "\"2026-02-30\" is not a date"},
       // A bare number could be days or a day: the option's own form for days is named.
       {"pelmark", {"--agenda", "7"}, "'--agenda=7'"},
       {"tavrin", {"--agenda", "7"}, "'--agenda=7'"},

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar/calendar.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -90,6 +91,8 @@ TEST(CommandLineDates, ARefusedDateShowsItsControlCharactersSafely) {
   EXPECT_EQ(result.errors.find_first_of("\x1b\x07"), std::string::npos);
 }
 
+// The screen's date text reading refuses no text; only one written the ISO way, which names
+// that day or none, is refused rather than read as another day.
 TEST(CommandLineDates, TheAgendaStartsOnTodayOrWhatTheTextNames) {
   TempDir dir;
   writeFile("things", "");
@@ -101,8 +104,9 @@ TEST(CommandLineDates, TheAgendaStartsOnTodayOrWhatTheTextNames) {
     run.keys = "E";
     const testing::PipedRun result = testing::runPipedProgram(run);
     EXPECT_FALSE(result.hung);
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_TRUE(holds(result.output, "Scan or End or Type things or Add or Date or Purge")) << result.output;
+    const bool isoWay = looksLikeIsoDate(date.front());
+    EXPECT_EQ(result.status, isoWay ? 2 : 0) << result.errors;
+    EXPECT_EQ(holds(result.output, "Scan or End or Type things or Add or Date or Purge"), !isoWay) << result.output;
     EXPECT_EQ(readFile("things"), "");
   }
 }

@@ -249,6 +249,22 @@ TEST(EditOption, RunsTheEditorAfterABackupAndNamesTheLinesThatReadAsNoReminder) 
   EXPECT_FALSE(holds(run.output, "tolva:2:")) << run.output;
 }
 
+// The edit backs the file up while it holds the writers' lock: the earlier backups move up
+// under that lock, so a second edit keeps what the first one started from.
+TEST(EditOption, EachEditKeepsTheEarlierBackups) {
+  TempDir dir;
+  writeFile("tolva", kStart);
+  PipedProgram edit;
+  edit.program = programPath("pelmark");
+  edit.arguments = {"--edit"};
+  edit.environment = {"VISUAL=",
+                      "EDITOR=" + editorScript("ed.sh", "printf '0101 YEAR Added\\r\\n' >> \"$1\"")};
+  ASSERT_EQ(runPipedProgram(edit).status, 0);
+  ASSERT_EQ(runPipedProgram(edit).status, 0);
+  EXPECT_EQ(readFile("tolva.bak"), std::string(kStart) + "0101 YEAR Added\r\n");
+  EXPECT_EQ(readFile("tolva.bak.1"), kStart);
+}
+
 TEST(EditOption, AFailingEditorIsToldWithWhereTheBackupIs) {
   TempDir dir;
   writeFile("things", kStart);

@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors/runtime_error.h"
@@ -88,6 +91,122 @@ TEST(Backup, OnlyARegularFileIsBackedUp) {
   ASSERT_EQ(::mkfifo("tolva", 0644), 0);
   EXPECT_EQ(errorNumberOf([] { backUpFile("tolva", "tolva.bak"); }), error_number::kPathFileAccessError);
   EXPECT_FALSE(fs::exists("tolva.bak"));
+}
+
+// The generations as they stand: tolva.bak, tolva.bak.1, ... up to the first free number.
+std::vector<std::string> generations() {
+  std::vector<std::string> contents;
+  for (int number = 0; fs::exists(fs::symlink_status(backupGenerationName("tolva.bak", number))); ++number) {
+    contents.push_back(readFile(backupGenerationName("tolva.bak", number)));
+  }
+  return contents;
+}
+
+void makeOlder(const std::string& name, int days) {
+  struct stat status {};
+  ASSERT_EQ(::lstat(name.c_str(), &status), 0) << name;
+  const struct timespec times[2] = {status.st_atim,
+                                    {status.st_mtim.tv_sec - std::int64_t{days} * 24 * 60 * 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+}
+
+// Each backup moves the earlier ones one number up, each with the mode the file had when it
+// was made: the only copy of a line one rewrite removed survives the next rewrites.
+TEST(Backup, EachBackupKeepsTheEarlierOnesAsNumberedGenerations) {
+  TempDir dir;
+  for (const auto& [content, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"first\r\n", 0600}, {"second\r\n", 0640}, {"third\r\n", 0644}}) {
+    writeFile("tolva", content);
+    ::chmod("tolva", mode);
+    backUpFile("tolva", "tolva.bak");
+  }
+  EXPECT_EQ(generations(), (std::vector<std::string>{"third\r\n", "second\r\n", "first\r\n"}));
+  EXPECT_EQ(modeOf("tolva.bak") & 07777, 0644u);
+  EXPECT_EQ(modeOf("tolva.bak.1") & 07777, 0640u);
+  EXPECT_EQ(modeOf("tolva.bak.2") & 07777, 0600u);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
+// The two-step backup of the purge moves the generations as the one-step one does.
+TEST(Backup, ABackupInProgressMovesTheGenerationsWhenFinished) {
+  TempDir dir;
+  writeFile("tolva", "older\r\n");
+  backUpFile("tolva", "tolva.bak");
+  writeFile("tolva", "newer\r\n");
+  BackupInProgress backup("tolva", "tolva.bak");
+  backup.finish();
+  EXPECT_EQ(generations(), (std::vector<std::string>{"newer\r\n", "older\r\n"}));
+}
+
+struct KeptCase {
+  std::string name;
+  int backups;    // made one after another
+  int daysApart;  // each generation made this many days before the next
+  std::size_t kept;
+};
+
+// The newest are kept whatever their age, older ones while they are young enough, and never
+// more than the hard limit.
+TEST(Backup, GenerationsAreKeptByCountAndAgeUpToALimit) {
+  const std::vector<KeptCase> cases = {
+      {"old ones beyond the newest go", kBackupsAlwaysKept + 5, kBackupDaysKept, kBackupsAlwaysKept},
+      {"young ones are all kept", kBackupsAlwaysKept + 5, 0, kBackupsAlwaysKept + 5},
+      {"never more than the limit", kMostBackups + 3, 0, kMostBackups},
+  };
+  for (const KeptCase& kept : cases) {
+    SCOPED_TRACE(kept.name);
+    TempDir dir;
+    for (int made = 0; made < kept.backups; ++made) {
+      writeFile("tolva", "backup " + std::to_string(made) + "\r\n");
+      backUpFile("tolva", "tolva.bak");
+      if (kept.daysApart == 0) continue;
+      for (int number = 0; fs::exists(backupGenerationName("tolva.bak", number)); ++number) {
+        makeOlder(backupGenerationName("tolva.bak", number), kept.daysApart);
+      }
+    }
+    const std::vector<std::string> left = generations();
+    ASSERT_EQ(left.size(), kept.kept);
+    for (std::size_t number = 0; number < left.size(); ++number) {
+      EXPECT_EQ(left[number],
+                "backup " + std::to_string(kept.backups - 1 - static_cast<int>(number)) + "\r\n");
+    }
+    EXPECT_FALSE(
+        fs::exists(fs::symlink_status(backupGenerationName("tolva.bak", static_cast<int>(kept.kept)))));
+  }
+}
+
+// What stands at a numbered name is moved or removed as a name: a link is never followed, and
+// a name beyond a gap is left alone, never replaced.
+TEST(Backup, GenerationsMoveByNameNeverThroughALinkNorOverAnything) {
+  TempDir dir;
+  writeFile("victim", kVictim);
+  writeFile("tolva", "first\r\n");
+  backUpFile("tolva", "tolva.bak");
+  fs::create_symlink("victim", "tolva.bak.1");
+  writeFile("tolva.bak.3", "beyond a gap\r\n");
+  writeFile("tolva", "second\r\n");
+  backUpFile("tolva", "tolva.bak");
+  EXPECT_EQ(readFile("tolva.bak"), "second\r\n");
+  EXPECT_EQ(readFile("tolva.bak.1"), "first\r\n");
+  EXPECT_TRUE(fs::is_symlink("tolva.bak.2"));
+  EXPECT_EQ(readFile("tolva.bak.3"), "beyond a gap\r\n");
+  EXPECT_EQ(readFile("victim"), kVictim);
+}
+
+// The generations move under the writers' lock when it can be had; while another program holds
+// it past the wait, the backup is still made and the generations still move.
+TEST(Backup, IsMadeAndMovesTheGenerationsWhileAnotherProgramHoldsTheLock) {
+  TempDir dir;
+  writeFile("tolva", "first\r\n");
+  backUpFile("tolva", "tolva.bak");
+  writeFile("tolva", "second\r\n");
+  {
+    const FileLock held("tolva");
+    ASSERT_TRUE(held.held());
+    backUpFile("tolva", "tolva.bak");
+  }
+  EXPECT_EQ(generations(), (std::vector<std::string>{"second\r\n", "first\r\n"}));
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
 }
 
 // A set-aside never replaces an earlier one nor writes through a link: it takes the next free

@@ -1,6 +1,7 @@
 // Calendars in the shapes common calendar programs write, and what the import makes of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -73,13 +74,11 @@ std::vector<ImportCase> importCases() {
        calendarOf("BEGIN:VEVENT\nDTSTART;VALUE=DATE:19900412\nDTEND;VALUE=DATE:19900413\nRRULE:FREQ=YEARLY\n"
                   "UID:bday-anna@example.com\nSUMMARY:Anna's birthday\nEND:VEVENT\n"),
        {"0412 YEAR Anna's birthday"}, EventOutcome::exact},
-      {"weekday rule with a zone: five weekly lines",
+      {"weekday rule in New York: its hour here moves when only one zone changes its clocks",
        calendarOf(zone + "BEGIN:VEVENT\nDTSTART;TZID=America/New_York:20240304T093000\n"
                          "DTEND;TZID=America/New_York:20240304T100000\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\n"
                          "UID:standup@example.com\nSUMMARY:Standup\nEND:VEVENT\n"),
-       {"0001 WEEK 15:30 Standup", "0002 WEEK 15:30 Standup", "0003 WEEK 15:30 Standup", "0004 WEEK 15:30 Standup",
-        "0005 WEEK 15:30 Standup"},
-       EventOutcome::exact},
+       {}, EventOutcome::expanded, "occurrences within the 366 days from 2026-03-15 (the rule has no end)"},
       {"timed event with TZID and VTIMEZONE, in local time",
        calendarOf(zone + "BEGIN:VEVENT\nDTSTART;TZID=America/New_York:20240705T150000\nUID:dentist@example.com\n"
                          "SUMMARY:Dentist\nEND:VEVENT\n"),
@@ -190,6 +189,127 @@ TEST_F(CalendarImport, EndlessRulesAreExpandedOverTheWindowFromTodayOnly) {
   EXPECT_EQ(result.lines.back(), "0315 2027 Bins");   // the window's 366th and last day
 }
 
+constexpr std::string_view kBerlinZone = R"(BEGIN:VTIMEZONE
+TZID:Europe/Berlin
+BEGIN:DAYLIGHT
+TZOFFSETFROM:+0100
+TZOFFSETTO:+0200
+TZNAME:CEST
+DTSTART:19700329T020000
+RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU
+END:DAYLIGHT
+BEGIN:STANDARD
+TZOFFSETFROM:+0200
+TZOFFSETTO:+0100
+TZNAME:CET
+DTSTART:19701025T030000
+RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU
+END:STANDARD
+END:VTIMEZONE
+)";
+
+// A periodic line says one weekday (or day) and one time for every occurrence: a timed rule
+// becomes one only when every occurrence lands here on its own day at the first one's time.
+TEST_F(CalendarImport, ATimedRuleBecomesPeriodicLinesOnlyWhereItsLocalDayAndTimeNeverChange) {
+  struct ZoneCase {
+    const char* name;
+    std::string event;  // one VEVENT's lines, between BEGIN and END
+    EventOutcome outcome;
+    std::vector<std::string> someLines;  // of the lines given (all of them for an exact one)
+  };
+  const std::vector<ZoneCase> cases = {
+      {"22:30 UTC on Tuesdays is Wednesday here all summer",
+       "DTSTART:20260106T223000Z\nRRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Call\n",
+       EventOutcome::expanded,
+       {"0317 2026 23:30 Call", "0401 2026 00:30 Call", "1021 2026 00:30 Call", "1027 2026 23:30 Call",
+        "1103 2026 23:30 Call"}},
+      {"New York's clocks change weeks before and after these",
+       std::string(kNewYorkZone) +
+           "DTSTART;TZID=America/New_York:20240304T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO\nSUMMARY:Standup\n",
+       EventOutcome::expanded,
+       {"0316 2026 14:30 Standup", "0323 2026 14:30 Standup", "0330 2026 15:30 Standup",
+        "1026 2026 14:30 Standup", "1102 2026 15:30 Standup"}},
+      {"a monthly day in New York",
+       std::string(kNewYorkZone) +
+           "DTSTART;TZID=America/New_York:20260128T090000\nRRULE:FREQ=MONTHLY\nSUMMARY:Rent\n",
+       EventOutcome::expanded,
+       {"0328 2026 14:00 Rent", "0428 2026 15:00 Rent", "1028 2026 14:00 Rent"}},
+      {"a yearly day whose offset differs from year to year",
+       "DTSTART:20260328T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Spring\n",
+       EventOutcome::expanded,
+       {"0328 2026 13:00 Spring"}},
+      {"the gap when the clocks go forward",
+       std::string(kBerlinZone) +
+           "DTSTART;TZID=Europe/Berlin:20260104T023000\nRRULE:FREQ=WEEKLY\nSUMMARY:Early\n",
+       EventOutcome::expanded,
+       {"0322 2026 02:30 Early", "0329 2026 03:30 Early", "0405 2026 02:30 Early", "0412 2026 02:30 Early"}},
+      {"in this very zone, away from the gap",
+       std::string(kBerlinZone) +
+           "DTSTART;TZID=Europe/Berlin:20260106T180000\nRRULE:FREQ=WEEKLY;BYDAY=TU,TH\nSUMMARY:Choir\n",
+       EventOutcome::exact,
+       {"0002 WEEK 18:00 Choir", "0004 WEEK 18:00 Choir"}},
+      {"a yearly day always in summer time",
+       "DTSTART:20260601T120000Z\nRRULE:FREQ=YEARLY\nSUMMARY:Midsummer\n",
+       EventOutcome::exact,
+       {"0601 YEAR 14:00 Midsummer"}},
+      {"a floating time is the same time everywhere",
+       "DTSTART:20260106T223000\nRRULE:FREQ=WEEKLY\nSUMMARY:Late\n",
+       EventOutcome::exact,
+       {"0002 WEEK 22:30 Late"}},
+  };
+  for (const ZoneCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ImportResult result = importCalendar(
+        calendarOf("BEGIN:VEVENT\nUID:zone@x\n" + test.event + "END:VEVENT\n"), kPelmarkProgram, kToday);
+    ASSERT_EQ(result.events.size(), 1u);
+    EXPECT_EQ(result.events.front().outcome, test.outcome) << result.events.front().reason;
+    if (test.outcome == EventOutcome::exact) {
+      EXPECT_EQ(result.lines, test.someLines);
+      continue;
+    }
+    for (const std::string& line : test.someLines) {
+      EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end())
+          << line << " in " << ::testing::PrintToString(result.lines);
+    }
+    for (const std::string& line : result.lines) EXPECT_TRUE(line[4] == ' ' && line[5] != '0') << line;
+  }
+}
+
+// Looking at where a rule's occurrences land costs an event a few years of its rule, not the
+// calendar's bound on following rules: a calendar of many old meetings in another zone comes
+// in whole.
+TEST_F(CalendarImport, ManyLongRunningTimedRulesOfAnotherZoneAllComeIn) {
+  std::string events(kNewYorkZone);
+  for (int n = 0; n < 150; ++n) {
+    events += "BEGIN:VEVENT\nUID:standup-" + std::to_string(n) +
+              "\nDTSTART;TZID=America/New_York:20010105T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\n"
+              "SUMMARY:Standup " +
+              std::to_string(n) + "\nEND:VEVENT\n";
+  }
+  const ImportResult result = importCalendar(calendarOf(events), kPelmarkProgram, kToday);
+  EXPECT_EQ(result.count(EventOutcome::notImported), 0u);
+  EXPECT_EQ(result.count(EventOutcome::expanded), 150u);
+}
+
+// What names an occurrence (an exception, a moved one) is its own date and time in its own
+// zone, not the line's date here.
+TEST_F(CalendarImport, EachExpandedLineNamesItsOccurrenceAsTheEventWritesIt) {
+  const ImportResult result = importCalendar(
+      calendarOf(
+          std::string(kNewYorkZone) +
+          "BEGIN:VEVENT\nUID:late@x\nDTSTART;TZID=America/New_York:20260303T200000\n"
+          "RRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Late\nEND:VEVENT\n"
+          "BEGIN:VEVENT\nUID:utc@x\nDTSTART:20260303T233000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Call\n"
+          "END:VEVENT\nBEGIN:VEVENT\nUID:day@x\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
+          "SUMMARY:Bins\nEND:VEVENT\n"),
+      kPelmarkProgram, kToday);
+  ASSERT_EQ(result.events.size(), 3u);
+  EXPECT_EQ(result.events[0].occurrenceOf.at("0318 2026 01:00 Late"), "20260317T200000");
+  EXPECT_EQ(result.events[1].occurrenceOf.at("0318 2026 00:30 Call"), "20260317T233000Z");
+  EXPECT_EQ(result.events[2].occurrenceOf.at("0330 2026 Bins"), "20260330");
+  EXPECT_EQ(result.events[2].occurrenceOf.size(), result.events[2].lines.size());
+}
+
 TEST_F(CalendarImport, AMovedOccurrenceReplacesItsDateInTheRule) {
   const ImportResult result = importCalendar(
       calendarOf("BEGIN:VEVENT\nDTSTART:20240108T180000\nRRULE:FREQ=WEEKLY;COUNT=3\nUID:choir@x\nSUMMARY:Choir\n"
@@ -199,6 +319,21 @@ TEST_F(CalendarImport, AMovedOccurrenceReplacesItsDateInTheRule) {
   EXPECT_EQ(result.lines, (std::vector<std::string>{"0108 2024 18:00 Choir", "0122 2024 18:00 Choir",
                                                     "0116 2024 19:00 Choir (moved)"}));
   EXPECT_EQ(result.count(EventOutcome::notImported), 0u);
+}
+
+// The occurrence a RECURRENCE-ID names is at its time in its TZID's zone, which is another
+// time here: the series leaves out that occurrence, not one at that time of day here.
+TEST_F(CalendarImport, AMovedOccurrenceInAZoneLeavesOutTheOccurrenceItNames) {
+  const ImportResult result = importCalendar(
+      calendarOf(
+          std::string(kNewYorkZone) +
+          "BEGIN:VEVENT\nUID:ny@x\nDTSTART;TZID=America/New_York:20260105T090000\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+          "SUMMARY:Sync\nEND:VEVENT\nBEGIN:VEVENT\nUID:ny@x\n"
+          "RECURRENCE-ID;TZID=America/New_York:20260112T090000\n"
+          "DTSTART;TZID=America/New_York:20260113T100000\nSUMMARY:Sync\nEND:VEVENT\n"),
+      kPelmarkProgram, kToday);
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"0105 2026 15:00 Sync", "0119 2026 15:00 Sync",
+                                                    "0113 2026 16:00 Sync"}));
 }
 
 TEST_F(CalendarImport, ForgivesKnownFaultsAndSaysSo) {
@@ -241,13 +376,14 @@ TEST_F(CalendarImport, RefusesWhatIsNoCalendar) {
   }
 }
 
-TEST_F(CalendarImport, AnEventRepeatingALineOfAnEarlierOneAddsNothing) {
+// Two events are two reminders, even when their lines read alike.
+TEST_F(CalendarImport, TwoEventsGivingOneLineGiveItTwice) {
   const ImportResult result = importCalendar(
       calendarOf("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240301\nUID:a\nSUMMARY:Same\nEND:VEVENT\n"
                  "BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240301\nUID:b\nSUMMARY:Same\nEND:VEVENT\n"
                  "BEGIN:VTODO\nUID:t\nSUMMARY:Buy milk\nEND:VTODO\n"),
       kPelmarkProgram, kToday);
-  EXPECT_EQ(result.lines, std::vector<std::string>{"0301 2024 Same"});
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"0301 2024 Same", "0301 2024 Same"}));
   EXPECT_EQ(result.count(EventOutcome::exact), 2u);
   EXPECT_EQ(result.leniencyNotes,
             std::vector<std::string>{"1 to-do or journal entry left out: only events become reminders"});

@@ -233,6 +233,34 @@ TEST(HostileCalendars, TheStepsOfOneCalendarAreBoundedAcrossItsEvents) {
       << result.events[39].reason;
 }
 
+// A reminder of 100 MB, one property line of the program's own export, comes back whole from
+// an import into an empty file. The patience only catches an import that takes minutes where
+// a healthy one takes a second or two: a reader that looks again for the end of the line at
+// every few bytes takes the square of the line's length.
+TEST(HostileCalendars, AHundredMegabyteLineIsImportedWhole) {
+  if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
+  TempDir dir;
+  std::string text;
+  text.reserve(100'000'000);
+  for (std::size_t i = 0; text.size() < 100'000'000; ++i) text += "word" + std::to_string(i % 997) + ' ';
+  const std::string reminders = "0315 2026 " + text + "\r\n";
+  writeFile("tolva", reminders);
+  testing::PipedProgram run;
+  run.program = testing::programPath("pelmark");
+  run.arguments = {"--export-ics", "long.ics"};
+  const testing::PipedRun exported = testing::runPipedProgram(run);
+  ASSERT_EQ(exported.status, 0) << exported.errors;
+  ASSERT_LT(std::filesystem::file_size("long.ics"), detail::kMaxCalendarBytes);
+  writeFile("tolva", "");
+  run.arguments = {"--import-ics", "long.ics"};
+  run.patience = std::chrono::seconds(60);
+  const testing::PipedRun imported = testing::runPipedProgram(run);
+  ASSERT_FALSE(imported.hung);
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_TRUE(testing::holds(imported.output, "1 line added")) << imported.output;
+  EXPECT_TRUE(readFile("tolva") == reminders) << "the line came back changed";
+}
+
 class ImportedTimes : public ::testing::Test {
  protected:
   void SetUp() override {

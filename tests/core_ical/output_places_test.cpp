@@ -128,6 +128,14 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
        "tolva",
        "",
        "pelmark" + standardOutput + "tolva" + tail},
+      {"the screen's last text", "pelmark", {}, "tolva", "", "pelmark" + standardOutput + "tolva" + tail},
+      {"tavrin's last screen onto the backup",
+       "tavrin",
+       {},
+       "things.bak",
+       "",
+       "tavrin: standard output is the reminder file's backup things.bak" + tail},
+      {"the screen's messages on standard error", "pelmark", {}, "", "tolva", ""},
       {"the messages on standard error", "pelmark", {"--export-ics", "cal-out.ics"}, "", "tolva", ""},
       {"a named target that is a hard link",
        "pelmark",
@@ -254,6 +262,69 @@ TEST_F(OutputPlaces, AFailedWriteOfStandardOutputIsReported) {
     const PipedRun outcome = runProgram(c.program, c.arguments, "/dev/full");
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_TRUE(testing::holds(outcome.errors, c.program + ": write error: No space left on device\n"))
+        << outcome.errors;
+  }
+}
+
+// A standard output closed at start-up (`>&-`) takes nothing: every run that writes there is
+// refused before it reads or writes anything, instead of writing into the /dev/null put in its
+// place and reporting success. An export to a named file needs no standard output.
+TEST_F(OutputPlaces, AClosedStandardOutputRefusesEveryRunThatWritesThere) {
+  struct Case {
+    std::string program;
+    Words arguments;
+    int status;
+    std::string said;
+  };
+  const std::string refused = ": standard output is closed; nothing was read or written\n";
+  const Case cases[] = {
+      {"pelmark", {"--agenda"}, 2, "pelmark" + refused},
+      {"pelmark", {"--agenda=7", "--json"}, 2, "pelmark" + refused},
+      {"tavrin", {"--agenda"}, 2, "tavrin" + refused},
+      {"pelmark", {"--export-ics"}, 2, "pelmark" + refused},
+      {"pelmark", {"--export-ics", "-"}, 2, "pelmark" + refused},
+      {"pelmark", {"--import-ics", "cal.ics"}, 2, "pelmark" + refused},
+      {"pelmark", {"--sync", "events"}, 2, "pelmark" + refused},
+      {"pelmark", {"--add=Dentist at 3", "friday"}, 2, "pelmark" + refused},
+      {"tavrin", {"--search=choir"}, 2, "tavrin" + refused},
+      {"pelmark", {}, 2, "pelmark" + refused},
+      {"tavrin", {}, 2, "tavrin" + refused},
+      {"pelmark", {"--help"}, 1, "pelmark: standard output is closed; nothing was written\n"},
+      {"tavrin", {"--version"}, 1, "tavrin: standard output is closed; nothing was written\n"},
+      {"pelmark", {"--export-ics", "cal-out.ics"}, 0, "pelmark: exported 3 reminders\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + ::testing::PrintToString(c.arguments));
+    TempDir dir;
+    writeFile("tolva", kReminders);
+    writeFile("things", kReminders);
+    writeFile("cal.ics", kCalendar);
+    PipedProgram run;
+    run.program = testing::programPath(c.program);
+    run.arguments = c.arguments;
+    run.keys = "a";  // a key the screens would act on, were they shown
+    run.outputClosed = true;
+    const PipedRun outcome = runPipedProgram(run);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.errors, c.said);
+    EXPECT_EQ(readFile("tolva"), kReminders);
+    EXPECT_EQ(readFile("things"), kReminders);
+    EXPECT_EQ(std::filesystem::exists("events"), false);
+    EXPECT_EQ(std::filesystem::exists("cal-out.ics"), c.status == 0);
+  }
+}
+
+// The last screen is all a scripted run gives: one that cannot be written is a failed run,
+// with the system's reason.
+TEST_F(OutputPlaces, ALastScreenThatCannotBeWrittenIsAFailure) {
+  for (const std::string program : {"pelmark", "tavrin"}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    writeFile("tolva", kReminders);
+    writeFile("things", kReminders);
+    const PipedRun outcome = runProgram(program, {}, "/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(testing::holds(outcome.errors, program + ": write error: No space left on device\n"))
         << outcome.errors;
   }
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace pel {
@@ -27,8 +28,14 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullBeforeAnyFile) {
     if (child == 0) {
       const int keep = ::dup(1);  // a pipe or the terminal: stays open whatever is closed
       for (const int fd : closed) ::close(fd);
-      openClosedStandardDescriptors();
+      const ClosedStandardDescriptors found = openClosedStandardDescriptors();
       int fault = 0;
+      // Which were closed is remembered, so that a run writing there can refuse.
+      const bool flags[] = {found.input, found.output, found.error};
+      for (int fd = 0; fd <= 2; ++fd) {
+        const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        if (flags[fd] != wasClosed) fault |= 8;
+      }
       for (const int fd : closed) fault |= isDevNull(fd) ? 0 : 1;
       const int file = ::open("/proc/self/stat", O_RDONLY);
       if (file <= 2) fault |= 2;

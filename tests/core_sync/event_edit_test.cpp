@@ -82,6 +82,37 @@ INSTANTIATE_TEST_SUITE_P(
         ExceptionCase{"NoStart", "RRULE:FREQ=DAILY\nSUMMARY:Odd\n", {{2026, 3, 2}}, std::nullopt}),
     [](const ::testing::TestParamInfo<ExceptionCase>& info) { return std::string(info.param.name); });
 
+// An occurrence named as the event names it goes out as named, in the start's form: an evening
+// in New York stays that evening's date, whatever date it is here.
+TEST(Exceptions, NamedByTheirOwnStartKeepTheirOwnDateAndZone) {
+  struct Named {
+    std::string start;
+    std::vector<std::string> starts;
+    std::optional<std::string> exception;
+  };
+  const std::vector<Named> cases = {
+      {"DTSTART;TZID=America/New_York:20260303T200000",
+       {"20260317T200000", "20260324T200000"},
+       "EXDATE;TZID=America/New_York:20260317T200000,20260324T200000"},
+      {"DTSTART:20260303T233000Z", {"20260317T233000Z"}, "EXDATE:20260317T233000Z"},
+      {"DTSTART;VALUE=DATE:20260303", {"20260317"}, "EXDATE;VALUE=DATE:20260317"},
+      // Another form than the start's names no occurrence of it.
+      {"DTSTART:20260303T233000Z", {"20260317T233000"}, std::nullopt},
+      {"DTSTART;VALUE=DATE:20260303", {"20260317T000000"}, std::nullopt},
+  };
+  for (const Named& named : cases) {
+    SCOPED_TRACE(named.start);
+    const std::optional<std::string> edited =
+        withExceptionsAt(calendar(named.start + "\nRRULE:FREQ=WEEKLY\n"), named.starts);
+    if (!named.exception) {
+      EXPECT_FALSE(edited);
+      continue;
+    }
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(*edited, calendar(named.start + "\n" + *named.exception + "\nRRULE:FREQ=WEEKLY\n"));
+  }
+}
+
 TEST(Exceptions, GoToTheSeriesNotToAMovedOccurrenceNorToAnAlarm) {
   const std::string text =
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;VALUE=DATE:20260309\r\nDTSTART;VALUE=DATE:"
@@ -93,6 +124,58 @@ TEST(Exceptions, GoToTheSeriesNotToAMovedOccurrenceNorToAnAlarm) {
   std::string expected = text;
   expected.insert(expected.find("RRULE"), "EXDATE;VALUE=DATE:20260316\r\n");
   EXPECT_EQ(*edited, expected);
+}
+
+// One occurrence retyped: an event of its own after the series, named by its RECURRENCE-ID,
+// holding what the series holds but its rule and exceptions.
+TEST(MovedOccurrence, KeepsAllTheSeriesHoldsButItsRule) {
+  struct Moved {
+    const char* name;
+    std::string series;  // the VEVENT's lines
+    std::string occurrence;
+    std::string before;
+    std::string after;
+    std::optional<std::string> own;  // the occurrence's VEVENT lines
+  };
+  const std::string alarm = "BEGIN:VALARM\nTRIGGER:-PT1H\nEND:VALARM\n";
+  const std::vector<Moved> cases = {
+      {"a day's event retitled",
+       "UID:b\nDTSTART;VALUE=DATE:20260302\nDTEND;VALUE=DATE:20260303\n"
+       "RRULE:FREQ=WEEKLY;INTERVAL=2\nEXDATE;VALUE=DATE:20260330\nSUMMARY:Bins\n" +
+           alarm,
+       "20260316", "Bins", "Bins and paper",
+       "RECURRENCE-ID;VALUE=DATE:20260316\nUID:b\nDTSTART;VALUE=DATE:20260316\nDTEND;VALUE=DATE:20260317\n"
+       "SUMMARY:Bins and paper\n" +
+           alarm},
+      {"a timed one moved and its place kept",
+       "UID:c\nDTSTART:20260303T180000Z\nDTEND:20260303T190000Z\nRRULE:FREQ=WEEKLY\nSUMMARY:Choir\n"
+       "LOCATION:Hall\n",
+       "20260317T180000Z", "19:00 Choir @ Hall", "19:30 Choir @ Hall",
+       "RECURRENCE-ID:20260317T180000Z\nUID:c\nDTSTART:20260317T183000Z\nDTEND:20260317T193000Z\nSUMMARY:"
+       "Choir\n"
+       "LOCATION:Hall\n"},
+      {"no rule", "UID:d\nDTSTART;VALUE=DATE:20260302\nSUMMARY:Once\n", "20260302", "Once", "Twice",
+       std::nullopt},
+      {"an occurrence at another time of day than the start",
+       "UID:e\nDTSTART:20260303T180000Z\nRRULE:FREQ=WEEKLY\nSUMMARY:Choir\n", "20260317T190000Z",
+       "19:00 Choir", "19:00 Choirs", std::nullopt},
+  };
+  for (const Moved& moved : cases) {
+    SCOPED_TRACE(moved.name);
+    const std::optional<std::string> edited =
+        withMovedOccurrence(calendar(moved.series), moved.occurrence, moved.before, moved.after);
+    if (!moved.own) {
+      EXPECT_FALSE(edited);
+      continue;
+    }
+    ASSERT_TRUE(edited);
+    std::string expected = calendar(moved.series);
+    std::string own;
+    for (const char c : "BEGIN:VEVENT\n" + *moved.own + "END:VEVENT\n")
+      own += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    expected.insert(expected.find("END:VCALENDAR"), own);
+    EXPECT_EQ(*edited, expected);
+  }
 }
 
 struct RetypeCase {

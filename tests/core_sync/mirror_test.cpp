@@ -48,6 +48,46 @@ TEST_F(Mirror, FirstSyncWritesAnEventPerLineAndLeavesLinesICalendarCannotCarry) 
   EXPECT_TRUE(report.allTaken());
 }
 
+// A sync ended by a kill leaves its temporary files in the folder; the next sync removes
+// those, and only those: nothing of another file's sync, nothing of another pattern, no link's
+// target, no folder.
+TEST_F(Mirror, TheNextSyncRemovesTheTemporaryFilesAKilledSyncLeftAndNothingElse) {
+  writeFile("tolva", fileOf({kDentist, kRent}));
+  syncNow();
+  const std::vector<std::string> leftOvers = {
+      ".20260315-dentist.ics.Ab12Cd",  // an event file's
+      "..tolva.sync.XyZ123",           // the state's
+      ".rewrite-aside",                // the removing rewrite's set-aside
+      ".rewrite-aside.2",              //
+      "..rewrite-aside.q1W2e3",        // and its temporary file
+  };
+  const std::vector<std::string> others = {
+      "..things.sync.Ab12Cd",         // another reminder file's state
+      ".20260315-dentist.ics.Ab12C",  // five letters: not mkostemp's
+      ".notes.txt.Ab12Cd",            // not an event file's
+      "20260315-dentist.ics.Ab12Cd",  // no leading dot
+      ".rewrite-asides",              //
+      ".rewrite-aside.2b",            //
+      "notes.txt",                    //
+  };
+  for (const std::string& name : leftOvers) writeFile("vdir/" + name, "half written");
+  for (const std::string& name : others) writeFile("vdir/" + name, "the user's");
+  writeFile("victim", "kept");
+  fs::create_symlink("../victim", "vdir/.linked.ics.Ab12Cd");
+  fs::create_directory("vdir/.folder.ics.Ab12Cd");
+  const std::vector<std::string> events = folderEvents();
+
+  syncNow();
+  for (const std::string& name : leftOvers) EXPECT_FALSE(fs::exists("vdir/" + name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(readFile("vdir/" + name), "the user's") << name;
+  EXPECT_TRUE(fs::is_symlink("vdir/.linked.ics.Ab12Cd"));
+  EXPECT_EQ(readFile("victim"), "kept");
+  EXPECT_TRUE(fs::is_directory("vdir/.folder.ics.Ab12Cd"));
+  EXPECT_TRUE(fs::exists("vdir/.tolva.sync"));
+  EXPECT_EQ(folderEvents(), events);
+  EXPECT_EQ(readFile("tolva"), fileOf({kDentist, kRent}));
+}
+
 // Each case starts from a file and a folder in step (after a sync of `synced`), changes one
 // side or both, syncs, and checks both sides.
 struct ChangeCase {
@@ -287,12 +327,80 @@ TEST_F(Mirror, AStateThatIsNoStateIsRefusedAndNothingIsTouched) {
   EXPECT_TRUE(folderEvents().empty());
 }
 
+SyncReport syncInZone(const std::string& zone) { return syncReminderFile(kPlace, zonedStandInCodec(zone)); }
+
+std::size_t linesAt(const std::string& time) {
+  const std::string text = readFile("tolva");
+  std::size_t count = 0;
+  for (std::size_t at = text.find(" " + time + " "); at != std::string::npos;
+       at = text.find(" " + time + " ", at + 1))
+    ++count;
+  return count;
+}
+
+// The lines of other calendars' timed events are made in the run's zone, which the state keeps:
+// a run in another zone replaces them, all of them if need be, and never adds a second set.
+TEST_F(Mirror, ARunInAnotherZoneReplacesTheLinesOfTimedEventsFromElsewhere) {
+  writeFile("tolva", fileOf({kDentist}));
+  fs::create_directory("vdir");
+  std::string phone = "BEGIN:VCALENDAR\r\nUID:phone-1\r\n";
+  for (int day = 16; day < 28; ++day) phone += "AT:03" + std::to_string(day) + " 2026 9 Call\r\n";
+  writeFile("vdir/phone.ics", phone + "END:VCALENDAR\r\n");
+  syncInZone("+1");
+  ASSERT_EQ(linesAt("10:00"), 12u);
+
+  const SyncReport moved = syncInZone("+2");
+  ASSERT_TRUE(moved.zoneChange);
+  EXPECT_EQ(moved.zoneChange->from, "+1");
+  EXPECT_EQ(moved.zoneChange->to, "+2");
+  EXPECT_EQ(moved.zoneChange->replaced, 12u);
+  EXPECT_EQ(moved.linesRemoved.size(), 12u);
+  EXPECT_EQ(moved.linesAdded.size(), 12u);
+  EXPECT_EQ(linesAt("10:00"), 0u);
+  EXPECT_EQ(linesAt("11:00"), 12u);
+  EXPECT_NE(readFile("tolva").find(kDentist), std::string::npos);
+  EXPECT_NE(
+      syncReportText(moved, kPlace, "pelmark")
+          .find("Time zone: the lines of other calendars' timed events were made in +1 and are now made in "
+                "+2; 12 lines were replaced by their times there\n"),
+      std::string::npos);
+
+  // In step in that zone; back in the first, the first lines again, once each.
+  const SyncReport again = syncInZone("+2");
+  EXPECT_FALSE(again.zoneChange);
+  EXPECT_TRUE(again.linesAdded.empty() && again.linesRemoved.empty());
+  syncInZone("+1");
+  EXPECT_EQ(linesAt("10:00"), 12u);
+  EXPECT_EQ(linesAt("11:00"), 0u);
+  EXPECT_EQ(folderEvents().size(), 2u);
+}
+
+TEST_F(Mirror, AStateWithoutAZoneWasMadeInTheRunsZone) {
+  writeFile("tolva", "");
+  fs::create_directory("vdir");
+  writeFile("vdir/phone.ics", "BEGIN:VCALENDAR\r\nUID:phone-1\r\nAT:0316 2026 9 Call\r\nEND:VCALENDAR\r\n");
+  syncInZone("+1");
+  // As an earlier version wrote it.
+  std::string state = readFile("vdir/.tolva.sync");
+  const std::size_t zone = state.find("\nZ +1\n");
+  ASSERT_NE(zone, std::string::npos) << state;
+  state.erase(zone + 1, 5);
+  writeFile("vdir/.tolva.sync", state);
+  const SyncReport report = syncInZone("+1");
+  EXPECT_FALSE(report.zoneChange);
+  EXPECT_TRUE(report.linesAdded.empty() && report.linesRemoved.empty());
+  EXPECT_EQ(readFile("tolva"), fileOf({"0316 2026 10:00 Call"}));
+  EXPECT_NE(readFile("vdir/.tolva.sync").find("\nZ +1\n"), std::string::npos);
+}
+
 TEST(SyncStateText, ReadsBackWhatItWrites) {
   const SyncState state{FileFingerprint{"pelmark", 42, 0xfeed},
-                        {{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}}};
+                        {{"a.ics", 0xdeadbeefcafe, {"0101 YEAR One", ""}}, {"b c.ics", 0, {}}},
+                        "America/New_York"};
   const std::string text = stateText(state);
   EXPECT_EQ(text,
-            "reminder sync state 2\nF pelmark 42 feed\nE deadbeefcafe a.ics\nL 0101 YEAR One\nL \nE 0 b "
+            "reminder sync state 2\nF pelmark 42 feed\nZ America/New_York\nE deadbeefcafe a.ics\nL 0101 YEAR "
+            "One\nL \nE 0 b "
             "c.ics\nN 2\n");
   const auto back = parseStateText(text);
   ASSERT_TRUE(back);
@@ -307,7 +415,8 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
         "reminder sync state 1\nE zz a.ics\n", "reminder sync state 1\nE 12 a.ics",
         "reminder sync state 2\nE 12 a.ics\nN 2\n", "reminder sync state 2\nN 0\nE 1 a.ics\nN 1\n",
         "reminder sync state 2\nE 1 a.ics\nF pelmark 1 1\nN 1\n",
-        "reminder sync state 2\nF pelmark x 1\nN 0\n"}) {
+        "reminder sync state 2\nF pelmark x 1\nN 0\n", "reminder sync state 2\nE 1 a.ics\nZ UTC\nN 1\n",
+        "reminder sync state 2\nZ \nN 0\n"}) {
     EXPECT_FALSE(parseStateText(broken)) << broken;
   }
   // A state of the first version, written before fingerprints, is still read.
@@ -315,6 +424,10 @@ TEST(SyncStateText, ReadsBackWhatItWrites) {
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->file);
   EXPECT_EQ(first->events.size(), 1u);
+  // One written before zones were kept has none: its lines were made in this run's zone.
+  const auto unzoned = parseStateText("reminder sync state 2\nF pelmark 42 feed\nE 12 a.ics\nN 1\n");
+  ASSERT_TRUE(unzoned);
+  EXPECT_FALSE(unzoned->zone);
 }
 
 TEST_F(Mirror, ReportNamesEveryChangeAndSumsUp) {

@@ -66,6 +66,34 @@ inline CalendarCodec standInCodec() {
   return codec;
 }
 
+// The stand-in with times that depend on the zone, as a timed event's lines do: an event's
+// "AT:MMDD YYYY H text" (an hour in UTC) gives the line "MMDD YYYY HH:00 text" at that hour in
+// the zone "+N", N hours ahead. Event files named otherwise than the export names them
+// ("...@pelmark.ics") came from another calendar.
+inline EventsRead readInZone(std::string_view text, const std::string& zone) {
+  EventsRead read = standInCodec().readEvents(text);
+  const int ahead = std::stoi(zone);
+  std::size_t at = 0;
+  while ((at = text.find("\r\nAT:", at)) != std::string_view::npos) {
+    at += 5;
+    const std::string_view line = text.substr(at, text.find("\r\n", at) - at);
+    const std::size_t hourEnd = line.find(' ', 10);
+    const int hour = (std::stoi(std::string(line.substr(10, hourEnd - 10))) + ahead) % 24;
+    read.lines.push_back(std::string(line.substr(0, 10)) + (hour < 10 ? "0" : "") + std::to_string(hour) +
+                         ":00" + std::string(line.substr(hourEnd)));
+  }
+  return read;
+}
+
+inline CalendarCodec zonedStandInCodec(const std::string& zone) {
+  CalendarCodec codec = standInCodec();
+  codec.ownFileSuffix = "@pelmark.ics";
+  codec.zone = zone;
+  codec.readEvents = [zone](std::string_view text) { return readInZone(text, zone); };
+  codec.readEventsIn = readInZone;
+  return codec;
+}
+
 inline std::string fileOf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -105,6 +105,11 @@ TEST_P(MassRemoval, IsRefusedUntilForced) {
   EXPECT_NE(reason.find(removal.reason), std::string::npos) << reason;
   EXPECT_NE(reason.find("nothing was changed"), std::string::npos) << reason;
   EXPECT_NE(reason.find("--force-delete"), std::string::npos) << reason;
+  const std::string here = fs::current_path().string() + "/";
+  EXPECT_NE(reason.find(here + "tolva is copied to " + here + "tolva.bak (the earlier copies in " + here +
+                        "tolva.bak.1, .2, ...)"),
+            std::string::npos)
+      << reason;
   EXPECT_EQ(readFile("tolva"), fileBefore);
   EXPECT_EQ(folderEvents(), folderBefore);
   EXPECT_EQ(readFile("vdir/.tolva.sync"), stateBefore);

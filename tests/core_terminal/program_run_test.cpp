@@ -104,7 +104,9 @@ TEST(PipedRun, AClosedOutputDoesNotKillTheProgram) {
       },
       true);
   EXPECT_FALSE(run.signalled);
-  EXPECT_EQ(run.status, 0);
+  // The last screen found no reader either: a run whose output was lost says so.
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "demo: write error: Broken pipe\n");
 }
 
 // A program that shows a highlighted word and waits for keys until it is stopped.

@@ -178,6 +178,8 @@ TEST(ShownSafely, WritesOutEveryControlCharacterAndKeepsTheLetters) {
       {"Caf\x82 \xA0\xFF", "Caf\\x82 \xA0\xFF"},  // stray bytes beyond the C1 range stay
       {"cut \xC2", "cut \xC2"},
       {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
+      {"evil \xE2\x80\xAE txt.exe \xE2\x80\xAA \xE2\x81\xA6 \xE2\x81\xA9", "evil \\u202e txt.exe \\u202a \\u2066 \\u2069"},
+      {"not bidi \xE2\x80\xA9 \xE2\x81\xA5 \xE2\x80\x9B", "not bidi \xE2\x80\xA9 \xE2\x81\xA5 \xE2\x80\x9B"},
   };
   for (const auto& [text, shown] : cases) {
     EXPECT_EQ(shownSafely(text), shown) << ::testing::PrintToString(std::string(text));

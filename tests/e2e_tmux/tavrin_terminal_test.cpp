@@ -232,6 +232,24 @@ TEST_F(TavrinTerminal, EndLeavesTheMenuLineLastWithStatusZero) {
   EXPECT_TRUE(screen.contains(kMenu)) << screen.text();
 }
 
+// Under LANG=C the terminal is driven in ASCII: a letter it cannot show is "?", and neither a
+// bidirectional override nor UTF-8 (whose bytes an 8-bit terminal obeys as controls) reaches it;
+// the last screen left after the end is the same.
+TEST_F(TavrinTerminal, InTheCLocaleTheScreenIsAsciiAndNothingActsOnTheTerminal) {
+  writeFile("things", "0315 2026 caf\xC3\xA9 \xE2\x80\xAE"
+                      "evil \xE2\x80\x9B end\r\n");
+  testing::TerminalProgram run;
+  run.program = testing::programPath("tavrin");
+  run.shellSetup = "unset LC_ALL LC_CTYPE; export LANG=C";
+  start(run);
+  const CapturedScreen screen = terminal().waitForText(kMenu);
+  EXPECT_TRUE(screen.contains(" caf? evil ? end")) << screen.text();
+  terminal().press("E");
+  EXPECT_EQ(terminal().waitForExit().status, 0);
+  const CapturedScreen last = terminal().screen();
+  EXPECT_TRUE(last.contains(" caf? evil ? end")) << last.text();
+}
+
 TEST_F(TavrinTerminal, AMissingFileEndsTheAgendaWithItsReason) {
   start("tavrin");
   const testing::TerminalExit exit = terminal().waitForExit();

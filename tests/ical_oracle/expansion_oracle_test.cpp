@@ -128,7 +128,10 @@ void compareWithOracle(const ReminderProgram& program, const std::vector<std::st
   writeFile(std::string(program.fileName), file);
   std::ostringstream out, err;
   ASSERT_EQ(ical::exportIcsCommand(program, "calendar.ics", out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), std::string(program.name) + ": exported " + std::to_string(exported.size()) +
+  // Its last line counts; the lines before it name those an import gives back otherwise.
+  const std::string said = err.str();
+  const std::string counts = said.substr(said.rfind('\n', said.size() - 2) + 1);
+  EXPECT_EQ(counts, std::string(program.name) + ": exported " + std::to_string(exported.size()) +
                            " reminders; left out " + std::to_string(unexported.size()) +
                            " lines: " + (program.keepsDailyLines ? "1 set aside (xx), 9 due on no date (no date rule fits)"
                                                                  : "1 set aside (xx), 2 daily (tavrin keeps no daily "

@@ -122,12 +122,15 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
                       quoted((control / "program.pid").string());
   // One `env` sets everything for the program alone; no process before it has faketime. The
   // variables that choose another reminder file are always unset first, so that a user's own
-  // settings never reach a test.
+  // settings never reach a test; the locale is UTF-8 unless the test names another, as the
+  // programs' output is in the locale's character set.
   std::vector<std::string> settings = run.environment;
   std::vector<std::string> clock = clockSettings(run.today);
-  if (!run.preload.empty()) {
+  std::vector<std::string> seams = run.preload;
+  if (run.outputClosed) seams.push_back(programPath("libpel_close_standard_output.so"));
+  if (!seams.empty()) {
     std::string libraries;
-    for (const std::string& library : run.preload) libraries += (libraries.empty() ? "" : ":") + library;
+    for (const std::string& library : seams) libraries += (libraries.empty() ? "" : ":") + library;
     const auto preload = std::find_if(clock.begin(), clock.end(), [](const std::string& setting) {
       return setting.starts_with("LD_PRELOAD=");
     });
@@ -139,7 +142,7 @@ pid_t startPiped(const PipedProgram& run, const std::filesystem::path& control) 
   }
   settings.insert(settings.end(), clock.begin(), clock.end());
   // Nor does the user's own configuration: a folder that does not exist holds none.
-  start += " env -u PELMARK_FILE -u TAVRIN_FILE XDG_CONFIG_HOME=/nonexistent/pelmark-tests";
+  start += " env -u PELMARK_FILE -u TAVRIN_FILE -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 XDG_CONFIG_HOME=/nonexistent/pelmark-tests";
   for (const std::string& setting : settings) start += " " + quoted(setting);
   const std::string output =
       run.outputTo.empty() ? " > " + quoted((control / "out").string()) : " >> " + quoted(run.outputTo);

@@ -86,7 +86,8 @@ struct PipedProgram {
   // pauses with its new content written); paths.
   std::vector<std::string> preload;
   // NAME=VALUE settings for the program alone. The variables that choose another reminder
-  // file are always unset first, so that a user's own settings never reach a test.
+  // file are always unset first, so that a user's own settings never reach a test, and the
+  // locale is LANG=C.UTF-8 unless these name another.
   std::vector<std::string> environment;
   std::optional<long> fileSizeLimit;          // bytes, as `ulimit -f` sets it
   std::optional<long> addressSpaceLimit;      // bytes, as `ulimit -v` sets it (in KiB)
@@ -98,6 +99,9 @@ struct PipedProgram {
   // collected; "" collects them.
   std::string outputTo;
   std::string errorsTo;
+  // Standard output closed, as `>&-` closes it (see
+  // tests/support/preload/close_standard_output.cpp), instead of collected.
+  bool outputClosed = false;
 };
 
 struct PipedRun {

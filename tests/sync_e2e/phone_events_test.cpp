@@ -243,6 +243,100 @@ TEST_F(PhoneEvents, AnEndlessRuleKeepsGivingLinesAsTheDaysGoBy) {
   EXPECT_EQ(onServer(), before);
 }
 
+TEST_F(PhoneEvents, AMovedOccurrenceShowsAtItsNewDateOnAMachineThatHadTheWeeklyLineAndOnANewOne) {
+  const std::string event =
+      "BEGIN:VEVENT\r\nUID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\nDTSTAMP:20260301T101900Z\r\n"
+      "DTSTART;VALUE=DATE:20260303\r\nDTEND;VALUE=DATE:20260304\r\nRRULE:FREQ=WEEKLY;BYDAY=TU\r\n"
+      "SUMMARY:Orchestra\r\nEND:VEVENT\r\n";
+  testing::writeFile(phone_->events() / "orchestra.ics", calendarOf(event));
+  phone_->syncFolderOnly();
+  laptop_->sync();
+  ASSERT_EQ(laptop_->count("0002 WEEK Orchestra"), 1);
+
+  // The phone moves the rehearsal of Tuesday 24 March to Thursday 26 March.
+  testing::writeFile(phone_->events() / "orchestra.ics",
+                     calendarOf(event + "BEGIN:VEVENT\r\nUID:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9\r\n"
+                                        "DTSTAMP:20260310T080000Z\r\nRECURRENCE-ID;VALUE=DATE:20260324\r\n"
+                                        "DTSTART;VALUE=DATE:20260326\r\nDTEND;VALUE=DATE:20260327\r\n"
+                                        "SUMMARY:Orchestra\r\nEND:VEVENT\r\n"));
+  phone_->syncFolderOnly();
+  laptop_->sync();
+  EXPECT_EQ(laptop_->count("0002 WEEK Orchestra"), 0);
+  EXPECT_EQ(laptop_->count("0324 2026 Orchestra"), 0);
+  EXPECT_EQ(laptop_->count("0326 2026 Orchestra"), 1);
+  EXPECT_EQ(laptop_->count("0317 2026 Orchestra"), 1);
+  EXPECT_EQ(laptop_->count("0331 2026 Orchestra"), 1);
+
+  // A machine that syncs for the first time now shows the same days.
+  Machine fresh(dir_.path() / "C", server_->url());
+  fresh.discover();
+  fresh.sync();
+  std::vector<std::string> onLaptop = laptop_->lines();
+  std::vector<std::string> onFresh = fresh.lines();
+  std::sort(onLaptop.begin(), onLaptop.end());
+  std::sort(onFresh.begin(), onFresh.end());
+  EXPECT_EQ(onFresh, onLaptop);
+  // And the next round changes nothing on either.
+  laptop_->sync();
+  fresh.sync();
+  EXPECT_EQ(laptop_->lines().size(), onLaptop.size());
+  EXPECT_EQ(fresh.lines().size(), onFresh.size());
+}
+
+TEST_F(PhoneEvents, AnOccurrenceRetypedOnTheLaptopKeepsThePhonesPlaceNotesAndAlarmEverywhere) {
+  const char* const uid = "3C2B1A09-8F7E-4D6C-B5A4-93827160F5E4";
+  testing::writeFile(
+      phone_->events() / "choir.ics",
+      calendarOf(kBerlin + "BEGIN:VEVENT\r\nUID:" + uid +
+                 "\r\nDTSTAMP:20260301T102000Z\r\n"
+                 "DTSTART;TZID=Europe/Berlin:20260303T190000\r\nDTEND;TZID=Europe/Berlin:20260303T210000\r\n"
+                 "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Choir\r\nLOCATION:Hall\r\n"
+                 "DESCRIPTION:Bring the Brahms.\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\n"
+                 "TRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n"));
+  phone_->syncFolderOnly();
+  laptop_->sync();
+  // The occurrence of Tuesday 17 March, at its time in the laptop's zone, retyped in place.
+  std::string before;
+  for (const std::string& line : laptop_->lines()) {
+    if (line.starts_with("0317 2026 ") && line.ends_with(" Choir @ Hall")) before = line;
+  }
+  ASSERT_FALSE(before.empty());
+  const std::string after = before.substr(0, 16) + "Choir, dress rehearsal @ Hall";
+  std::string content;
+  for (const std::string& line : laptop_->lines()) content += (line == before ? after : line) + "\r\n";
+  testing::writeFile(laptop_->home() / "tolva", content);
+  const std::size_t lines = laptop_->lines().size();
+  laptop_->sync();
+  EXPECT_EQ(laptop_->count(after), 1);
+  EXPECT_EQ(laptop_->count(before), 0);
+  EXPECT_EQ(laptop_->lines().size(), lines);
+
+  // On the server: still the one event, its series as the phone wrote it, the occurrence an
+  // event of its own inside it with the place, the notes and the alarm.
+  const std::map<std::string, std::string> server = onServer();
+  ASSERT_EQ(server.size(), 1u);
+  const std::string& event = server.begin()->second;
+  const std::size_t moved = event.find("RECURRENCE-ID;TZID=Europe/Berlin:20260317T190000");
+  ASSERT_NE(moved, std::string::npos) << event;
+  const std::string occurrence = event.substr(event.rfind("BEGIN:VEVENT", moved));
+  for (const char* kept :
+       {"SUMMARY:Choir\\, dress rehearsal", "LOCATION:Hall", "DESCRIPTION:Bring the Brahms.", "TRIGGER:-PT1H",
+        "DTSTART;TZID=Europe/Berlin:20260317T190000"}) {
+    EXPECT_NE(occurrence.find(kept), std::string::npos) << kept << " in " << occurrence;
+  }
+  EXPECT_EQ(occurrence.find("RRULE"), std::string::npos) << occurrence;
+
+  // A machine that syncs for the first time shows what the laptop shows.
+  Machine fresh(dir_.path() / "C", server_->url());
+  fresh.discover();
+  fresh.sync();
+  std::vector<std::string> onLaptop = laptop_->lines();
+  std::vector<std::string> onFresh = fresh.lines();
+  std::sort(onLaptop.begin(), onLaptop.end());
+  std::sort(onFresh.begin(), onFresh.end());
+  EXPECT_EQ(onFresh, onLaptop);
+}
+
 // The file without the lines `gone`, written anew as an editor does.
 void withoutLines(const Machine& machine, const std::set<std::string>& gone) {
   std::string content;

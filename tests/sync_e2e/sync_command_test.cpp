@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_terminal.h"
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
 // status and what is left where.
@@ -143,7 +147,7 @@ fs::path eventHolding(const std::string& part) {
   return {};
 }
 
-TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
+TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrences) {
   writeFile("tolva", "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
   // A phone deleted the occurrence of 17 March 2026, a Tuesday.
@@ -155,17 +159,24 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionKeepsRecurring) {
 
   const PipedRun synced = syncRun({"--sync", "calendar"});
   EXPECT_EQ(synced.status, 0) << synced.errors;
-  EXPECT_TRUE(
-      holds(synced.output, "Kept: " + choir.filename().string() +
-                               ": 0002 WEEK Choir, at 8 keeps recurring; the event now leaves out some of "
-                               "its days, which the line cannot say\n"))
+  EXPECT_TRUE(holds(synced.output,
+                    "Removed from tolva: 0002 WEEK Choir, at 8  (" + choir.filename().string() + ")\n"))
       << synced.output;
-  EXPECT_EQ(readFile("tolva"), "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
+  // The Tuesdays of the 366 days from today but that one, as a machine that never had the
+  // weekly line gets them.
+  const std::vector<std::string> lines = readAllLines("tolva");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0002 WEEK Choir, at 8"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0317 2026 Choir, at 8"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0324 2026 Choir, at 8"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0309 2027 Choir, at 8"), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.ends_with(" Choir, at 8"); }),
+            51);
   EXPECT_EQ(readFile(choir), text);
-  // In step from then on; deleting the line deletes the event.
+  // In step from then on; deleting every line deletes the event.
   EXPECT_TRUE(holds(syncRun({"--sync", "calendar"}).output, "0 lines added to and 0 removed from tolva"));
   writeFile("tolva", "0315 2027 Dentist\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar", "--force-delete"}).status, 0);
   EXPECT_FALSE(fs::exists(choir));
 }
 
@@ -255,6 +266,194 @@ TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromTh
   EXPECT_EQ(eventFiles("calendar"), 2u);
 }
 
+// The program on the fixed day in the time zone `zone`, as a timer without the shell's TZ or a
+// laptop that travelled runs it.
+PipedRun syncIn(const std::string& zone, const std::vector<std::string>& arguments = {"--sync", "calendar"}) {
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = arguments;
+  run.environment = {"TZ=" + zone};
+  return runPipedProgram(run);
+}
+
+// The file's lines that end with `text`, and how many of them start their text with `time`.
+std::pair<std::size_t, std::size_t> linesOf(const std::string& text, const std::string& time) {
+  std::size_t all = 0;
+  std::size_t atTime = 0;
+  for (const std::string& line : readAllLines("tolva")) {
+    if (!line.ends_with(text)) continue;
+    ++all;
+    atTime += line.substr(10, 5) == time;
+  }
+  return {all, atTime};
+}
+
+TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddingASecondSet) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  // Every other day at 09:00 UTC, endless: 183 days of the 366 from today.
+  const std::string walk =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:walk-1\r\n"
+      "DTSTAMP:20260301T000000Z\r\nDTSTART:20260301T090000Z\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\n"
+      "SUMMARY:Walk\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  writeFile("calendar/walk.ics", walk);
+  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  EXPECT_EQ(linesOf(" Walk", "10:00").first, 183u);
+  ASSERT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 1u);
+  EXPECT_EQ(linesOf(" Walk", "10:00").second + linesOf(" Walk", "11:00").second, 183u);
+
+  const PipedRun inNewYork = syncIn("America/New_York");
+  EXPECT_EQ(inNewYork.status, 0) << inNewYork.errors;
+  EXPECT_TRUE(
+      holds(inNewYork.output,
+            "Time zone: the lines of other calendars' timed events were made in Europe/Berlin and are "
+            "now made in America/New_York; 183 lines were replaced by their times there\n"))
+      << inNewYork.output;
+  EXPECT_EQ(linesOf(" Walk", "").first, 183u);
+  EXPECT_EQ(linesOf(" Walk", "04:00").second + linesOf(" Walk", "05:00").second, 183u);
+  EXPECT_EQ(linesOf("0315 2027 Dentist", "").first, 1u);
+  EXPECT_EQ(readFile("calendar/walk.ics"), walk);
+  EXPECT_TRUE(holds(syncIn("America/New_York").output, "0 lines added to and 0 removed from tolva"));
+
+  // An occurrence deleted in one zone and synced in another is taken out of the event.
+  std::string content;
+  for (const std::string& line : readAllLines("tolva")) {
+    if (line != "0317 2026 05:00 Walk") content += line + "\r\n";
+  }
+  writeFile("tolva", content);
+  const PipedRun back = syncIn("Europe/Berlin");
+  EXPECT_EQ(back.status, 0) << back.errors;
+  EXPECT_TRUE(holds(readFile("calendar/walk.ics"), "EXDATE:20260317T090000Z\r\n"))
+      << readFile("calendar/walk.ics");
+  EXPECT_EQ(linesOf(" Walk", "").first, 182u);
+  EXPECT_EQ(linesOf(" Walk", "10:00").second + linesOf(" Walk", "11:00").second, 182u);
+  EXPECT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 0u);
+}
+
+TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsOwnDate) {
+  const std::string newYork =
+      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+      "TZNAME:EDT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\nDTSTART:20071104T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  struct Evening {
+    std::string zone;       // the calendar's VTIMEZONE, if any
+    std::string start;      // the event's DTSTART
+    std::string deleted;    // the line deleted here, in Berlin
+    std::string exception;  // the EXDATE it becomes
+  };
+  const std::vector<Evening> evenings = {
+      {newYork, "DTSTART;TZID=America/New_York:20260303T200000\r\n", "0318 2026 01:00 Rehearsal",
+       "EXDATE;TZID=America/New_York:20260317T200000\r\n"},
+      {"", "DTSTART:20260303T233000Z\r\n", "0318 2026 00:30 Rehearsal", "EXDATE:20260317T233000Z\r\n"},
+  };
+  for (const Evening& evening : evenings) {
+    SCOPED_TRACE(evening.deleted);
+    fs::remove_all("calendar");
+    fs::create_directory("calendar");
+    writeFile("tolva", "");
+    const std::string event =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n" + evening.zone +
+        "BEGIN:VEVENT\r\nUID:rehearsal-1\r\nDTSTAMP:20260301T000000Z\r\n" + evening.start +
+        "RRULE:FREQ=WEEKLY;BYDAY=TU\r\nSUMMARY:Rehearsal\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    writeFile("calendar/rehearsal.ics", event);
+    ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+    ASSERT_EQ(linesOf(evening.deleted, "").first, 1u);
+    const std::size_t before = linesOf(" Rehearsal", "").first;
+    std::string content;
+    for (const std::string& line : readAllLines("tolva")) {
+      if (line != evening.deleted) content += line + "\r\n";
+    }
+    writeFile("tolva", content);
+    const PipedRun synced = syncIn("Europe/Berlin");
+    EXPECT_EQ(synced.status, 0) << synced.errors;
+    EXPECT_FALSE(holds(synced.output, "Kept:")) << synced.output;
+    std::string expected = event;
+    expected.insert(expected.find(evening.start) + evening.start.size(), evening.exception);
+    EXPECT_EQ(readFile("calendar/rehearsal.ics"), expected);
+    EXPECT_EQ(linesOf(" Rehearsal", "").first, before - 1);
+    EXPECT_TRUE(holds(syncIn("Europe/Berlin").output, "0 lines added to and 0 removed from tolva"));
+    EXPECT_EQ(linesOf(evening.deleted, "").first, 0u);
+  }
+}
+
+// A phone's series every other Tuesday evening in Berlin, with a place, notes and an alarm.
+const std::string kChoirSeries =
+    "BEGIN:VEVENT\r\nUID:choir-7\r\nDTSTAMP:20260301T000000Z\r\n"
+    "DTSTART;TZID=Europe/Berlin:20260303T190000\r\nDTEND;TZID=Europe/Berlin:20260303T210000\r\n"
+    "RRULE:FREQ=WEEKLY;INTERVAL=2\r\nEXDATE;TZID=Europe/Berlin:20260414T190000\r\n"
+    "SUMMARY:Choir\r\nLOCATION:Hall\r\nDESCRIPTION:Bring the Brahms.\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+const std::string kChoirHead =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  const std::string& master = kChoirSeries;
+  const std::string& head = kChoirHead;
+  writeFile("calendar/choir.ics", head + master + "END:VCALENDAR\r\n");
+  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  const std::size_t lines = readAllLines("tolva").size();
+  ASSERT_EQ(linesOf("0317 2026 19:00 Choir @ Hall", "").first, 1u);
+
+  // Retyped where it stands, half an hour later and with a new title, as the edit routine does.
+  std::string content;
+  for (const std::string& line : readAllLines("tolva")) {
+    content +=
+        (line == "0317 2026 19:00 Choir @ Hall" ? "0317 2026 19:30 Choir, dress rehearsal @ Hall" : line) +
+        "\r\n";
+  }
+  writeFile("tolva", content);
+  const PipedRun synced = syncIn("Europe/Berlin");
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_TRUE(
+      holds(synced.output, "Changed in calendar: choir.ics  0317 2026 19:30 Choir, dress rehearsal @ Hall\n"))
+      << synced.output;
+  // The series stays as it was; the occurrence is an event of its own inside it, with all the
+  // series holds but its rule and exceptions.
+  EXPECT_EQ(
+      readFile("calendar/choir.ics"),
+      head + master +
+          "BEGIN:VEVENT\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260317T190000\r\nUID:choir-7\r\n"
+          "DTSTAMP:20260301T000000Z\r\nDTSTART;TZID=Europe/Berlin:20260317T193000\r\n"
+          "DTEND;TZID=Europe/Berlin:20260317T213000\r\nSUMMARY:Choir\\, dress rehearsal\r\nLOCATION:Hall\r\n"
+          "DESCRIPTION:Bring the Brahms.\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Choir\r\n"
+          "TRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  EXPECT_EQ(eventFiles("calendar"), 2u);  // the series and the dentist's: the occurrence went nowhere else
+  EXPECT_EQ(readAllLines("tolva").size(), lines);
+  EXPECT_EQ(linesOf("0317 2026 19:30 Choir, dress rehearsal @ Hall", "").first, 1u);
+  EXPECT_EQ(linesOf("0317 2026 19:00 Choir @ Hall", "").first, 0u);
+  EXPECT_TRUE(holds(syncIn("Europe/Berlin").output, "0 lines added to and 0 removed from tolva"));
+}
+
+// A line appended (by the add dialog, say) on the date of a deleted occurrence is a reminder of
+// its own: the series loses that occurrence and lends the new line nothing of its own.
+TEST_F(SyncCommand, AReminderAddedOnTheDateOfADeletedOccurrenceTakesOverNothing) {
+  writeFile("tolva", "0315 2027 Dentist\r\n");
+  fs::create_directory("calendar");
+  writeFile("calendar/choir.ics", kChoirHead + kChoirSeries + "END:VCALENDAR\r\n");
+  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  std::string content;
+  for (const std::string& line : readAllLines("tolva")) {
+    if (line != "0317 2026 19:00 Choir @ Hall") content += line + "\r\n";
+  }
+  writeFile("tolva", content + "0317 2026 19:30 Buy flowers\r\n");
+  const PipedRun synced = syncIn("Europe/Berlin");
+  EXPECT_EQ(synced.status, 0) << synced.errors;
+  std::string expected = kChoirHead + kChoirSeries + "END:VCALENDAR\r\n";
+  const std::string start = "DTSTART;TZID=Europe/Berlin:20260303T190000\r\n";
+  expected.insert(expected.find(start) + start.size(), "EXDATE;TZID=Europe/Berlin:20260317T190000\r\n");
+  EXPECT_EQ(readFile("calendar/choir.ics"), expected);
+  EXPECT_EQ(eventFiles("calendar"), 3u);
+  EXPECT_FALSE(eventHolding("Buy flowers").empty());
+}
+
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
@@ -289,6 +488,79 @@ TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "0401 2027 Added by the first sync")) << outcome.output;
   EXPECT_EQ(eventFiles("calendar"), 2u);
+}
+
+// The event file in `folder` that carries `text`.
+fs::path eventCarrying(const fs::path& folder, const std::string& text) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".ics" && holds(readFile(entry.path().string()), text))
+      return entry.path();
+  }
+  return {};
+}
+
+// Every line that one rewrite after another removed is still in one of the backups: a purge
+// followed by two syncs that each remove a line (their events deleted on the server) can be
+// undone line by line.
+TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
+  const std::vector<std::string> lines = {
+      "0101 1990 New year party",  // before today's month and day: the purge offers it
+      "1225 YEAR Christmas",       // its event goes first
+      "0704 YEAR Fireworks",       // then this one's
+      "0015 MONT Pay the rent",   "0002 WEEK Choir at 8", "0401 YEAR Jokes",
+      "0501 YEAR Lilies",         "0601 YEAR Summer",     "0901 YEAR School",
+      "1001 YEAR Leaves",         "1101 YEAR Fog",        "0320 YEAR Spring",
+  };
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  writeFile("tolva", file);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+
+  const PipedRun purge = runBuiltProgram("pelmark", {}, "P\r\rY\r");
+  ASSERT_EQ(purge.status, 0) << purge.errors;
+  ASSERT_FALSE(holds(readFile("tolva"), lines[0])) << "the purge kept the line";
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  for (const std::string& gone : {lines[1], lines[2]}) {
+    SCOPED_TRACE(gone);
+    ASSERT_TRUE(fs::remove(eventCarrying("calendar", gone.substr(10))));
+    const PipedRun removing = runBuiltProgram("pelmark", {"--sync", "calendar"});
+    ASSERT_EQ(removing.status, 0) << removing.output << removing.errors;
+    ASSERT_FALSE(holds(readFile("tolva"), gone)) << "the sync kept the line";
+  }
+  std::string backups;
+  for (int number = 0; fs::exists(backupGenerationName("tolva.bak", number)); ++number) {
+    backups += readFile(backupGenerationName("tolva.bak", number));
+  }
+  for (const std::string& removed : {lines[0], lines[1], lines[2]}) {
+    EXPECT_TRUE(holds(backups, removed + "\r\n")) << removed << " is in no backup";
+  }
+}
+
+// A sync that removes a line replaces the file as the purge does: lines appended without the
+// lock while it is held at its rename are in the file afterwards.
+TEST_F(SyncCommand, LinesAppendedWithoutTheLockWhileASyncRemovesLinesAreKept) {
+  writeFile("tolva", "1225 YEAR Christmas\r\n0704 YEAR Fireworks\r\n0015 MONT Pay the rent\r\n");
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_TRUE(fs::remove(eventCarrying("calendar", "Fireworks")));
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = {"--sync", "calendar"};
+  run.preload = {pauseAtTemporaryCloseLibrary()};
+  run.environment = {"PEL_PAUSE_AT_TEMPORARY_OF=tolva"};
+  BackgroundProgram sync(run);
+  std::vector<pid_t> program;
+  ASSERT_TRUE(pollUntil([&] { return (program = childrenOf(sync.shellId())).size() == 1; },
+                        std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntilStopped(program.front(), std::chrono::seconds(60)));
+  {
+    std::ofstream unlocked("tolva", std::ios::binary | std::ios::app);
+    unlocked << "0101 YEAR Appended meanwhile\r\n";
+  }
+  ::kill(program.front(), SIGCONT);
+  const PipedRun ended = sync.wait();
+  ASSERT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(readFile("tolva"),
+            "1225 YEAR Christmas\r\n0015 MONT Pay the rent\r\n0101 YEAR Appended meanwhile\r\n");
 }
 
 }  // namespace
