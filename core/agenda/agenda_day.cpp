@@ -12,7 +12,10 @@ constexpr int kLastAgendaYear = 9999;
 bool isAgendaDate(const CalendarDate& date) {
   if (date.year < kFirstCalendarYear || date.year > kLastAgendaYear) return false;
   if (date.month < 1 || date.month > 12 || date.day < 1) return false;
-  return date.day <= mondayMonthFacts(MonthTable::load(), date.year, date.month).days;
+  // Read once: the search asks of every day it steps through, and reading the table is most of
+  // what it would cost.
+  static const MonthTable table = MonthTable::load();
+  return date.day <= mondayMonthFacts(table, date.year, date.month).days;
 }
 
 std::vector<Day> agendaDays(const CalendarDate& first, int count) {

@@ -1,5 +1,6 @@
 #include "core/agenda/agenda_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -156,7 +157,6 @@ std::string jsonString(std::string_view text) {
 
 AgendaWriter::AgendaWriter(std::ostream& out, bool json, const text::OutputCharset& charset)
     : out_(out), json_(json), charset_(charset) {
-  buffer_.resize(room_ + kSlack);
   if (json_) write("[");
 }
 
@@ -201,19 +201,35 @@ void AgendaWriter::startDay(const Day& day) {
 }
 
 void AgendaWriter::flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  if (used_ > 0) out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
   used_ = 0;
 }
 
-void AgendaWriter::write(std::string_view bytes) {
-  if (used_ + bytes.size() > room_) {
-    flush();
-    if (bytes.size() > room_) {
-      room_ = bytes.size();
-      buffer_.resize(room_ + kSlack);
+// Room for `size` more bytes after the `used_` held: the buffer doubles while it is smaller
+// than kMostRoom (keeping what it holds), and past that what it holds is written first.
+void AgendaWriter::makeRoom(std::size_t size) {
+  if (used_ + size <= room_) return;
+  if (room_ < kMostRoom) {
+    std::size_t room = std::max(room_, kLeastRoom);
+    while (room < used_ + size && room < kMostRoom) room *= 2;
+    if (used_ + size <= room) {
+      auto larger = std::make_unique_for_overwrite<char[]>(room + kSlack);
+      if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+      buffer_ = std::move(larger);
+      room_ = room;
+      return;
     }
   }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  flush();
+  if (size > room_) {
+    room_ = std::max(size, room_);
+    buffer_ = std::make_unique_for_overwrite<char[]>(room_ + kSlack);
+  }
+}
+
+void AgendaWriter::write(std::string_view bytes) {
+  makeRoom(bytes.size());
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
@@ -225,14 +241,8 @@ void AgendaWriter::append(std::string_view tail) {
   const std::string_view separator = !json_ ? "" : first_ ? "\n" : ",\n";
   first_ = false;
   const std::size_t size = separator.size() + prefix_.size() + tail.size();
-  if (used_ + size > room_) {
-    flush();
-    if (size > room_) {
-      room_ = size;
-      buffer_.resize(room_ + kSlack);
-    }
-  }
-  char* to = buffer_.data() + used_;
+  makeRoom(size);
+  char* to = buffer_.get() + used_;
   if (!separator.empty()) {
     std::memcpy(to, separator.data(), separator.size());
     to += separator.size();
@@ -261,7 +271,8 @@ void AgendaWriter::addDay(const Day& day, const std::vector<std::string_view>& t
 
 // A JSON chunk puts ",\n" before each of its objects, as it cannot know whether one came
 // before it; the first object of the array drops the comma when the chunk is written.
-void AgendaWriter::appendDay(const Day& day, const std::vector<std::string_view>& tails, std::string& chunk) const {
+void AgendaWriter::appendDay(const Day& day, const std::vector<std::string_view>& tails,
+                             std::string& chunk) const {
   if (tails.empty()) return;
   const std::string prefix = prefixOf(day);
   const std::string_view separator = json_ ? ",\n" : "";

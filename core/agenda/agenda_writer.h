@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ class AgendaWriter {
   std::string prefixOf(const Day& day) const;
   void append(std::string_view tail);
   void write(std::string_view bytes);
+  void makeRoom(std::size_t size);
   void flush();
 
   std::ostream& out_;
@@ -50,8 +52,13 @@ class AgendaWriter {
   text::OutputCharset charset_;
   bool first_ = true;
   static constexpr std::size_t kSlack = 16;
-  std::string buffer_;  // `room_` bytes and kSlack more; the first `used_` are written
-  std::size_t room_ = std::size_t{1} << 17;
+  // What is held before it goes out, at most kMostRoom bytes (or one longer line): the room
+  // grows with what comes, from a page, so that a listing of a few lines takes and clears no
+  // more. `room_` bytes and kSlack more, not cleared; the first `used_` are written.
+  static constexpr std::size_t kLeastRoom = std::size_t{4} << 10;
+  static constexpr std::size_t kMostRoom = std::size_t{1} << 17;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t room_ = 0;
   std::size_t used_ = 0;
   // What every line of the current day starts with, made once a day.
   CalendarDate prefixDate_;

@@ -11,6 +11,10 @@ std::size_t threadCount() {
   return std::clamp<std::size_t>(processors - 1, 1, kMostThreads);
 }
 
-std::size_t threadsFor(std::uintmax_t bytes) { return bytes < kParallelFromBytes ? 1 : threadCount(); }
+std::size_t threadsFor(std::uintmax_t bytes) {
+  if (bytes < kParallelFromBytes) return 1;
+  const std::uintmax_t wanted = 2 + (bytes - kParallelFromBytes) / kBytesPerThread;
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(wanted, threadCount()));
+}
 
 }  // namespace pel::concurrency

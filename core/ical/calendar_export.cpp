@@ -60,11 +60,18 @@ class CalendarSink {
   std::optional<files::OutputFile> file_;
 };
 
+// The bytes of the file read at a time: large enough that a block is worth handing to a
+// thread, small enough that the blocks under way stay a few megabytes.
+constexpr std::size_t kBlock = 1 << 18;
+// An event's text is some six and a half times the bytes of its line (the everyday file's
+// events): the room a block's events are formatted into, taken at once.
+constexpr std::size_t kEventBytesPerLineByte = 7;
+
 // A stretch of whole lines of a file, holding its own bytes, with what the export works out
 // for each line: its hash and its copy number.
 struct LineBlock {
   std::size_t firstLine = 1;  // the number of the block's first line in the file
-  std::string text;
+  std::string text;           // the lines' bytes, and room after them
   std::vector<std::string_view> lines;
   std::vector<std::uint64_t> hashes;
   std::vector<std::size_t> copies;
@@ -98,21 +105,21 @@ class LineReader {
   // last line, which may have no end), held in the block's own text; false at the end.
   bool next(LineBlock& block) {
     block.lines.clear();
-    block.text.clear();
     while (block.lines.empty() && !atEnd_) {
       // A line begun in the stretch before comes first; a line longer than a stretch grows it.
-      block.text += carry_;
+      // The block's text only grows: a block used again reads into the room it has, without
+      // clearing it first.
+      const std::size_t kept = carry_.size();
+      if (block.text.size() < kept + kBlock) block.text.resize(kept + kBlock);
+      carry_.copy(block.text.data(), kept);
       carry_.clear();
-      const std::size_t kept = block.text.size();
-      block.text.resize(kept + kBlock);
       ssize_t got = 0;
       do {
         got = ::read(fd_, block.text.data() + kept, kBlock);
       } while (got < 0 && errno == EINTR);
       if (got < 0) throwSystemError(errno, path_);
-      block.text.resize(kept + static_cast<std::size_t>(got));
       if (got == 0) atEnd_ = true;
-      std::string_view rest(block.text);
+      std::string_view rest(block.text.data(), kept + static_cast<std::size_t>(got));
       while (true) {
         const std::size_t end = rest.find('\n');
         if (end == std::string_view::npos) break;
@@ -125,17 +132,12 @@ class LineReader {
         if (!rest.empty()) block.lines.push_back(rest);
       } else {
         carry_.assign(rest);
-        block.text.resize(block.text.size() - rest.size());  // shrinking keeps the lines' bytes in place
       }
     }
     return !block.lines.empty();
   }
 
  private:
-  // Large enough that a block is worth handing to a thread, small enough that the blocks
-  // under way stay a few megabytes.
-  static constexpr std::size_t kBlock = 1 << 18;
-
   std::string path_;
   int fd_ = -1;
   unsigned mode_ = 0;
@@ -266,7 +268,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     // text is the same whatever the number of threads, and memory stays that of a few blocks
     // whatever the file's size.
     sink.write(detail::calendarHead());
-    CopyCounter copyCounter;
+    CopyCounter copyCounter(reader.size());
     std::size_t linesRead = 0;
     const auto readBlock = [&](LineBlock& block) {
       if (!reader.next(block)) return false;
@@ -287,6 +289,9 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     };
     const auto format = [&](const LineBlock& block, Piece& piece) {
       piece.text.clear();
+      // Room for all of the block's events at once, kept for the next block, instead of
+      // growing and copying the text as it fills.
+      piece.text.reserve(kEventBytesPerLineByte * kBlock);
       piece.exported = 0;
       piece.leftOut = {};
       piece.changes.clear();

@@ -23,6 +23,20 @@ void release(std::uint64_t* slots, std::size_t count) {
 
 }  // namespace
 
+// The bytes of a line the table is sized for: the everyday file's lines are some 28 bytes.
+// A larger guess would grow the table on a file of short lines; a smaller one would take and
+// fault in more of it than the lines need.
+constexpr std::uintmax_t kBytesPerLine = 32;
+constexpr std::size_t kLeastSlots = std::size_t{1} << 16;
+
+CopyCounter::CopyCounter(std::uintmax_t fileBytes) {
+  // At most half the slots in use.
+  const std::uintmax_t lines = fileBytes / kBytesPerLine;
+  std::size_t capacity = kLeastSlots;
+  while (capacity / 2 < lines && capacity < (std::size_t{1} << 27)) capacity *= 2;
+  resize(capacity);
+}
+
 CopyCounter::~CopyCounter() { release(slots_, capacity_); }
 
 std::size_t CopyCounter::next(std::uint64_t hash) {
@@ -39,9 +53,10 @@ std::size_t CopyCounter::next(std::uint64_t hash) {
   return 1;
 }
 
-void CopyCounter::grow() {
+void CopyCounter::grow() { resize(capacity_ == 0 ? kLeastSlots : 2 * capacity_); }
+
+void CopyCounter::resize(std::size_t capacity) {
   const std::size_t oldCapacity = capacity_;
-  const std::size_t capacity = capacity_ == 0 ? std::size_t{1} << 16 : 2 * capacity_;
   std::uint64_t* const grown = freshSlots(capacity);
   for (std::size_t i = 0; i < oldCapacity; ++i) {
     const std::uint64_t hash = slots_[i];

@@ -15,6 +15,10 @@ namespace pel::ical {
 class CopyCounter {
  public:
   CopyCounter() = default;
+  // A counter whose table is sized at once for the lines of a file of `fileBytes` bytes, so
+  // that it need not grow (and copy itself) while the file is read; a file of shorter lines
+  // than most still makes it grow.
+  explicit CopyCounter(std::uintmax_t fileBytes);
   ~CopyCounter();
   CopyCounter(const CopyCounter&) = delete;
   CopyCounter& operator=(const CopyCounter&) = delete;
@@ -29,6 +33,7 @@ class CopyCounter {
 
  private:
   void grow();
+  void resize(std::size_t capacity);
 
   std::uint64_t* slots_ = nullptr;
   std::size_t capacity_ = 0;

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -12,13 +12,13 @@
 namespace pel {
 namespace {
 
-// A stream buffer over a file descriptor; with no buffer every piece goes out in write(2)
-// calls at once. A failed write fails the stream.
+// A stream buffer over a file descriptor, holding up to `size` bytes before it writes them;
+// with size 0 every piece goes out in write(2) calls at once. Its room is taken at the first
+// byte and not cleared (a run that writes nothing, or only a line, pays nothing for it). A
+// failed write fails the stream.
 class DescriptorBuffer : public std::streambuf {
  public:
-  DescriptorBuffer(int fd, char* buffer, std::size_t size) : fd_(fd) {
-    if (size > 0) setp(buffer, buffer + size);
-  }
+  DescriptorBuffer(int fd, std::size_t size) : fd_(fd), size_(size) {}
   ~DescriptorBuffer() override { sync(); }
   DescriptorBuffer(const DescriptorBuffer&) = delete;
   DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
@@ -26,6 +26,7 @@ class DescriptorBuffer : public std::streambuf {
  protected:
   int_type overflow(int_type c) override {
     if (!drain()) return traits_type::eof();
+    makeRoom();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     const char byte = traits_type::to_char_type(c);
     if (pptr() != epptr()) {
@@ -37,6 +38,7 @@ class DescriptorBuffer : public std::streambuf {
   }
 
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    makeRoom();
     if (count <= epptr() - pptr()) {
       traits_type::copy(pptr(), bytes, static_cast<std::size_t>(count));
       pbump(static_cast<int>(count));
@@ -53,7 +55,12 @@ class DescriptorBuffer : public std::streambuf {
   int failure() const { return failure_; }
 
  private:
- private:
+  void makeRoom() {
+    if (room_ || size_ == 0) return;
+    room_ = std::make_unique_for_overwrite<char[]>(size_);
+    setp(room_.get(), room_.get() + size_);
+  }
+
   bool drain() {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
     if (pending == 0) return true;
@@ -77,10 +84,13 @@ class DescriptorBuffer : public std::streambuf {
   }
 
   int fd_;
+  std::size_t size_;
+  std::unique_ptr<char[]> room_;
   int failure_ = 0;
 };
 
-// A read buffer over a file descriptor; a failed read ends the input.
+// A read buffer over a file descriptor, its room taken at the first read (most runs read
+// nothing); a failed read ends the input.
 class DescriptorInput : public std::streambuf {
  public:
   explicit DescriptorInput(int fd) : fd_(fd) {}
@@ -88,27 +98,28 @@ class DescriptorInput : public std::streambuf {
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!space_) space_ = std::make_unique_for_overwrite<char[]>(kSize);
     ssize_t got = 0;
     do {
-      got = ::read(fd_, space_.data(), space_.size());
+      got = ::read(fd_, space_.get(), kSize);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) return traits_type::eof();
-    setg(space_.data(), space_.data(), space_.data() + got);
+    setg(space_.get(), space_.get(), space_.get() + got);
     return traits_type::to_int_type(*gptr());
   }
 
  private:
+  static constexpr std::size_t kSize = std::size_t{64} * 1024;
   int fd_;
-  std::array<char, 64 * 1024> space_{};
+  std::unique_ptr<char[]> space_;
 };
 
 }  // namespace
 
 struct StandardStreams::Buffers {
   DescriptorInput in{STDIN_FILENO};
-  std::array<char, 64 * 1024> outSpace{};
-  DescriptorBuffer out{STDOUT_FILENO, outSpace.data(), outSpace.size()};
-  DescriptorBuffer err{STDERR_FILENO, nullptr, 0};
+  DescriptorBuffer out{STDOUT_FILENO, std::size_t{64} * 1024};
+  DescriptorBuffer err{STDERR_FILENO, 0};
 };
 
 StandardStreams::StandardStreams()

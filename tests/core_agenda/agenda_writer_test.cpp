@@ -28,6 +28,39 @@ TEST(AgendaWriter, WritesOneLinePerListingWithTheTextAfterOneBlank) {
   EXPECT_EQ(out.str(), "2026-12-23 Wed Dentist at 3\n2026-12-23 Wed \n2026-12-27 Sun  two blanks\n");
 }
 
+// The writer holds what it is given in room that grows with it and goes out when full: lines
+// of every length, one longer than all the room it ever holds among them, through the plain
+// and the day-at-once ways of adding, in JSON too, come out whole and in their order.
+TEST(AgendaWriter, LinesOfEveryLengthComeOutWholeAndInOrderThroughTheGrowingBuffer) {
+  const Day wednesday{{2026, 12, 23}, 3};
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < 20000; ++i)
+    texts.push_back(" " + std::string(i % 97, static_cast<char>('a' + i % 26)));
+  texts.insert(texts.begin() + 3, " " + std::string(300000, 'L'));
+  texts.insert(texts.begin() + 9000, " " + std::string(70000, 'M'));
+  for (const bool json : {false, true}) {
+    std::ostringstream out;
+    AgendaWriter writer(out, json);
+    std::string expected = json ? "[" : "";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      // A line is the day's part and the listing's tail, as appendTail makes it.
+      std::string tail;
+      writer.appendTail(Kind::once, texts[i], {}, tail);
+      const std::string line = (json ? "{\"date\": \"2026-12-23\", \"kind\": \"" : "2026-12-23 Wed ") + tail;
+      expected += (json ? (i == 0 ? "\n" : ",\n") : "") + line;
+      if (i % 2 == 0) {
+        writer.add(wednesday, Kind::once, texts[i]);
+      } else {
+        writer.addDay(wednesday, {tail});
+      }
+    }
+    writer.finish();
+    expected += json ? "\n]\n" : "";
+    ASSERT_EQ(out.str().size(), expected.size()) << "json " << json;
+    EXPECT_TRUE(out.str() == expected) << "json " << json;
+  }
+}
+
 // A reminder's bytes reach a terminal in a login script or a status bar: shown as the screens
 // show them, no escape sequence of the file can act on it.
 TEST(AgendaWriter, ShowsControlAndStrayBytesAsTheScreensGlyphs) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -111,13 +112,23 @@ TEST(ParallelFor, AThreadTheSystemRefusesIsTheCallersError) {
   EXPECT_EQ(ran.load(), 100);
 }
 
-TEST(ThreadPolicy, OneThreadBelowTheThresholdAndThePolicysCountFromIt) {
+TEST(ThreadPolicy, OneThreadBelowTheThresholdThenOneMorePerStretchUpToTheCount) {
   EXPECT_GE(threadCount(), 1U);
   EXPECT_LE(threadCount(), 8U);
+  const auto most = [](std::size_t threads) { return std::min(threads, threadCount()); };
   EXPECT_EQ(threadsFor(0), 1U);
   EXPECT_EQ(threadsFor(kParallelFromBytes - 1), 1U);
-  EXPECT_EQ(threadsFor(kParallelFromBytes), threadCount());
+  EXPECT_EQ(threadsFor(kParallelFromBytes), most(2));
+  EXPECT_EQ(threadsFor(kParallelFromBytes + kBytesPerThread - 1), most(2));
+  EXPECT_EQ(threadsFor(kParallelFromBytes + kBytesPerThread), most(3));
+  EXPECT_EQ(threadsFor(kParallelFromBytes + 3 * kBytesPerThread), most(5));
   EXPECT_EQ(threadsFor(std::uintmax_t{1} << 40), threadCount());
+  // Never fewer threads for a larger file.
+  std::size_t before = 1;
+  for (std::uintmax_t bytes = 0; bytes < (std::uintmax_t{64} << 20); bytes += std::uintmax_t{1} << 19) {
+    EXPECT_GE(threadsFor(bytes), before) << bytes;
+    before = threadsFor(bytes);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 namespace pel::ical {
 namespace {
 
-// The export of a file of about `bytes` bytes: how many threads it started, and its status.
+// The export of a file of about `bytes` bytes: its size, how many threads it started, and its
+// status.
 struct ExportRun {
+  std::size_t bytes;
   std::size_t threads;
   int status;
   std::string err;
@@ -27,7 +29,7 @@ ExportRun exported(std::size_t bytes) {
   std::ostringstream out, err;
   const std::size_t before = concurrency::threadsStarted();
   const int status = exportIcsCommand(kPelmarkProgram, "-", out, err);
-  return {concurrency::threadsStarted() - before, status, err.str()};
+  return {file.size(), concurrency::threadsStarted() - before, status, err.str()};
 }
 
 // A file below the size where threads pay is exported on the calling thread alone; a file
@@ -38,7 +40,11 @@ TEST(ExportThreads, OnlyAFilePastTheThresholdIsSharedAmongThreads) {
   EXPECT_EQ(small.threads, 0U);
   const ExportRun large = exported(concurrency::kParallelFromBytes + 1);
   EXPECT_EQ(large.status, kExchangeDone) << large.err;
-  EXPECT_EQ(large.threads, concurrency::threadCount() > 1 ? concurrency::threadCount() : 0U);
+  const std::size_t policy = concurrency::threadsFor(large.bytes);
+  EXPECT_EQ(large.threads, policy > 1 ? policy : 0U);
+  if (concurrency::threadCount() > 1) {
+    EXPECT_GT(large.threads, 1U);
+  }
 }
 
 // A thread the system refuses ends the export with the system's reason and a failed status,
