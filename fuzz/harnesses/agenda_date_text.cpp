@@ -17,6 +17,7 @@
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_state.h"
 #include "tavrin/date_text_prompt.h"
+#include "tavrin/iso_start.h"
 #include "tavrin/next_day.h"
 #include "tavrin/summary.h"
 #include "tavrin/weekday_names.h"
@@ -84,7 +85,7 @@ void checkSummary(const CalendarDate& date, std::string_view input) {
 }
 
 // The command-line date reaches the prompt upper-cased and without its leading blanks; the
-// agenda starts on the date the bare text names.
+// agenda starts on the date the bare text names, or the ISO date it is.
 void checkStart(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
   const std::string word{text};
@@ -92,12 +93,15 @@ void checkStart(std::string_view text) {
   pel::Environment environment;
   environment.systemDateText = "01-02-1991";
   environment.commandLineText = pel::commandLineText(2, argv);
+  // A text written the ISO way names that very date or is refused before the screen starts.
+  const pel::IsoStart iso = pel::isoStartOf(environment);
+  if (!iso.problem.empty()) return;
   pel::ScriptedBackend backend;
   pel::Console console{backend};
   const pel::AgendaState state = pel::startAgenda(console, environment);
   expect(state.today == kToday, "today from the system date", text);
   expect(state.commandText.empty(), "the command text consumed at start-up", text);
-  expect(state.selected == pel::readDateText(text, kToday, kToday).selected,
+  expect(state.selected == (iso.date ? *iso.date : pel::readDateText(text, kToday, kToday).selected),
          "the start on the date the command-line text names", text);
 }
 

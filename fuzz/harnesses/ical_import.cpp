@@ -1,11 +1,12 @@
 // The iCalendar import, for any text: it never crashes or hangs, gives the same result twice,
 // and every line it makes is a well-formed reminder line that the programs list on some date
 // (a dated line within the calendar's years, a periodic line with a real day), with no line
-// end in it, at most the bound of lines per event, and the new lines each once.
+// end in it, at most the bound of lines per event, and each new line no more often than the
+// events give it.
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <set>
+#include <map>
 #include <string>
 
 #include "core/ical/ical_exchange.h"
@@ -31,13 +32,19 @@ void checkImport(std::string_view input, const pel::ReminderProgram& program) {
     expect(event.outcome != pel::ical::EventOutcome::notImported || !event.reason.empty(),
            "a reason for every event not imported", input);
   }
-  std::set<std::string_view> seen;
+  // Each line as often as the events give it, and no more: identical events are as many
+  // reminders, and nothing is made up beside them.
+  std::map<std::string_view, std::size_t> given;
+  for (const pel::ical::EventReport& event : result.events) {
+    for (const std::string& line : event.lines) ++given[line];
+  }
+  std::map<std::string_view, std::size_t> added;
   for (const std::string& line : result.lines) {
     expect(line.size() >= 10 && line[4] == ' ' && line[9] == ' ', "the reminder line's layout", input);
     expect(line.find_first_of("\r\n") == std::string::npos, "no line end inside a line", input);
     expect(pel::ical::detail::ruleOfLine(line, program).kind != pel::ical::detail::LineKind::none,
            "every imported line due on some date", input);
-    expect(seen.insert(line).second, "each new line once", input);
+    expect(++added[line] <= given[line], "each new line no more often than the events give it", input);
   }
   const pel::ical::ImportResult again = pel::ical::importCalendar(input, program, kToday);
   expect(again.lines == result.lines, "the same lines from the same calendar", input);
