@@ -200,6 +200,25 @@ TEST(NotifyPass, ARecordThatCannotBeWrittenIsFoundOutBeforeAnythingIsTold) {
   EXPECT_EQ(told(), "");
 }
 
+// The same where the writers' lock can be had but the record cannot be replaced (a folder
+// stands at its name): found out before anything is told.
+TEST(NotifyPass, ARecordThatCannotBeReplacedIsFoundOutBeforeAnythingIsTold) {
+  TempDir dir;
+  writeRecorder();
+  writeFile("tolva", "0315 2026 15:00 Haircut\r\n");
+  fs::create_directory(".tolva.notified");
+  PipedProgram run;
+  run.program = programPath("pelmark");
+  run.arguments = {"--notify", "--notify-command=" + (dir.path() / "recorder").string()};
+  run.today = "2026-03-15 14:50:00";
+  const PipedRun result = runPipedProgram(run);
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_TRUE(holds(result.errors, "the notification record")) << result.errors;
+  EXPECT_TRUE(holds(result.errors, "nothing was told")) << result.errors;
+  EXPECT_EQ(told(), "");
+  EXPECT_TRUE(fs::is_directory(".tolva.notified"));
+}
+
 // A daylight saving change, on the wall clock of Berlin: a 02:30 that does not exist is told at
 // the first pass after the gap, and one that comes twice is told once.
 TEST(NotifyPass, DaylightSavingGapsAndRepeatsTellOnce) {
