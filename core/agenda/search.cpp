@@ -10,6 +10,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/glyphs.h"
 
 namespace pel::agenda {
 namespace {
@@ -44,27 +45,14 @@ std::u32string folded(std::string_view text, const LowerCase& lower) {
   std::u32string points;
   points.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                                        : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
-    char32_t point = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      point = (point << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and points past U+10FFFF are no UTF-8.
-    if (valid && ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
-                  (length == 4 && (point < 0x10000 || point > 0x10FFFF))))
-      valid = false;
-    if (!valid) {
-      points.push_back(0x110000 + byte);
+    if (glyphs::sequenceLength(text, i) == 0) {
+      points.push_back(0x110000 + static_cast<unsigned char>(text[i]));
       ++i;
       continue;
     }
-    points.push_back(lower.of(point));
-    i += length;
+    const glyphs::Decoded cell = glyphs::decodeAt(text, i);
+    points.push_back(lower.of(cell.glyph));
+    i += cell.length;
   }
   return points;
 }
@@ -127,7 +115,8 @@ std::vector<Found> search(const std::vector<std::string>& lines, const SearchReq
       if (!isAgendaDate(day.date)) break;
       std::vector<Listing> listings = rules(line, day);
       if (listings.empty()) continue;
-      found.push_back(Found{i + 1, day.date, false, listings.front().kind, std::move(listings.front().shown), line});
+      found.push_back(
+          Found{i + 1, day.date, false, listings.front().kind, std::move(listings.front().shown), line});
       break;
     }
   }
@@ -157,13 +146,13 @@ int printSearch(const ReminderProgram& program, const SearchRequest& request, co
     // As the screens show it: up to the first comma.
     const std::string_view shown = textOf(f.shown).substr(0, textOf(f.shown).find(','));
     const reminder::Record record = reminder::parseRecord(f.line);
-    const std::string_view whole = textOf(std::string_view(f.line).substr(std::min(record.textStart, f.line.size())));
+    const std::string_view whole =
+        textOf(std::string_view(f.line).substr(std::min(record.textStart, f.line.size())));
     if (request.json) {
       text += i == 0 ? "\n" : ",\n";
-      text += "{\"date\": \"" + date + "\", \"kind\": \"" + std::string(kindName(f.kind)) + "\", \"past\": " +
-              (f.past ? "true" : "false") + ", \"line\": " + std::to_string(f.lineNumber) +
-              ", \"text\": " + jsonString(shown) + ", \"line_text\": " +
-              jsonString(whole) + "}";
+      text += "{\"date\": \"" + date + "\", \"kind\": \"" + std::string(kindName(f.kind)) +
+              "\", \"past\": " + (f.past ? "true" : "false") + ", \"line\": " + std::to_string(f.lineNumber) +
+              ", \"text\": " + jsonString(shown) + ", \"line_text\": " + jsonString(whole) + "}";
     } else {
       // The whole text, past its first comma too: what was found may lie there.
       text += date + " " + weekday + (f.past ? " past " : " ") + std::string(whole) + "\n";

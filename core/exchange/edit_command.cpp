@@ -26,21 +26,22 @@ namespace {
 constexpr int kEditorOrLinesFailed = 1;
 constexpr int kNotRun = 2;
 
-bool digits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+// The line's four characters from `at` as a number, when they are four digits.
+std::optional<int> fourDigitsAt(std::string_view line, std::size_t at) {
+  if (line.size() < at + 4 || !reminder::detail::fourDigits(line.data() + at)) return std::nullopt;
+  return reminder::detail::fourDigitValue(line.data() + at);
 }
-
-int valueOf(std::string_view four) { return std::atoi(std::string(four).c_str()); }
 
 // Why a line does not read as a reminder; "" when it does.
 std::string whyOdd(std::string_view line) {
   if (line.starts_with(reminder::kDeletionMark) || line.starts_with(reminder::kSetAsideMark)) return "";
-  if (line.size() < 9 || !digits(line.substr(0, 4)) || line[4] != ' ' || (line.size() > 9 && line[9] != ' '))
+  const std::optional<int> keyDigits = fourDigitsAt(line, 0);
+  if (line.size() < 9 || !keyDigits || line[4] != ' ' || (line.size() > 9 && line[9] != ' '))
     return "not four digits, a blank, four characters and a blank before the text";
   const std::string_view kind = reminder::kindField(line);
-  const int key = valueOf(line.substr(0, 4));
-  if (digits(kind)) {
-    const int year = valueOf(kind);
+  const int key = *keyDigits;
+  if (const std::optional<int> yearDigits = fourDigitsAt(line, 5)) {
+    const int year = *yearDigits;
     const int month = key / 100;
     const int day = key % 100;
     if (month < 1 || month > 12 || day < 1 || year < 1 || day > gregorianMonthLength(year, month))

@@ -12,14 +12,9 @@
 namespace pel::ical {
 
 CalendarDate dateOfSystemText(std::string_view text) {
-  const auto number = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (const char c : text.substr(std::min(at, text.size()), length)) {
-      if (c >= '0' && c <= '9') value = 10 * value + (c - '0');
-    }
-    return static_cast<std::int16_t>(value);
-  };
-  return CalendarDate{number(6, 4), number(0, 2), number(3, 2)};
+  const CivilDate date = dateOfSystemDateText(text);
+  return CalendarDate{static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
+                      static_cast<std::int16_t>(date.day)};
 }
 
 int importIcsCommand(const ReminderProgram& program, const std::string& source, CalendarDate today,

@@ -565,21 +565,7 @@ class Planner {
         // machine and fetched from the server, under a name of the sync tool's choosing):
         // then the line and that file are one reminder. Only while it still says that line:
         // an event of that UID retitled elsewhere is another reminder, which the file lacks.
-        if (const auto same = arrivedByUid_.find(exported->uid);
-            same != arrivedByUid_.end() && same->second->oldLines.empty() &&
-            saysWhatItsExportSays(*same->second, *exported)) {
-          IncomingEvent& event = *same->second;
-          arrivedByUid_.erase(same);
-          event.adopted = true;
-          plan_.next.events.push_back({event.fileName,
-                                       eventContentHash(*event.content),
-                                       {std::string(line)},
-                                       false,
-                                       {},
-                                       uidsNotInName(event.fileName, event.read.uids)});
-          ++report_.eventsInStep;
-          break;
-        }
+        if (adoptArrivalOfItsUid(line, *exported)) break;
         std::string name = eventFileName(exported->uid);
         // That copy number is in use, by a file of that name or by an event of another name
         // with that UID (fetched from the server): try the next.
@@ -593,6 +579,28 @@ class Planner {
         break;
       }
     }
+  }
+
+  // The new event of the folder that has the UID of `line`'s own event `exported` becomes that
+  // line's, and the two one reminder in step: only while it is new to the state and still says
+  // what the line's own event says (one of that UID retitled elsewhere is another reminder,
+  // which the file lacks). Whether there was such an event.
+  bool adoptArrivalOfItsUid(std::string_view line, const EventFileText& exported) {
+    const auto same = arrivedByUid_.find(exported.uid);
+    if (same == arrivedByUid_.end() || !same->second->oldLines.empty() ||
+        !saysWhatItsExportSays(*same->second, exported))
+      return false;
+    IncomingEvent& event = *same->second;
+    arrivedByUid_.erase(same);
+    event.adopted = true;
+    plan_.next.events.push_back({event.fileName,
+                                 eventContentHash(*event.content),
+                                 {std::string(line)},
+                                 false,
+                                 {},
+                                 uidsNotInName(event.fileName, event.read.uids)});
+    ++report_.eventsInStep;
+    return true;
   }
 
   // Whether an event that arrived under a line's UID still says what the line's own event
@@ -630,23 +638,7 @@ class Planner {
       for (std::size_t copy = 1; copy <= copies[line] && unclaimed->second > 0; ++copy) {
         const std::optional<EventFileText> exported = codec_.exportLine(line, copy);
         if (!exported) break;
-        const auto same = arrivedByUid_.find(exported->uid);
-        // Only an event that still says the line is its: one of that UID retitled elsewhere
-        // is another reminder, which the file lacks.
-        if (same == arrivedByUid_.end() || !same->second->oldLines.empty() ||
-            !saysWhatItsExportSays(*same->second, *exported))
-          continue;
-        IncomingEvent& event = *same->second;
-        arrivedByUid_.erase(same);
-        event.adopted = true;
-        plan_.next.events.push_back({event.fileName,
-                                     eventContentHash(*event.content),
-                                     {std::string(line)},
-                                     false,
-                                     {},
-                                     uidsNotInName(event.fileName, event.read.uids)});
-        ++report_.eventsInStep;
-        --unclaimed->second;
+        if (adoptArrivalOfItsUid(line, *exported)) --unclaimed->second;
       }
     }
   }
@@ -741,7 +733,8 @@ class Planner {
           // A line that another event gave up stays where it is, now for this event: the
           // reminder moved from one event file to another (a weekday taken out of a weekly
           // event on another machine, say).
-          if (const auto pending = pendingRemovals_.find(line); pending != pendingRemovals_.end() && pending->second > 0) {
+          if (const auto pending = pendingRemovals_.find(line);
+              pending != pendingRemovals_.end() && pending->second > 0) {
             --pending->second;
             ++cancelledRemovals_[line];
             remembered.lines.push_back(line);
@@ -814,13 +807,13 @@ class Planner {
   const CalendarCodec& codec_;
   SyncReport& report_;
   SyncPlan plan_;
-  std::string priorZone_;        // the zone the lines of the state were made in
-  bool zoneChanged_ = false;     // and this run's is another
-  LineCounts unclaimed_;         // lines of the file no event stands for (yet)
-  LineCounts newInFile_;         // lines of the file that no event of the last sync gave
-  std::set<std::string> known_;  // folder files the state accounted for
-  std::set<std::string> inState_;                  // the file names of the last sync's events
-  std::set<std::string> renamedTo_;                // files found to be events of the state under new names
+  std::string priorZone_;            // the zone the lines of the state were made in
+  bool zoneChanged_ = false;         // and this run's is another
+  LineCounts unclaimed_;             // lines of the file no event stands for (yet)
+  LineCounts newInFile_;             // lines of the file that no event of the last sync gave
+  std::set<std::string> known_;      // folder files the state accounted for
+  std::set<std::string> inState_;    // the file names of the last sync's events
+  std::set<std::string> renamedTo_;  // files found to be events of the state under new names
   // The files the state does not know, by the hash of their bytes, once an event is missing.
   std::optional<std::multimap<std::uint64_t, std::map<std::string, std::string>::const_iterator>>
       unknownByHash_;
@@ -847,7 +840,8 @@ std::string eventFileName(std::string_view uid) {
 }
 
 SyncPlan planSync(const std::optional<SyncState>& prior, const std::vector<std::string_view>& fileLines,
-                  const std::map<std::string, std::string>& folder, const CalendarCodec& codec, SyncReport& report) {
+                  const std::map<std::string, std::string>& folder, const CalendarCodec& codec,
+                  SyncReport& report) {
   return Planner(fileLines, folder, codec, report).plan(prior);
 }
 
