@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/backups.h"
 #include "core/files/file_lock.h"
 #include "core/files/text_file.h"
 #include "core/sync/sync_state.h"
@@ -597,8 +598,17 @@ std::string World::checkAlways() const {
     const std::set<std::string> homeNames = {
         "tolva", "tolva.bak", "vdir",
         fs::path(lockFileFor((home(m) / "tolva").string())).filename().string()};
+    // The older generations of the backup are kept beside it, as many as the rewrites made.
+    const auto olderBackup = [&](const std::string& file) {
+      for (int generation = 1; generation < kMostBackups; ++generation) {
+        if (file == fs::path(backupGenerationName((home(m) / "tolva.bak").string(), generation)).filename().string())
+          return true;
+      }
+      return false;
+    };
     for (const auto& entry : fs::directory_iterator(home(m))) {
-      if (!homeNames.count(entry.path().filename().string()))
+      const std::string file = entry.path().filename().string();
+      if (!homeNames.count(file) && !olderBackup(file))
         problems += "[stray] " + name + " has " + entry.path().filename().string() + " beside its file\n";
     }
     const std::string lock = fs::path(lockFileFor((folder(m) / "tolva.sync").string())).filename().string();
