@@ -12,8 +12,6 @@ namespace {
 
 // Field positions within a reminder line, counted from 1.
 constexpr std::size_t kKeyWidth = 4;
-constexpr std::size_t kKindPosition = 6;
-constexpr std::size_t kKindWidth = 4;
 constexpr std::size_t kShownPosition = 10;
 
 constexpr std::array<std::string_view, 4> kKindCodes{kDaily, kWeekly, kMonthly, kYearly};

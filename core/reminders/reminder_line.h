@@ -37,9 +37,11 @@ double keyValue(std::string_view line);
 
 // Characters 6-9 as text; the view lies in `line`. Inline, as the daily screens ask it of
 // every line of the file.
+inline constexpr std::size_t kKindPosition = 6;  // counted from 1
+inline constexpr std::size_t kKindWidth = 4;
 inline std::string_view kindField(std::string_view line) {
-  if (line.size() < 6) return {};
-  return line.substr(5, 4);
+  if (line.size() < kKindPosition) return {};
+  return line.substr(kKindPosition - 1, kKindWidth);
 }
 // The numeric value of characters 6-9 (0 for a kind code).
 double kindValue(std::string_view line);
@@ -86,11 +88,11 @@ constexpr std::uint32_t codeOf(const char* at) {
 inline Record parseRecord(std::string_view line) {
   using namespace detail;
   if (line.size() >= 9 && fourDigits(line.data())) {
-    const char* kind = line.data() + 5;
+    const char* kind = line.data() + (kKindPosition - 1);
     Record record;
     record.key = fourDigitValue(line.data());
     record.textStart = 9;
-    record.kindField = line.substr(5, 4);
+    record.kindField = line.substr(kKindPosition - 1, kKindWidth);
     if (fourDigits(kind)) {
       record.year = fourDigitValue(kind);
       return record;

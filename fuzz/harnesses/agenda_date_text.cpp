@@ -93,6 +93,8 @@ void checkStart(std::string_view text) {
   pel::Environment environment;
   environment.systemDateText = "01-02-1991";
   environment.commandLineText = pel::commandLineText(2, argv);
+  // As the program gets them: the words as typed beside the text they became.
+  environment.commandLineWords = word;
   // A text written the ISO way names that very date or is refused before the screen starts.
   const pel::IsoStart iso = pel::isoStartOf(environment);
   if (!iso.problem.empty()) return;
