@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
@@ -14,14 +15,6 @@
 #include "pelmark/pelmark.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/start_text.h"
-
-namespace {
-
-constexpr int kBadCommandLine = 2;
-constexpr int kUnusableClock = 1;
-
-
-}  // namespace
 
 namespace {
 // The command-line modes' view of the program: its agenda, its rules of a day, its days.
@@ -51,12 +44,12 @@ int main(int argc, char** argv) {
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
     std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());
-    return kUnusableClock;
+    return pel::exit_status::kFailed;
   }
   if (!pel::startTextAccepted(environment)) {
     std::fprintf(stderr, "%s\n",
                  pel::refusedStartTextMessage(options.typedWords()).c_str());
-    return kBadCommandLine;
+    return pel::exit_status::kNotRun;
   }
   return pel::runConsoleProgram(
       {"pelmark"}, [&environment](pel::Console& console) { pel::runPelmark(console, environment); });

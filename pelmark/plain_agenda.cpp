@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/reminders/reminder_file.h"
 #include "pelmark/pelmark_state.h"
 #include "pelmark/reminder_rules.h"
@@ -9,9 +10,6 @@
 
 namespace pel {
 namespace {
-
-constexpr int kBadCommandLine = 2;
-constexpr int kUnusableClock = 1;
 
 agenda::Kind kindOf(ReminderRule rule) {
   switch (rule) {
@@ -48,11 +46,11 @@ int printPelmarkAgenda(const Environment& environment, std::string_view typedWor
                        std::ostream& out, std::ostream& err) {
   if (!systemDateAccepted(environment)) {
     err << refusedSystemDateMessage(environment.systemDateText) << '\n';
-    return kUnusableClock;
+    return exit_status::kFailed;
   }
   if (!startTextAccepted(environment)) {
     err << refusedStartTextMessage(typedWords) << '\n';
-    return kBadCommandLine;
+    return exit_status::kNotRun;
   }
   const agenda::Request request{startPelmark(environment).selected, days, json};
   return agenda::printAgenda(onFile(kPelmarkProgram, environment.reminderFile), request, pelmarkListingsOn,

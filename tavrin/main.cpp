@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
 #include "core/platform/command_options.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   environment.reminderFile = program.fileName;
   if (const pel::IsoStart iso = pel::isoStartOf(environment); !iso.problem.empty()) {
     std::fprintf(stderr, "%s\n", iso.problem.c_str());
-    return pel::kUsageErrorStatus;
+    return pel::exit_status::kNotRun;
   }
   const std::string words = options.typedWords();
   pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);

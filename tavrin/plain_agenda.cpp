@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
@@ -12,9 +13,6 @@
 
 namespace pel {
 namespace {
-
-constexpr int kBadCommandLine = 2;
-constexpr int kUnusableClock = 1;
 
 agenda::Kind kindOf(AgendaRule rule) {
   switch (rule) {
@@ -61,7 +59,7 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
   const IsoStart iso = isoStartOf(environment);
   if (!iso.problem.empty()) {
     err << iso.problem << '\n';
-    return kBadCommandLine;
+    return exit_status::kNotRun;
   }
   if (iso.date) {
     first = *iso.date;
@@ -73,7 +71,7 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     } catch (const RuntimeError&) {
       err << "tavrin: \"" << environment.commandLineText
           << "\" is no date: write it month first (12/25/2026) or as 2026-12-25\n";
-      return kBadCommandLine;
+      return exit_status::kNotRun;
     }
   } else if (!environment.commandLineText.empty()) {
     first = readDateText(environment.commandLineText, today, today).selected;
@@ -82,7 +80,7 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     if (first == today) {
       err << "tavrin: the system date " << text::shownSafely(environment.systemDateText)
           << " is no day the agenda can list\n";
-      return kUnusableClock;
+      return exit_status::kFailed;
     }
     err << "tavrin: \"" << text::shownSafely(environment.commandLineText) << "\" names ";
     if (first.month >= 1 && first.month <= 12) {
@@ -91,7 +89,7 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
       err << "no day of the calendar";
     }
     err << "; give a day within its month, such as \"March 15, 1991\"\n";
-    return kBadCommandLine;
+    return exit_status::kNotRun;
   }
   return agenda::printAgenda(onFile(kTavrinProgram, environment.reminderFile),
                              agenda::Request{first, days, json}, tavrinListingsOn, out, err);
@@ -110,7 +108,7 @@ int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& progra
     takeCommandLineDate(environment, words, kTavrinDays, "tavrin");
   } else if (!reading.refusal.empty() && commandLineDate(words, dateOfSystemDateText(environment.systemDateText))) {
     err << reading.refusal << '\n';
-    return kBadCommandLine;
+    return exit_status::kNotRun;
   }
   return printTavrinAgenda(environment, options.agendaDays(), options.json(), out, err);
 }

@@ -13,15 +13,16 @@
 
 #include "core/concurrency/ordered_pipeline.h"
 #include "core/concurrency/thread_policy.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
+#include "core/files/output_file.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -240,21 +241,21 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
   // that the two options come and go together.
   if (!PEL_HAVE_LIBICAL) {
     err << name << ": " << kNoSupportMessage << '\n';
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
   try {
     if (target != "-" && (files::sameFile(target, std::string(program.fileName)) ||
                           files::sameFile(target, std::string(program.backupFileName)))) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file or its backup; the calendar goes to another file\n";
-      return kExchangeFailed;
+      return exit_status::kNotRun;
     }
     // A calendar renamed over the lock file would leave a lock held on the old one keeping
     // no writer out.
     if (target != "-" && files::sameFile(target, lockFileFor(program.fileName))) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file's lock; the calendar goes to another file\n";
-      return kExchangeFailed;
+      return exit_status::kNotRun;
     }
     LineReader reader{std::string(program.fileName)};
     CalendarSink sink(target, reader.mode(), out);
@@ -322,17 +323,17 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     concurrency::orderedPipeline<LineBlock, Piece>(threads, threads + 2, readBlock, format, write);
     sink.write(detail::calendarTail());
     // Whoever gave the stream says why it failed (it knows the system's reason).
-    if (!sink.finish()) return kExchangeFailed;
+    if (!sink.finish()) return exit_status::kNotRun;
     err << name << ": exported " << exported << (exported == 1 ? " reminder" : " reminders");
     if (leftOut.total() > 0) {
       err << "; left out " << leftOut.total() << (leftOut.total() == 1 ? " line: " : " lines: ")
           << leftOutText(leftOut, program);
     }
     err << '\n';
-    return kExchangeDone;
+    return exit_status::kSucceeded;
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
 }
 

@@ -158,10 +158,6 @@ CalendarDate dateOfSystemText(std::string_view text);
 
 // ---- Commands -----------------------------------------------------------------------------
 
-inline constexpr int kExchangeDone = 0;
-inline constexpr int kEventsLeftOut = 1;  // an import named events it did not import
-inline constexpr int kExchangeFailed = 2;  // usage, unreadable input, no calendar, no support
-
 // --export-ics: the program's reminder file (in the current directory) as one VCALENDAR to
 // `target` ("-": `out`); how many lines were left out, and why, goes to `err`. A target that
 // is the reminder file or its backup by any of its names is refused; a file made gets no more

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/reminders/reminder_time.h"
 #include "core/text/text.h"
 
@@ -19,7 +20,6 @@ namespace pel {
 namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
-constexpr int kWriteFailedStatus = 1;
 
 bool looksLikeLongOption(std::string_view argument) { return argument.starts_with(kEndOfOptions); }
 
@@ -480,7 +480,7 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
       return std::nullopt;
     case CommandOptions::Request::usageError:
       err << usageErrorText(command, options.usageProblem()) << std::flush;
-      return kUsageErrorStatus;
+      return exit_status::kNotRun;
     case CommandOptions::Request::help:
       out << helpText(command);
       break;
@@ -491,9 +491,9 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
   // Help sent into a full disk or a closed pipe is not a success.
   if (!out.flush()) {
     err << command.name << ": write error\n" << std::flush;
-    return kWriteFailedStatus;
+    return exit_status::kFailed;
   }
-  return 0;
+  return exit_status::kSucceeded;
 }
 
 }  // namespace pel

@@ -144,8 +144,6 @@ std::string versionText(const CommandDescription& command);
 // The problem as usageProblem() words it, and where to read more.
 std::string usageErrorText(const CommandDescription& command, std::string_view problem);
 
-inline constexpr int kUsageErrorStatus = 2;
-
 // The values of --before and --morning, as the command line and the configuration write them:
 // minutes 0 to 1440 in decimal digits; a time "08:00" or "off" (an empty value).
 std::optional<int> notifyBeforeValue(std::string_view text);

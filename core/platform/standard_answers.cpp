@@ -9,6 +9,8 @@
 #include <streambuf>
 #include <string>
 
+#include "core/errors/exit_status.h"
+
 namespace pel {
 namespace {
 
@@ -150,7 +152,7 @@ std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& o
   const bool wroteOutput = options.request() == Request::help || options.request() == Request::version;
   if (!status || !wroteOutput || !closed.output) return status;
   if (!closed.error) streams.err() << command.name << ": standard output is closed; nothing was written\n";
-  return *status != 0 ? *status : 1;
+  return *status != exit_status::kSucceeded ? *status : exit_status::kFailed;
 }
 
 }  // namespace pel

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/temporary_files.h"
 #include "core/ical/ical_exchange.h"
@@ -74,7 +75,7 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, const
                 CalendarDate today, std::ostream& out, std::ostream& err) {
   if (!ical::icalendarSupported()) {
     err << program.name << ": --sync: " << ical::icalendarProblem() << '\n';
-    return ical::kExchangeFailed;
+    return exit_status::kNotRun;
   }
   // For the whole sync, a file size limit fails a write with EFBIG, reported as a full disk,
   // instead of ending the sync halfway with a temporary file left in the folder.
@@ -86,11 +87,11 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, const
     withToday.today = today.year * 10000 + today.month * 100 + today.day;
     const SyncReport report = syncReminderFile(place, icalendarCodec(program, today), withToday);
     out << syncReportText(report, place, program.name);
-    return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
+    return report.allTaken() ? exit_status::kSucceeded : exit_status::kFailed;
   } catch (const RuntimeError& error) {
     err << program.name << ": --sync " << text::shownSafely(folder) << ": " << text::shownSafely(error.what())
         << '\n';
-    return ical::kExchangeFailed;
+    return exit_status::kNotRun;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors/exit_status.h"
+
 namespace pel {
 namespace {
 
@@ -237,19 +239,19 @@ Answer answerFor(std::vector<const char*> argv, const CommandDescription& comman
 
 TEST(AnswerCommandOptions, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const Answer help = answerFor({"pelmark", "--help"}, pelmarkCommand());
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.status, exit_status::kSucceeded);
   EXPECT_EQ(help.out, helpText(pelmarkCommand()));
   EXPECT_EQ(help.err, "");
 
   const Answer version = answerFor({"tavrin", "--version"}, tavrinCommand());
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.status, exit_status::kSucceeded);
   EXPECT_THAT(version.out, ::testing::MatchesRegex("tavrin [0-9]+\\.[0-9]+\\.[0-9]+\n"));
   EXPECT_EQ(version.err, "");
 }
 
 TEST(AnswerCommandOptions, RefusedOptionGoesToStandardErrorWithStatusTwo) {
   const Answer answer = answerFor({"tavrin", "--date=today"}, tavrinCommand());
-  EXPECT_EQ(answer.status, 2);
+  EXPECT_EQ(answer.status, exit_status::kNotRun);
   EXPECT_EQ(answer.out, "");
   EXPECT_EQ(answer.err,
             "tavrin: unrecognized option '--date=today'\n"
@@ -258,7 +260,7 @@ TEST(AnswerCommandOptions, RefusedOptionGoesToStandardErrorWithStatusTwo) {
 
 TEST(AnswerCommandOptions, ARefusedOptionIsQuotedWithoutItsControlCharacters) {
   const Answer answer = answerFor({"pelmark", "--\x1b]0;owned\x07"}, pelmarkCommand());
-  EXPECT_EQ(answer.status, 2);
+  EXPECT_EQ(answer.status, exit_status::kNotRun);
   EXPECT_EQ(answer.err,
             "pelmark: unrecognized option '--^[]0;owned^G'\n"
             "Try 'pelmark --help' for more information.\n");
@@ -284,7 +286,8 @@ TEST(AnswerCommandOptions, AHelpThatCannotBeWrittenIsAFailure) {
     std::ostream out(&disk);
     std::ostringstream err;
     const std::vector<const char*> argv{"pelmark", option};
-    EXPECT_EQ(answerCommandOptions(optionsOf(argv), pelmarkCommand(), out, err), 1) << option;
+    EXPECT_EQ(answerCommandOptions(optionsOf(argv), pelmarkCommand(), out, err), exit_status::kFailed)
+        << option;
     EXPECT_EQ(err.str(), "pelmark: write error\n") << option;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/rewrites.h"
 #include "core/files/text_file.h"
 #include "tests/support/process_run.h"
@@ -73,9 +74,10 @@ class ModelHistories : public testing::TwoMachinesTest, public ::testing::WithPa
   // why not.
   std::string sync(const Machine& machine, bool removalMeant) const {
     testing::ToolRun run = machine.trySync();
-    if (run.status != 0 && removalMeant && run.output.find("--force-delete") != std::string::npos)
+    if (run.status != exit_status::kSucceeded && removalMeant &&
+        run.output.find("--force-delete") != std::string::npos)
       run = forcedSync(machine);
-    if (run.status == 0) return "";
+    if (run.status == exit_status::kSucceeded) return "";
     if (run.output.find(kSameUid) != std::string::npos) {
       skipped_ =
           "open: an identical line added again took the UID of the copy the folder had under "
