@@ -15,6 +15,7 @@
 #include "pelmark/pelmark.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/start_text.h"
+#include "programs/program_descriptions.h"
 
 namespace {
 // The command-line modes' view of the program: its agenda, its rules of a day, its days.
@@ -24,11 +25,11 @@ const pel::ProgramModes kPelmarkModes{pel::runPelmarkAgenda, pel::pelmarkListing
 int main(int argc, char** argv) {
   const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status =
-          pel::answerCommandOptionsOnStandardStreams(options, pel::pelmarkCommand(), closed)) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::kPelmarkProgram, closed)) {
     return *status;
   }
-  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kPelmarkProgram);
+  const pel::RunOrStatus chosen =
+      pel::chooseRun(options, pel::kPelmarkProgram, pel::kConfiguredReminderFiles);
   if (!chosen.run) return chosen.status;
   const pel::ReminderProgram& program = chosen.run->program;
   if (const auto status =
@@ -37,7 +38,6 @@ int main(int argc, char** argv) {
   // The screen's last text goes to standard output too.
   if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = program.fileName;
   // The command line's one grammar (tomorrow, +7, friday, ISO dates); what it does not read
   // as a day of the calendar goes on to the start text's own reading and its refusal.
   pel::takeCommandLineDateWithin(environment, options.typedWords(), pel::kPelmarkDays);
@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
                  pel::refusedStartTextMessage(options.typedWords()).c_str());
     return pel::exit_status::kNotRun;
   }
-  return pel::runConsoleProgram(
-      {"pelmark"}, [&environment](pel::Console& console) { pel::runPelmark(console, environment); });
+  return pel::runConsoleProgram({program.name}, [&environment, &program](pel::Console& console) {
+    pel::runPelmark(console, environment, program);
+  });
 }

@@ -19,7 +19,6 @@ PelmarkState startPelmark(const Environment& environment) {
   PelmarkState state;
   state.hiddenMessage = std::string(kHiddenMessage);
   state.dateTextNow = [environment] { return environment.dateTextNow(); };
-  if (!environment.reminderFile.empty()) state.reminderFile = environment.reminderFile;
   state.currentYear = yearOfSystemDate(environment.systemDateText);
   const std::string& startText =
       environment.commandLineText.empty() ? environment.systemDateText : environment.commandLineText;

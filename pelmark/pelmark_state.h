@@ -7,6 +7,8 @@
 
 #include "core/calendar/calendar.h"
 #include "core/platform/environment.h"
+#include "core/reminders/reminder_program.h"
+#include "programs/program_descriptions.h"
 
 namespace pel {
 
@@ -30,8 +32,9 @@ struct PelmarkState {
   std::string hiddenMessage;
   // The clock as it reads when asked, for the purge's key of today.
   std::function<std::string()> dateTextNow;
-  // The reminder file: "tolva" in the current folder unless the user named another.
-  std::string reminderFile = "tolva";
+  // The program on its reminder file: its own in the current folder unless the user named
+  // another.
+  ReminderProgram program = kPelmarkProgram;
 };
 
 // Settles the state from the command-line date, or the system date when there is none.

@@ -42,8 +42,9 @@ std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const ag
   return listings;
 }
 
-int printPelmarkAgenda(const Environment& environment, std::string_view typedWords, int days, bool json,
-                       std::ostream& out, std::ostream& err) {
+int printPelmarkAgenda(const ReminderProgram& program, const Environment& environment,
+                       std::string_view typedWords, int days, bool json, std::ostream& out,
+                       std::ostream& err) {
   if (!systemDateAccepted(environment)) {
     err << refusedSystemDateMessage(environment.systemDateText) << '\n';
     return exit_status::kFailed;
@@ -53,17 +54,15 @@ int printPelmarkAgenda(const Environment& environment, std::string_view typedWor
     return exit_status::kNotRun;
   }
   const agenda::Request request{startPelmark(environment).selected, days, json};
-  return agenda::printAgenda(onFile(kPelmarkProgram, environment.reminderFile), request, pelmarkListingsOn,
-                             out, err);
+  return agenda::printAgenda(program, request, pelmarkListingsOn, out, err);
 }
 
 int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
                      std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = program.fileName;
   takeCommandLineDateWithin(environment, options.typedWords(), kPelmarkDays);
-  return printPelmarkAgenda(environment, options.typedWords(), options.agendaDays(), options.json(), out,
-                            err);
+  return printPelmarkAgenda(program, environment, options.typedWords(), options.agendaDays(), options.json(),
+                            out, err);
 }
 
 }  // namespace pel

@@ -42,7 +42,6 @@ void takeDateWordsTheReadingFindsNothingIn(Environment& environment, std::string
 AgendaState startAgenda(Console& console, const Environment& environment) {
   AgendaState state;
   state.commandText = environment.commandLineText;
-  if (!environment.reminderFile.empty()) state.reminderFile = environment.reminderFile;
   console.clear();
   state.weekdayNames = loadWeekdayNames();
   state.today = todayOfSystemDate(environment.systemDateText);
@@ -60,8 +59,9 @@ AgendaState startAgenda(Console& console, const Environment& environment) {
   return state;
 }
 
-void runTavrin(Console& console, const Environment& environment) {
+void runTavrin(Console& console, const Environment& environment, const ReminderProgram& program) {
   AgendaState state = startAgenda(console, environment);
+  state.program = program;
   do {
     runSummaryPass(console, state);
   } while (runMenu(console, state, environment) == MenuOutcome::newSummary);

@@ -6,6 +6,7 @@
 #include "core/calendar/calendar.h"
 #include "core/console/console.h"
 #include "core/platform/environment.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda_state.h"
 
 namespace pel {
@@ -27,7 +28,8 @@ AgendaState startAgenda(Console& console, const Environment& environment);
 // The whole agenda: start-up, then a summary pass and the menu, over and over, until E or Q.
 // Run-time errors are not caught here: they end the program with their message (a missing
 // reminder file ends it after the first header, with error 53).
-void runTavrin(Console& console, const Environment& environment);
+void runTavrin(Console& console, const Environment& environment,
+               const ReminderProgram& program = kTavrinProgram);
 
 // What to add to the message of an error that ended the agenda: how to make a missing
 // reminder file ("create it with `: > things`"), nothing for other errors.

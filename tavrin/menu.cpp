@@ -40,7 +40,7 @@ std::string listingCommand(std::string_view fileName) {
 }  // namespace
 
 MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& environment) {
-  const ReminderBook book = tavrinBook(state.reminderFile);
+  const ReminderBook book = bookOf(state.program);
   while (true) {
     console.printLine(kMenuLine);
     switch (waitForCommand(console)) {

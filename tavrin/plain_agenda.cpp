@@ -53,7 +53,8 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
   return listings;
 }
 
-int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err) {
+int printTavrinAgenda(const ReminderProgram& program, const Environment& environment, int days, bool json,
+                      std::ostream& out, std::ostream& err) {
   const CalendarDate today = todayOfSystemDate(environment.systemDateText);
   CalendarDate first = today;
   const IsoStart iso = isoStartOf(environment);
@@ -91,14 +92,12 @@ int printTavrinAgenda(const Environment& environment, int days, bool json, std::
     err << "; give a day within its month, such as \"March 15, 1991\"\n";
     return exit_status::kNotRun;
   }
-  return agenda::printAgenda(onFile(kTavrinProgram, environment.reminderFile),
-                             agenda::Request{first, days, json}, tavrinListingsOn, out, err);
+  return agenda::printAgenda(program, agenda::Request{first, days, json}, tavrinListingsOn, out, err);
 }
 
 int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
                     std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = program.fileName;
   // The command line's one grammar first (+1 is tomorrow); words it does not read as a date go
   // to the screen's own reading, as they always did ("T", "15 march").
   const std::string words = options.typedWords();
@@ -110,7 +109,7 @@ int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& progra
     err << reading.refusal << '\n';
     return exit_status::kNotRun;
   }
-  return printTavrinAgenda(environment, options.agendaDays(), options.json(), out, err);
+  return printTavrinAgenda(program, environment, options.agendaDays(), options.json(), out, err);
 }
 
 }  // namespace pel

@@ -9,10 +9,11 @@
 
 namespace pel {
 
-RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& program) {
+RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& program,
+                      std::span<const std::string_view> reminderFileKeys) {
   ChosenRun run;
   try {
-    run.configuration = readConfiguration(configurationPath());
+    run.configuration = readConfiguration(configurationPath(), reminderFileKeys);
   } catch (const ConfigurationError& error) {
     std::fprintf(stderr, "%s: %s\n", program.name.c_str(), error.what());
     return {std::nullopt, exit_status::kNotRun};
@@ -28,7 +29,7 @@ RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& prog
   const std::optional<ReminderProgram> onRealFile = programOnRealFile(program, onFile(program, choice.path).fileName, std::cerr);
   if (!onRealFile) return {std::nullopt, exit_status::kFailed};
   run.program = *onRealFile;
-  return {run, 0};
+  return {run, exit_status::kSucceeded};
 }
 
 }  // namespace pel

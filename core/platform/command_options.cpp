@@ -370,22 +370,22 @@ std::string CommandOptions::typedWords() const {
   return words;
 }
 
-std::string helpText(const CommandDescription& command) {
-  const std::string_view file = command.fileName;
+std::string helpText(const ReminderProgram& program) {
+  const std::string_view file = program.ownFileName;
   std::string text;
-  text += joined({"Usage: ", command.name, " [-f FILE] ", command.operands, "\n"});
-  text += joined({"       ", command.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --edit\n"});
-  text += joined({"       ", command.name, " [-f FILE] --print=FILE [--months=N | --year] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
-  text += joined({"       ", command.name,
+  text += joined({"Usage: ", program.name, " [-f FILE] ", program.help.operands, "\n"});
+  text += joined({"       ", program.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --edit\n"});
+  text += joined({"       ", program.name, " [-f FILE] --print=FILE [--months=N | --year] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
+  text += joined({"       ", program.name,
                   " [-f FILE] --notify [--before=MIN] [--morning=HH:MM|off]\n"
                   "               [--notify-command=PROGRAM]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --where\n"});
-  text += joined({"       ", command.name, " -h | --help | --version\n\n"});
-  text += joined({command.summary, "\n\n", command.details, "\n"});
+  text += joined({"       ", program.name, " [-f FILE] --where\n"});
+  text += joined({"       ", program.name, " -h | --help | --version\n\n"});
+  text += joined({program.help.summary, "\n\n", program.help.details, "\n"});
   text += "Options:\n";
   text +=
       joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
@@ -432,7 +432,7 @@ std::string helpText(const CommandDescription& command) {
               file,
               " in\n"
               "                       the current directory (also: the variable ",
-              command.fileVariable,
+              program.fileVariable,
               ",\n"
               "                       then ~/.config/pelmark/config)\n"
               "  --force-delete       with --sync: carry out a sync that removes all or most\n"
@@ -449,21 +449,21 @@ std::string helpText(const CommandDescription& command) {
               "\n"
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
-  text += joined({"The manual page ", command.name, "(1) tells the whole story.\n"});
+  text += joined({"The manual page ", program.name, "(1) tells the whole story.\n"});
   return text;
 }
 
-std::string versionText(const CommandDescription& command) {
-  return joined({command.name, " " PEL_VERSION "\n"});
+std::string versionText(const ReminderProgram& program) {
+  return joined({program.name, " " PEL_VERSION "\n"});
 }
 
-std::string usageErrorText(const CommandDescription& command, std::string_view problem) {
+std::string usageErrorText(const ReminderProgram& program, std::string_view problem) {
   // The problem quotes what was typed; none of its bytes may act on the terminal.
-  return joined({command.name, ": ", text::shownSafely(problem), "\n",  //
-                 "Try '", command.name, " --help' for more information.\n"});
+  return joined({program.name, ": ", text::shownSafely(problem), "\n",  //
+                 "Try '", program.name, " --help' for more information.\n"});
 }
 
-std::optional<int> answerCommandOptions(const CommandOptions& options, const CommandDescription& command,
+std::optional<int> answerCommandOptions(const CommandOptions& options, const ReminderProgram& program,
                                         std::ostream& out, std::ostream& err) {
   switch (options.request()) {
     case CommandOptions::Request::run:
@@ -479,18 +479,18 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::where:
       return std::nullopt;
     case CommandOptions::Request::usageError:
-      err << usageErrorText(command, options.usageProblem()) << std::flush;
+      err << usageErrorText(program, options.usageProblem()) << std::flush;
       return exit_status::kNotRun;
     case CommandOptions::Request::help:
-      out << helpText(command);
+      out << helpText(program);
       break;
     case CommandOptions::Request::version:
-      out << versionText(command);
+      out << versionText(program);
       break;
   }
   // Help sent into a full disk or a closed pipe is not a success.
   if (!out.flush()) {
-    err << command.name << ": write error\n" << std::flush;
+    err << program.name << ": write error\n" << std::flush;
     return exit_status::kFailed;
   }
   return exit_status::kSucceeded;

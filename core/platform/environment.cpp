@@ -45,7 +45,7 @@ Environment processEnvironment(int argc, const char* const* argv) {
     if (i > 1) words += ' ';
     words += argv[i];
   }
-  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); }, {},
+  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); },
                      std::move(words)};
 }
 

@@ -17,8 +17,6 @@ struct Environment {
   // Reads the clock again, for routines that want the date of the moment they run (a program
   // left open past midnight); when empty, the date stays systemDateText.
   std::function<std::string()> clock = {};
-  // The reminder file the user chose; "" for the program's own file in the current folder.
-  std::string reminderFile = {};
   // The words after the program name as they were given, joined by blanks; "" when the
   // program was started otherwise (by a test), where commandLineText holds them.
   std::string commandLineWords = {};

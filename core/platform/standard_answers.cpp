@@ -142,16 +142,16 @@ int StandardStreams::outputFailure() {
 }
 
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
-                                                         const CommandDescription& command,
+                                                         const ReminderProgram& program,
                                                          const ClosedStandardDescriptors& closed) {
   using Request = CommandOptions::Request;
   if (options.request() == Request::run) return std::nullopt;
   StandardStreams streams;
-  const std::optional<int> status = answerCommandOptions(options, command, streams.out(), streams.err());
+  const std::optional<int> status = answerCommandOptions(options, program, streams.out(), streams.err());
   // Written into /dev/null, put there only to keep files off the closed descriptor.
   const bool wroteOutput = options.request() == Request::help || options.request() == Request::version;
   if (!status || !wroteOutput || !closed.output) return status;
-  if (!closed.error) streams.err() << command.name << ": standard output is closed; nothing was written\n";
+  if (!closed.error) streams.err() << program.name << ": standard output is closed; nothing was written\n";
   return *status != exit_status::kSucceeded ? *status : exit_status::kFailed;
 }
 

@@ -50,25 +50,25 @@ bool fileExists(const std::string& path) {
 void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) {
   // Refused before anything is written when the file cannot be replaced without loss (hard
   // links, another owner, an unwritable folder).
-  requireReplaceable(place.reminderPath);
-  backUpFile(place.reminderPath, place.backupPath);
+  requireReplaceable(place.program.fileName);
+  backUpFile(place.program.fileName, place.program.backupFileName);
   const std::string asidePath = inFolder(place.folder, kRewriteAside);
   for (int attempt = 1;; ++attempt) {
-    LineList list = LineList::load(place.reminderPath);
+    LineList list = LineList::load(place.program.fileName);
     LineCounts wanted;
     for (const std::string& line : lines) ++wanted[line];
     for (std::size_t index = 0; index < list.size(); ++index) {
       if (takeOne(wanted, list[index])) list.drop(index);
     }
-    const MergedRewrite outcome = rewriteLineListMerging(place.reminderPath, list, asidePath);
+    const MergedRewrite outcome = rewriteLineListMerging(place.program.fileName, list, asidePath);
     if (!outcome.setAside) return;
     sync_files::removeIfThere(outcome.asidePath);
     if (outcome.why == MergedRewrite::Aside::failed) {
-      throw RuntimeError(error_number::kPathFileAccessError, place.reminderPath + ": " + outcome.failure);
+      throw RuntimeError(error_number::kPathFileAccessError, place.program.fileName + ": " + outcome.failure);
     }
     if (attempt == kRewriteAttempts) {
       throw RuntimeError(error_number::kPathFileAccessError,
-                         place.reminderPath + " kept changing while the sync removed lines");
+                         place.program.fileName + " kept changing while the sync removed lines");
     }
   }
 }
@@ -110,8 +110,8 @@ std::map<std::string, std::string> eventFilesIn(const std::string& folder) {
 // The reminder file as it is now; a missing one as an empty one.
 FileFingerprint fingerprintOf(const SyncPlace& place) {
   std::string content;
-  if (fileExists(place.reminderPath)) content = sync_files::readWhole(place.reminderPath);
-  return FileFingerprint{place.program, content.size(), eventContentHash(content)};
+  if (fileExists(place.program.fileName)) content = sync_files::readWhole(place.program.fileName);
+  return FileFingerprint{place.program.name, content.size(), eventContentHash(content)};
 }
 
 bool sameFingerprint(const std::optional<FileFingerprint>& a, const std::optional<FileFingerprint>& b) {
@@ -144,7 +144,7 @@ std::string syncStateName(std::string_view reminderFileName) {
 }
 
 SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options) {
-  const std::string fileName = place.reminderPath.substr(place.reminderPath.rfind('/') + 1);
+  const std::string fileName = place.program.fileName.substr(place.program.fileName.rfind('/') + 1);
   const std::string stateName = syncStateName(fileName);
   const std::string statePath = inFolder(place.folder, stateName);
   // The other program's folder is refused before anything is written in it, the lock
@@ -158,7 +158,7 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   const FileLock syncLock(inFolder(place.folder, fileName + ".sync"), options.lockWait);
   if (syncLock.busy()) {
     throw RuntimeError(error_number::kPathFileAccessError,
-                       "another sync of " + place.reminderPath + " with " + place.folder +
+                       "another sync of " + place.program.fileName + " with " + place.folder +
                            " is running; nothing was changed, try again once it ended",
                        EWOULDBLOCK);
   }
@@ -169,11 +169,11 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   const std::optional<SyncState> prior = readSyncState(statePath);
 
   std::optional<LineList> loaded;
-  if (fileExists(place.reminderPath)) {
-    loaded = LineList::load(place.reminderPath);
+  if (fileExists(place.program.fileName)) {
+    loaded = LineList::load(place.program.fileName);
   } else if (prior && !prior->events.empty()) {
     // Not "every reminder was removed": that would empty the calendar on every machine.
-    throwSystemError(ENOENT, place.reminderPath);
+    throwSystemError(ENOENT, place.program.fileName);
   }
   std::vector<std::string_view> fileLines;
   if (loaded) {
@@ -191,11 +191,11 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
   // What is written is no more readable than the reminder file it comes from.
-  const mode_t eventMode = sync_files::modeNoWiderThan(place.reminderPath);
+  const mode_t eventMode = sync_files::modeNoWiderThan(place.program.fileName);
   // The reminder file first: should that fail, the folder and the state are as they were and
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
-  appendLines(place.reminderPath, plan.linesToAppend);
+  appendLines(place.program.fileName, plan.linesToAppend);
   for (const auto& [name, content] : plan.filesToWrite) {
     sync_files::writeAtomically(inFolder(place.folder, name), content, eventMode,
                                 sync_files::FlushTime::later);
@@ -206,6 +206,12 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   plan.next.file = fingerprintOf(place);
   if (!prior || !sameState(*prior, plan.next)) writeSyncState(statePath, plan.next);
   return report;
+}
+
+std::string syncScriptCommand(std::string_view program) {
+  constexpr std::string_view kScript = "pelmark-sync";
+  const bool namedAfter = kScript.starts_with(std::string(program) + "-");
+  return std::string(kScript) + " " + (namedAfter ? std::string() : "--" + std::string(program) + " ");
 }
 
 std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName) {
@@ -224,7 +230,7 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
     }
   };
   const std::string folder = pel::text::shownSafely(place.folder);
-  const std::string file = pel::text::shownSafely(place.reminderPath);
+  const std::string file = pel::text::shownSafely(place.program.fileName);
   list("Added to " + folder + ": ", report.eventsWritten, true);
   list("Removed from " + folder + ": ", report.eventsRemoved, true);
   list("Added to " + file + ": ", report.linesAdded, false);

@@ -80,8 +80,7 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, const
   // For the whole sync, a file size limit fails a write with EFBIG, reported as a full disk,
   // instead of ending the sync halfway with a temporary file left in the folder.
   const files::FileSizeSignalIgnored sizeLimitReported;
-  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder,
-                        std::string(program.name)};
+  const SyncPlace place{program, folder};
   try {
     SyncOptions withToday = options;
     withToday.today = today.year * 10000 + today.month * 100 + today.day;

@@ -14,6 +14,7 @@
 #include "core/platform/environment.h"
 #include "core/reminders/reminder_line.h"
 #include "fuzz/support/fuzz_input.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_state.h"
 #include "tavrin/date_text_prompt.h"
@@ -63,7 +64,7 @@ void writeAgendaFile(const CalendarDate& date) {
   lines.push_back("0000 DALY never shown");
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  pel::fuzz::writeBytes(pel::tavrinBook().program.fileName, content);
+  pel::fuzz::writeBytes(pel::kTavrinProgram.fileName, content);
 }
 
 void checkSummary(const CalendarDate& date, std::string_view input) {

@@ -9,6 +9,7 @@
 
 #include "core/errors/exit_status.h"
 #include "core/platform/command_options.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,8 +31,8 @@ PipedRun run(const std::string& program, Words arguments) {
 
 class ProgramOptions : public ::testing::TestWithParam<std::string> {
  protected:
-  const CommandDescription& description() const {
-    return GetParam() == "pelmark" ? pelmarkCommand() : tavrinCommand();
+  const ReminderProgram& description() const {
+    return GetParam() == "pelmark" ? kPelmarkProgram : kTavrinProgram;
   }
   TempDir dir_;
 };

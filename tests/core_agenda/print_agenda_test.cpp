@@ -10,6 +10,7 @@
 #include "core/concurrency/worker_threads.h"
 #include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::agenda {

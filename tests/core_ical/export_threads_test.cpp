@@ -8,6 +8,7 @@
 #include "core/concurrency/worker_threads.h"
 #include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::ical {

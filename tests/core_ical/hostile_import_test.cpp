@@ -18,6 +18,7 @@
 #include "core/ical/calendar_prepare.h"
 #include "core/ical/calendar_source.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 

@@ -16,6 +16,7 @@
 #include "core/notify/notify_pass.h"
 #include "core/reminders/reminder_time.h"
 #include "pelmark/plain_agenda.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {

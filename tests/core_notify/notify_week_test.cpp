@@ -13,6 +13,7 @@
 #include "core/notify/notify_pass.h"
 #include "core/reminders/reminder_time.h"
 #include "pelmark/plain_agenda.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_notify/notify_history.h"
 #include "tests/support/temp_dir.h"
 

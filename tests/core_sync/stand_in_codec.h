@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sync/mirror.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 // What the mirror's tests share: a plain mapping between lines and event files in place of the
@@ -120,7 +121,7 @@ inline std::string eventFile(std::string_view line, std::size_t copy = 1) {
 }
 
 // The file "tolva" of "pelmark" mirrored with the folder "vdir", in the current directory.
-inline const SyncPlace kPlace{"tolva", "tolva.bak", "vdir", "pelmark"};
+inline const SyncPlace kPlace{kPelmarkProgram, "vdir"};
 
 inline SyncReport syncNow() { return syncReminderFile(kPlace, standInCodec()); }
 inline SyncReport syncForced() { return syncReminderFile(kPlace, standInCodec(), {.forceDelete = true}); }

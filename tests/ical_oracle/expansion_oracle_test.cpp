@@ -16,6 +16,7 @@
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "pelmark/reminder_rules.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/next_day.h"
 #include "tavrin/summary.h"

@@ -8,6 +8,7 @@
 
 #include "core/errors/exit_status.h"
 #include "pelmark/start_text.h"
+#include "programs/program_descriptions.h"
 #include "tests/pelmark/pelmark_run.h"
 #include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
@@ -19,7 +20,8 @@ namespace {
 AgendaOutput agendaOf(const std::string& commandLine, int days, bool json = false,
                       const std::string& today = "03-15-2026") {
   return captureAgenda([&](std::ostream& out, std::ostream& err) {
-    return printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
+    return printPelmarkAgenda(kPelmarkProgram, Environment{today, commandLine}, commandLine, days, json, out,
+                              err);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors/exit_status.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrin/agenda_run.h"
@@ -17,7 +18,7 @@ namespace {
 // The agenda of the current directory's things, today 15 March 2026 unless told otherwise.
 AgendaOutput agendaOf(const std::string& commandLine, int days, const std::string& today = "03-15-2026") {
   return captureAgenda([&](std::ostream& out, std::ostream& err) {
-    return printTavrinAgenda(Environment{today, commandLine}, days, false, out, err);
+    return printTavrinAgenda(kTavrinProgram, Environment{today, commandLine}, days, false, out, err);
   });
 }
 
