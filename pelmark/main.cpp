@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   pel::takeCommandLineDateWithin(environment, options.typedWords(), pel::kPelmarkDays);
   // Checked before the terminal is touched, so the complaints stay readable.
   if (!pel::systemDateAccepted(environment)) {
-    std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDateText).c_str());
+    std::fprintf(stderr, "%s\n", pel::refusedSystemDateMessage(environment.systemDate.text()).c_str());
     return pel::exit_status::kFailed;
   }
   if (!pel::startTextAccepted(environment)) {

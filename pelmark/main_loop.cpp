@@ -45,7 +45,7 @@ bool isArrow(const std::string& key, int scanCode) {
 
 After actOnKey(Console& console, PelmarkState& state, const std::string& key) {
   if (key == "P") {
-    purgeAndEdit(console, bookOf(state.program), state.dateTextNow());
+    purgeAndEdit(console, bookOf(state.program), state.systemDateNow().date());
     return After::redraw;
   }
   if (key == "A") {

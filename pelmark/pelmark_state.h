@@ -31,7 +31,7 @@ struct PelmarkState {
   CalendarDate prompted;           // all zero until the date prompt has been used
   std::string hiddenMessage;
   // The clock as it reads when asked, for the purge's key of today.
-  std::function<std::string()> dateTextNow;
+  std::function<SystemDate()> systemDateNow;
   // The program on its reminder file: its own in the current folder unless the user named
   // another.
   ReminderProgram program = kPelmarkProgram;
@@ -42,7 +42,6 @@ struct PelmarkState {
 PelmarkState startPelmark(const Environment& environment);
 
 // The year of a system date text "mm-dd-yyyy".
-int yearOfSystemDate(const std::string& systemDateText);
 
 // The calendar date of today's serial, for the grids' marks and the T key.
 CalendarDate todayOf(const PelmarkState& state);

@@ -46,7 +46,7 @@ int printPelmarkAgenda(const ReminderProgram& program, const Environment& enviro
                        std::string_view typedWords, int days, bool json, std::ostream& out,
                        std::ostream& err) {
   if (!systemDateAccepted(environment)) {
-    err << refusedSystemDateMessage(environment.systemDateText) << '\n';
+    err << refusedSystemDateMessage(environment.systemDate.text()) << '\n';
     return exit_status::kFailed;
   }
   if (!startTextAccepted(environment)) {

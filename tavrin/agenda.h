@@ -11,9 +11,6 @@
 
 namespace pel {
 
-// Today's date from the system date text "mm-dd-yyyy".
-CalendarDate todayOfSystemDate(const std::string& systemDateText);
-
 // The command line's words for the screen's start date: tavrin's own reading of them stands
 // wherever it finds a date in them; words it finds nothing in ("tomorrow", "friday") are read
 // as the command line's one grammar reads them, within the days tavrin computes, and become

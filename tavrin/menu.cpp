@@ -61,7 +61,7 @@ MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& env
         dateTextPrompt(console, state.today, state.selected, state.commandText);
         return MenuOutcome::newSummary;
       case 'P':
-        purgeAndEdit(console, book, environment.dateTextNow());
+        purgeAndEdit(console, book, environment.systemDateNow().date());
         return MenuOutcome::newSummary;
       default:  // E, and Q, which users of the calendar tool press to quit
         // There is no keyboard state to reset here; the screen stays as it is, menu line last.

@@ -55,7 +55,7 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 
 int printTavrinAgenda(const ReminderProgram& program, const Environment& environment, int days, bool json,
                       std::ostream& out, std::ostream& err) {
-  const CalendarDate today = todayOfSystemDate(environment.systemDateText);
+  const CalendarDate today = environment.systemDate.calendarDate();
   CalendarDate first = today;
   const IsoStart iso = isoStartOf(environment);
   if (!iso.problem.empty()) {
@@ -79,7 +79,7 @@ int printTavrinAgenda(const ReminderProgram& program, const Environment& environ
   }
   if (!agenda::isAgendaDate(first)) {
     if (first == today) {
-      err << "tavrin: the system date " << text::shownSafely(environment.systemDateText)
+      err << "tavrin: the system date " << text::shownSafely(environment.systemDate.text())
           << " is no day the agenda can list\n";
       return exit_status::kFailed;
     }
@@ -102,10 +102,10 @@ int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& progra
   // to the screen's own reading, as they always did ("T", "15 march").
   const std::string words = options.typedWords();
   const CommandLineDateReading reading =
-      readCommandLineDate(words, dateOfSystemDateText(environment.systemDateText), kTavrinDays, "tavrin");
+      readCommandLineDate(words, environment.systemDate.date(), kTavrinDays, "tavrin");
   if (reading.date) {
     takeCommandLineDate(environment, words, kTavrinDays, "tavrin");
-  } else if (!reading.refusal.empty() && commandLineDate(words, dateOfSystemDateText(environment.systemDateText))) {
+  } else if (!reading.refusal.empty() && commandLineDate(words, environment.systemDate.date())) {
     err << reading.refusal << '\n';
     return exit_status::kNotRun;
   }

@@ -170,8 +170,24 @@ inline constexpr std::string_view kCommandLineDateForms =
     "2027-01-20, 1/20/2027, \"january 20, 2027\", \"20 jan 2027\", today, tomorrow, yesterday, +N or -N days, "
     "or a weekday (friday, fri)";
 
-// The date of the system's "mm-dd-yyyy" text (Environment::systemDateText).
-CivilDate dateOfSystemDateText(std::string_view mmddyyyy);
+// The system date as the clock gives it, "mm-dd-yyyy" (two-digit month, two-digit day,
+// four-digit year), taken apart once, where it enters the program: its month is the number in
+// characters 1-2, its day the one in 4-5, its year the one in 7-10. The text stays for what
+// reads it as a text (pelmark starts on it as on a typed date) and for messages.
+class SystemDate {
+ public:
+  SystemDate(std::string mmddyyyy);
+  SystemDate(const char* mmddyyyy) : SystemDate(std::string(mmddyyyy)) {}
+
+  const std::string& text() const { return text_; }
+  const CivilDate& date() const { return date_; }
+  // The same date as the screens hold it.
+  CalendarDate calendarDate() const;
+
+ private:
+  std::string text_;
+  CivilDate date_;
+};
 
 // The first and last day a program can compute.
 struct DateRange {

@@ -237,15 +237,21 @@ std::optional<CivilDate> commandLineDate(std::string_view text, const CivilDate&
   return writtenDateOf(word, today.year);
 }
 
-CivilDate dateOfSystemDateText(std::string_view mmddyyyy) {
-  const auto number = [mmddyyyy](std::size_t at, std::size_t length) {
+SystemDate::SystemDate(std::string mmddyyyy) : text_(std::move(mmddyyyy)) {
+  const std::string_view text = text_;
+  const auto number = [text](std::size_t at, std::size_t length) {
     int value = 0;
-    for (const char c : mmddyyyy.substr(std::min(at, mmddyyyy.size()), length)) {
-      if (c >= '0' && c <= '9') value = 10 * value + (c - '0');
+    for (const char c : text.substr(std::min(at, text.size()), length)) {
+      if (isDigit(c)) value = 10 * value + (c - '0');
     }
     return value;
   };
-  return CivilDate{number(6, 4), number(0, 2), number(3, 2)};
+  date_ = CivilDate{number(6, 4), number(0, 2), number(3, 2)};
+}
+
+CalendarDate SystemDate::calendarDate() const {
+  return CalendarDate{static_cast<std::int16_t>(date_.year), static_cast<std::int16_t>(date_.month),
+                      static_cast<std::int16_t>(date_.day)};
 }
 
 bool DateRange::holds(const CivilDate& date) const {

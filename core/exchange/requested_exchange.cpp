@@ -58,8 +58,8 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
 // program's days; nothing, after saying why, for words that name no such date.
 std::optional<CivilDate> requestedDate(const CommandOptions& options, const ReminderProgram& program,
                                        const DateRange& dates, std::ostream& err) {
-  const std::string today = systemDateText();
-  const CivilDate todayDate = dateOfSystemDateText(today);
+  const SystemDate today = readSystemDate();
+  const CivilDate& todayDate = today.date();
   const CommandLineDateReading reading =
       readCommandLineDate(options.typedWords(), todayDate, dates, program.name);
   if (!reading.refusal.empty()) {
@@ -68,7 +68,7 @@ std::optional<CivilDate> requestedDate(const CommandOptions& options, const Remi
   }
   if (reading.date) return reading.date;
   if (dates.holds(todayDate)) return todayDate;
-  err << program.name << ": the system date " << text::shownSafely(today)
+  err << program.name << ": the system date " << text::shownSafely(today.text())
       << " lies outside the days it can compute, " << dates.text() << '\n';
   return std::nullopt;
 }
@@ -132,11 +132,11 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
-      return ical::importIcsCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()),
+      return ical::importIcsCommand(program, options.exchangePath(), readSystemDate().calendarDate(),
                                     streams.in(), streams.out(), streams.err());
     case Request::sync:
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
-                         ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
+                         readSystemDate().calendarDate(), streams.out(), streams.err());
     case Request::notify:
       return notifyCommand(options, program, modes.rules, configuration, streams.err());
     default:

@@ -152,10 +152,6 @@ std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const
 // how many lines were added (`added`) of those the events gave.
 std::string importReport(const ImportResult& result, std::size_t added);
 
-// The date of the system date text "mm-dd-yyyy" (what systemDateText() gives): today for
-// an import.
-CalendarDate dateOfSystemText(std::string_view text);
-
 // ---- Commands -----------------------------------------------------------------------------
 
 // --export-ics: the program's reminder file (in the current directory) as one VCALENDAR to

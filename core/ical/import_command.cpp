@@ -12,12 +12,6 @@
 
 namespace pel::ical {
 
-CalendarDate dateOfSystemText(std::string_view text) {
-  const CivilDate date = dateOfSystemDateText(text);
-  return CalendarDate{static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
-                      static_cast<std::int16_t>(date.day)};
-}
-
 int importIcsCommand(const ReminderProgram& program, const std::string& source, CalendarDate today,
                      std::istream& in, std::ostream& out, std::ostream& err) {
   const std::string name(program.name);

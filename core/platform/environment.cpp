@@ -13,7 +13,7 @@
 
 namespace pel {
 
-std::string systemDateText() {
+SystemDate readSystemDate() {
   // time() and localtime_r() are what a fake clock (faketime) and the TZ variable reach.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -45,7 +45,7 @@ Environment processEnvironment(int argc, const char* const* argv) {
     if (i > 1) words += ' ';
     words += argv[i];
   }
-  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); },
+  return Environment{readSystemDate(), commandLineText(argc, argv), [] { return readSystemDate(); },
                      std::move(words)};
 }
 
@@ -66,7 +66,7 @@ CommandLineDateReading readCommandLineDate(std::string_view typedWords, const Ci
 std::optional<std::string> takeCommandLineDate(Environment& environment, std::string_view typedWords,
                                                const DateRange& dates, std::string_view programName) {
   const CommandLineDateReading reading =
-      readCommandLineDate(typedWords, dateOfSystemDateText(environment.systemDateText), dates, programName);
+      readCommandLineDate(typedWords, environment.systemDate.date(), dates, programName);
   if (!reading.refusal.empty()) return reading.refusal;
   if (reading.date) {
     const CivilDate& date = *reading.date;
@@ -79,7 +79,7 @@ std::optional<std::string> takeCommandLineDate(Environment& environment, std::st
 
 void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords, const DateRange& dates) {
   const CommandLineDateReading reading =
-      readCommandLineDate(typedWords, dateOfSystemDateText(environment.systemDateText), dates, "");
+      readCommandLineDate(typedWords, environment.systemDate.date(), dates, "");
   if (reading.date) takeCommandLineDate(environment, typedWords, dates, "");
 }
 

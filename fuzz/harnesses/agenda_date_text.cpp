@@ -92,7 +92,7 @@ void checkStart(std::string_view text) {
   const std::string word{text};
   const char* const argv[] = {"tavrin", word.c_str()};
   pel::Environment environment;
-  environment.systemDateText = "01-02-1991";
+  environment.systemDate = "01-02-1991";
   environment.commandLineText = pel::commandLineText(2, argv);
   // As the program gets them: the words as typed beside the text they became.
   environment.commandLineWords = word;

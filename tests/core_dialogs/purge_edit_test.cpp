@@ -55,7 +55,7 @@ class PurgeEditTest : public ::testing::Test {
   void purge(std::string_view typed, const std::string& today = "03-15-1991",
              const ReminderBook& book = bookOf(kPelmarkProgram)) {
     run.keys.type(typed);
-    purgeAndEdit(run.console, book, today);
+    purgeAndEdit(run.console, book, SystemDate(today).date());
     EXPECT_EQ(run.keys.keysLeft(), 0u) << "the routine asked fewer questions than the script answers";
   }
 
@@ -130,7 +130,7 @@ TEST_F(PurgeEditTest, OffersFollowTodaysKeyAndThePeriodicAnswer) {
     testing::DialogHarness fresh;
     writeFile("tolva", kFixture);
     fresh.keys.type(c.typed);
-    purgeAndEdit(fresh.console, bookOf(kPelmarkProgram), c.today);
+    purgeAndEdit(fresh.console, bookOf(kPelmarkProgram), SystemDate(c.today).date());
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile("tolva"), c.expected);
     EXPECT_EQ(readFile("tolva.bak"), kFixture);
@@ -155,7 +155,7 @@ TEST_F(PurgeEditTest, OnlyYDeletesAndOnlySSetsAside) {
     testing::DialogHarness fresh;
     writeFile("tolva", fileOf({"0301 1990 Dentist"}));
     fresh.keys.type("\r\r" + std::string(c.answer) + "\r");
-    purgeAndEdit(fresh.console, bookOf(kPelmarkProgram), "03-15-1991");
+    purgeAndEdit(fresh.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile("tolva"), c.expected);
   }
@@ -196,7 +196,7 @@ TEST_F(PurgeEditTest, EmptyFileStaysEmptyAndNothingIsShownAfterTheQuestions) {
 TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
   run.keys.type("\r\r");
   try {
-    purgeAndEdit(run.console, bookOf(kPelmarkProgram), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     ADD_FAILURE() << "no error for a missing file";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kFileNotFound);
@@ -235,7 +235,7 @@ TEST_F(PurgeEditTest, TavrinWithoutEReturnsWithoutBackupOrRewrite) {
     writeFile("things", before);
     const auto written = std::filesystem::last_write_time("things");
     fresh.keys.type(answer);
-    purgeAndEdit(fresh.console, bookOf(kTavrinProgram), "03-15-1991");
+    purgeAndEdit(fresh.console, bookOf(kTavrinProgram), SystemDate("03-15-1991").date());
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile("things"), before);
     EXPECT_EQ(std::filesystem::last_write_time("things"), written);
@@ -256,7 +256,7 @@ TEST_F(PurgeEditTest, FailedRewriteLeavesTheFileByteForByte) {
   try {
     // The backup still fits; the rewrite, two characters longer for each mark, does not.
     const FileSizeLimit limit(before.size());
-    purgeAndEdit(run.console, bookOf(kPelmarkProgram), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     ADD_FAILURE() << "no error for a rewrite past the size limit";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kDiskFull);
@@ -284,7 +284,7 @@ TEST_F(PurgeEditTest, AFailedBackupIsToldBeforeTheWalkAndKeepsTheEarlierOne) {
   run.keys.type("\r\r\r\r\r");
   try {
     const FileSizeLimit limit(8);
-    purgeAndEdit(run.console, bookOf(kPelmarkProgram), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     ADD_FAILURE() << "no error for a rewrite past the size limit";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kDiskFull);
@@ -304,7 +304,7 @@ TEST_F(PurgeEditTest, AHardLinkedFileIsRefusedBeforeTheWalk) {
   std::filesystem::create_hard_link("tolva", "other name");
   run.keys.type("\r\r");
   try {
-    purgeAndEdit(run.console, bookOf(kPelmarkProgram), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     ADD_FAILURE() << "no refusal";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kPermissionDenied);

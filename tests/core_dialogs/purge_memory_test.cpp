@@ -65,7 +65,7 @@ TEST(PurgeOutOfMemory, EndsWithANoticeAndTheFileWholeWhereverMemoryRunsOut) {
     const std::string today = "03-15-1991";
     try {
       const GrantedFromHere limit(granted);
-      purgeAndEdit(run.console, book, today);
+      purgeAndEdit(run.console, book, SystemDate(today).date());
       finished = true;
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.number(), error_number::kOutOfMemory) << error.what();
