@@ -37,8 +37,7 @@ std::string dateWords(const CalendarDate& date) {
 
 // Digits with "/" or "-" between them, as scripts write dates: 12/25/2026, 12-25.
 bool isNumericDate(std::string_view text) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return !text.empty() && digit(text.front()) && digit(text.back()) &&
+  return !text.empty() && text::isDigit(text.front()) && text::isDigit(text.back()) &&
          text.find_first_of("/-") != std::string_view::npos &&
          text.find_first_not_of("0123456789/-") == std::string_view::npos;
 }

@@ -6,14 +6,13 @@
 
 #include "core/calendar/calendar.h"
 #include "core/errors/runtime_error.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER",
-};
+using text::isDigit;
+
 constexpr std::size_t kShortestMonthName = 3;  // JAN .. DEC tell every month apart
 
 struct ParsedDate {
@@ -23,7 +22,6 @@ struct ParsedDate {
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -5,12 +5,13 @@
 
 #include "core/calendar/calendar.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::ical::detail {
 
 namespace {
 
-constexpr std::size_t kMaxRecordLength = 255;
+constexpr std::size_t kMaxRecordLength = text::kMaxFieldLength;
 constexpr std::size_t kTextPosition = 11;
 
 // A whole number from a field value, or -1: a hand-typed "14.6" names no day.

@@ -135,16 +135,12 @@ bool looksLikeShortOption(std::string_view argument) {
          ((argument[1] >= 'a' && argument[1] <= 'z') || (argument[1] >= 'A' && argument[1] <= 'Z'));
 }
 
-bool isDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // "1" to "3660" in plain decimal digits; anything else is no number of days.
 std::optional<int> agendaDayCount(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   int count = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!pel::text::isDigit(c)) return std::nullopt;
     count = count * 10 + (c - '0');
   }
   if (count < 1 || count > CommandOptions::kMaxAgendaDays) return std::nullopt;
@@ -154,7 +150,7 @@ std::optional<int> agendaDayCount(std::string_view text) {
 }  // namespace
 
 std::optional<int> notifyBeforeValue(std::string_view text) {
-  if (text.empty() || text.size() > 4 || !isDigits(text)) return std::nullopt;
+  if (text.empty() || text.size() > 4 || !pel::text::isDigits(text)) return std::nullopt;
   int minutes = 0;
   for (const char c : text) minutes = minutes * 10 + (c - '0');
   if (minutes > 1440) return std::nullopt;
@@ -265,7 +261,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       monthsAsked = true;
       const std::string_view count = hasValue ? value : (i + 1 < argc ? std::string_view(argv[++i]) : "");
       int months = 0;
-      const bool digitsOnly = !count.empty() && count.size() <= 3 && isDigits(count);
+      const bool digitsOnly = !count.empty() && count.size() <= 3 && pel::text::isDigits(count);
       for (const char c : count) months = digitsOnly ? months * 10 + (c - '0') : 0;
       if (months >= 1 && months <= kMaxPrintedMonths) {
         printMonths_ = months;
@@ -301,7 +297,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
         }
         // "--agenda 7" reads as seven days to some and as the 7th to others: neither is
         // guessed, the words to write are named.
-        if (!hasValue && i + 1 < argc && isDigits(argv[i + 1])) {
+        if (!hasValue && i + 1 < argc && pel::text::isDigits(argv[i + 1])) {
           refuse(joined({"'--agenda ", argv[i + 1], "': write '--agenda=", argv[i + 1], "' for ", argv[i + 1],
                          " days, or put a date of digits alone after '--'"}));
         }

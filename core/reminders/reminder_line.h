@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/text.h"
+
 // The reminder line: "KKKK FFFF text" - a four-digit date key, a blank, a kind field (a kind
 // code or a dated reminder's four-digit year), a blank, and the reminder text.
 namespace pel::reminder {
@@ -66,9 +68,8 @@ struct Record {
 namespace detail {
 // Any line, read field by field.
 Record parseAnyRecord(std::string_view line);
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool fourDigits(const char* at) {
-  return isDigit(at[0]) && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);
+  return text::isDigit(at[0]) && text::isDigit(at[1]) && text::isDigit(at[2]) && text::isDigit(at[3]);
 }
 constexpr int fourDigitValue(const char* at) {
   return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');

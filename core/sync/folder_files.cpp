@@ -12,6 +12,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
+#include "core/text/text.h"
 
 namespace pel::sync_files {
 namespace {
@@ -145,7 +146,7 @@ bool isTemporaryNameOf(std::string_view name, std::string_view base) {
   if (name.substr(1, base.size()) != base || name[1 + base.size()] != '.') return false;
   const std::string_view chosen = name.substr(base.size() + 2);
   return std::all_of(chosen.begin(), chosen.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::isDigit(c);
   });
 }
 

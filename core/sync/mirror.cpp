@@ -88,7 +88,7 @@ bool isLeftOverOfASync(std::string_view name, std::string_view stateName) {
     return false;
   }
   const std::string_view number = name.substr(kRewriteAside.size() + 1);
-  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return text::isDigits(number);
 }
 
 bool folderIsThere(const std::string& folder) {

@@ -8,6 +8,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::detail {
 namespace {
@@ -29,7 +30,7 @@ std::string wholePath(const std::string& path) {
 // A word the shell reads back as it is: quoted unless it holds only characters it leaves alone.
 std::string shellWord(const std::string& word) {
   const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::isDigit(c) ||
            std::string_view("/._-+@:,=%").find(c) != std::string_view::npos;
   });
   if (plain) return word;
