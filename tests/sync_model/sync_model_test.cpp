@@ -243,12 +243,6 @@ TEST_P(FoundHistories, HoldNow) {
 constexpr const char* kIdentity =
     "open: a new copy's UID is chosen by the file names in the folder, not by the UIDs in it";
 constexpr const char* kRenamed = "open: an event file under a new name is taken for one removed and one new";
-constexpr const char* kEmptiedUid =
-    "open: an event left saying nothing keeps its UID and its name, so the line added again takes "
-    "the next copy number and goes out as another copy";
-constexpr const char* kConflict =
-    "open: a new event takes the UID that another machine's copy of the line holds on the server, "
-    "changed there since, and the folder sync's conflict never ends";
 const FoundHistory kFound[] = {
     {"PlainAddsPurgeAndSyncs", 2, "add A 0 0; add B 3 0; sync A 0 0; sync B 0 0; purge B 0 0; sync B 0 0"},
     // A phone renamed C's event; B, its state not yet made, added the event's old line itself:
@@ -270,30 +264,29 @@ const FoundHistory kFound[] = {
     {"LineAddedBesideARenamedFileAfterALostState", 2,
      "add B 2 0; sync B 0 0; phoneDelete A 0 0; renameLocal B 0 0; loseState B 0 0; add B 2 0", kIdentity},
     // The same line added on A and B while apart; a phone retitled A's event before B first
-    // synced: B's event for its line has that UID with the old text, and the folder sync meets
-    // a conflict at every run.
-    {"SameLineAddedApartThenRetitledOnAPhone", 2, "add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0",
-     kConflict},
+    // synced: B's event for its line had that UID with the old text, and the folder sync met a
+    // conflict at every run.
+    {"SameLineAddedApartThenRetitledOnAPhone", 2, "add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0"},
     // The same history with the folder sync settling conflicts with the server's version:
     // both machines end with the phone's title.
     {"SameLineAddedApartThenRetitledSettlesWhenTheServerWins", 2,
      "serverWins A 0 0; add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0"},
+    // A phone left A's event saying nothing; A's line added again went out as a second copy,
+    // while B's line of the same UID met the emptied event at every folder sync.
     {"LineAddedAgainBesideAnEmptiedEventOfItsUid", 3,
-     "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0", kConflict},
+     "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0"},
     // A fetched B's event after a phone left it saying nothing, then added the line itself: its
     // UID held by that event, the line went out as a second copy, and C's own copy stayed
     // beside it everywhere.
     {"LineBesideAnEmptiedEventOfItsUidIsNoSecondCopy", 3,
      "serverWins A 0 0; appendRaw B 0 0; add C 0 0; sync B 0 0; phoneEmpty A 0 0; vdir A 0 0; add A 0 0; "
-     "phoneDelete A 0 0",
-     kEmptiedUid},
+     "phoneDelete A 0 0"},
     // A phone left A's first copy of a line saying nothing and then deleted it; with B's state
     // cut short (and removed, as the refusal says) B sent its copy out again, and A's copy
     // added meanwhile had gone out as a third: three where two were meant.
     {"CopiesAfterAStateCutShort", 2,
      "add B 0 0; add B 0 0; add A 1 0; sync B 0 0; cutState B 0 0; sync A 0 0; phoneNew A 0 0; "
-     "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0",
-     kEmptiedUid},
+     "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0"},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
     {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0", kRenamed},
     // One of two copies' event files renamed, and a third copy added: the new line was taken
