@@ -186,7 +186,9 @@ TEST_F(Identity, ALineAddedAgainTakesBackItsEmptiedEventFileUnlessItHoldsAnythin
     EXPECT_EQ(readFile(fs::path("vdir") / taken),
               eventText(uidOf(kDentist, row.takenBack ? 1 : 2), {kDentist}));
     EXPECT_EQ(fs::exists(fs::path("vdir") / eventFile(kDentist, 2)), !row.takenBack);
-    if (!row.takenBack) EXPECT_EQ(readFile(fs::path("vdir") / eventFile(kDentist)), row.emptied);
+    if (!row.takenBack) {
+      EXPECT_EQ(readFile(fs::path("vdir") / eventFile(kDentist)), row.emptied);
+    }
     EXPECT_EQ(readAllLines("tolva"), (std::vector<std::string>{kRent, kDentist}));
     EXPECT_TRUE(changedNothing(syncReminderFile(kPlace, codec)));
   }
