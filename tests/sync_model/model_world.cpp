@@ -361,11 +361,12 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
       }
       continue;
     }
+    // As vdirsyncer tells a change: by the item's content, never by its name alone (a file
+    // renamed, or an item stored anew under another name with the same bytes, is unchanged).
+    // Both sides held the same bytes after the last run.
     const Known was = k->second;
-    const bool localChanged =
-        hasLocal && (eventContentHash(l->second.second) != was.localHash || l->second.first != was.localName);
-    const bool remoteChanged =
-        hasRemote && (server_.at(r->second).etag != was.remoteEtag || r->second != was.remoteName);
+    const bool localChanged = hasLocal && eventContentHash(l->second.second) != was.localHash;
+    const bool remoteChanged = hasRemote && eventContentHash(server_.at(r->second).content) != was.localHash;
     if (!hasLocal && !hasRemote) {
       known.erase(ident);
     } else if (!hasLocal) {
@@ -397,6 +398,9 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
       if (act()) upload(ident, l->second.first, l->second.second);
     } else if (remoteChanged) {
       if (act()) download(ident, r->second);
+    } else {
+      known[ident].localName = l->second.first;
+      known[ident].remoteName = r->second;
     }
   }
   if (actionLimit >= 0 && actions > actionLimit) {

@@ -63,28 +63,12 @@ struct Weighted {
   bool knownFault = false;
 };
 constexpr Weighted kDraws[] = {
-    {Op::add, 12},
-    {Op::addAgain, 3},
-    {Op::addLocal, 2},
-    {Op::appendRaw, 2},
-    {Op::purge, 6},
-    {Op::retype, 3},
-    {Op::phoneNew, 3},
-    {Op::phoneRetitle, 2},
-    {Op::phoneDelete, 2},
-    {Op::phoneMove, 2, true},
-    {Op::phoneEmpty, 1},
-    {Op::phoneEmptyAll, 1, true},
-    {Op::renameLocal, 2, true},
-    {Op::renameAllLocal, 1, true},
-    {Op::loseState, 2},
-    {Op::cutState, 1},
-    {Op::killMirror, 2},
-    {Op::sync, 16},
-    {Op::mirror, 4},
-    {Op::vdir, 4},
-    {Op::vdirCut, 2},
-    {Op::ownNames, 1, true},
+    {Op::add, 12},        {Op::addAgain, 3},       {Op::addLocal, 2},   {Op::appendRaw, 2},
+    {Op::purge, 6},       {Op::retype, 3},         {Op::phoneNew, 3},   {Op::phoneRetitle, 2},
+    {Op::phoneDelete, 2}, {Op::phoneMove, 2},      {Op::phoneEmpty, 1}, {Op::phoneEmptyAll, 1, true},
+    {Op::renameLocal, 2}, {Op::renameAllLocal, 1}, {Op::loseState, 2},  {Op::cutState, 1},
+    {Op::killMirror, 2},  {Op::sync, 16},          {Op::mirror, 4},     {Op::vdir, 4},
+    {Op::vdirCut, 2},     {Op::ownNames, 1},
 };
 
 std::vector<Step> randomHistory(std::mt19937_64& random, int machines, int length, bool allSteps) {
@@ -287,6 +271,14 @@ const FoundHistory kFound[] = {
     {"CopiesAfterAStateCutShort", 2,
      "add B 0 0; add B 0 0; add A 1 0; sync B 0 0; cutState B 0 0; sync A 0 0; phoneNew A 0 0; "
      "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0"},
+    // A phone retitled A's event and then deleted it; A, its state lost in between, had sent its
+    // line out again as a second copy (the first copy's UID held by the retitled event), and B's
+    // line added meanwhile went out as the first: two where one was meant. Under the rules, each
+    // is an event of its own, which the other machine lacks.
+    {"SameLineBesideARetitledThenDeletedEventAfterALostState", 2,
+     "add A 2 0; sync A 0 0; phoneRetitle A 0 0; vdir A 0 0; phoneDelete A 0 0; loseState A 0 0; add B 2 0",
+     "open: a line sent out as a further copy because its first copy's UID was held by an event "
+     "retitled elsewhere is not taken back to the first copy once that UID is free"},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
     {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0", kRenamed},
     // One of two copies' event files renamed, and a third copy added: the new line was taken
