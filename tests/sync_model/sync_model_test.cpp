@@ -224,9 +224,6 @@ TEST_P(FoundHistories, HoldNow) {
   EXPECT_EQ(result.problems, "") << "after step " << result.failedAt + 1 << " of: " << found.steps;
 }
 
-constexpr const char* kIdentity =
-    "open: a new copy's UID is chosen by the file names in the folder, not by the UIDs in it";
-constexpr const char* kRenamed = "open: an event file under a new name is taken for one removed and one new";
 const FoundHistory kFound[] = {
     {"PlainAddsPurgeAndSyncs", 2, "add A 0 0; add B 3 0; sync A 0 0; sync B 0 0; purge B 0 0; sync B 0 0"},
     // A phone renamed C's event; B, its state not yet made, added the event's old line itself:
@@ -236,17 +233,16 @@ const FoundHistory kFound[] = {
     // A client stored A's event under a new name; B's second copy of the line then got the
     // UID of the first, and the folder sync refused the folder from then on.
     {"CopyBesideAMovedEventGetsAUidOfItsOwn", 2,
-     "add A 0 0; sync A 0 0; phoneMove A 0 0; sync B 0 0; addAgain B 0 0", kIdentity},
+     "add A 0 0; sync A 0 0; phoneMove A 0 0; sync B 0 0; addAgain B 0 0"},
     // B fetched A's line under a name of the folder sync's choosing and added it once more:
     // the new copy took the UID of the one it had.
-    {"CopyOfAFetchedLineGetsAUidOfItsOwn", 2, "ownNames A 0 0; add A 0 0; sync A 0 0; sync B 0 0; add B 0 0",
-     kIdentity},
+    {"CopyOfAFetchedLineGetsAUidOfItsOwn", 2, "ownNames A 0 0; add A 0 0; sync A 0 0; sync B 0 0; add B 0 0"},
     {"CopyBesideARenamedEventFileGetsAUidOfItsOwn", 3,
-     "add C 0 0; add C 0 0; sync C 0 0; renameLocal C 0 0; sync C 0 0; addAgain C 0 0", kIdentity},
+     "add C 0 0; add C 0 0; sync C 0 0; renameLocal C 0 0; sync C 0 0; addAgain C 0 0"},
     // B's renamed event file was deleted on the server; with B's state lost, its line added
     // again got the UID the renamed file still held.
     {"LineAddedBesideARenamedFileAfterALostState", 2,
-     "add B 2 0; sync B 0 0; phoneDelete A 0 0; renameLocal B 0 0; loseState B 0 0; add B 2 0", kIdentity},
+     "add B 2 0; sync B 0 0; phoneDelete A 0 0; renameLocal B 0 0; loseState B 0 0; add B 2 0"},
     // The same line added on A and B while apart; a phone retitled A's event before B first
     // synced: B's event for its line had that UID with the old text, and the folder sync met a
     // conflict at every run.
@@ -280,15 +276,14 @@ const FoundHistory kFound[] = {
      "open: a line sent out as a further copy because its first copy's UID was held by an event "
      "retitled elsewhere is not taken back to the first copy once that UID is free"},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
-    {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0", kRenamed},
+    {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0"},
     // One of two copies' event files renamed, and a third copy added: the new line was taken
     // for the renamed file, so the removal of the file's old name went through and a
     // reminder was lost everywhere.
     {"RenamedFileAndANewCopyLoseNoReminder", 3,
-     "add A 0 0; addAgain A 0 0; sync A 0 0; renameLocal A 0 0; add A 0 0", kRenamed},
+     "add A 0 0; addAgain A 0 0; sync A 0 0; renameLocal A 0 0; add A 0 0"},
     // Every event on the server left saying nothing: every reminder went from every machine.
-    {"EventsThatSayNothingRemoveNoReminder", 3, "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0",
-     "open: the guard counts only event files that are gone, not those that say nothing"},
+    {"EventsThatSayNothingRemoveNoReminder", 3, "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FoundHistories, ::testing::ValuesIn(kFound),
