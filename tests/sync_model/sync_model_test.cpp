@@ -284,6 +284,12 @@ const FoundHistory kFound[] = {
      "add A 0 0; addAgain A 0 0; sync A 0 0; renameLocal A 0 0; add A 0 0"},
     // Every event on the server left saying nothing: every reminder went from every machine.
     {"EventsThatSayNothingRemoveNoReminder", 3, "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0"},
+    // The same, while A holds a copy of the line that the server has not seen yet: A's sync
+    // sends that copy first, so that the emptied event is one of two, and its line goes.
+    {"EventsThatSayNothingRemoveNoReminderBesideANewCopy", 2,
+     "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0; add A 0 0",
+     "open: every event of the server left saying nothing is, to a machine that holds lines the server "
+     "has not seen yet, only some of its events, and the guard lets their removal through"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FoundHistories, ::testing::ValuesIn(kFound),
