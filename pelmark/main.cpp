@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "core/command_line/command_options.h"
+#include "core/command_line/environment.h"
+#include "core/command_line/standard_answers.h"
 #include "core/errors/exit_status.h"
 #include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
-#include "core/platform/command_options.h"
-#include "core/platform/environment.h"
-#include "core/platform/standard_answers.h"
-#include "core/platform/standard_descriptors.h"
+#include "core/process/standard_descriptors.h"
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
 #include "pelmark/pelmark.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
-#include "core/platform/environment.h"
 #include "core/reminders/reminder_program.h"
 #include "programs/program_descriptions.h"
 

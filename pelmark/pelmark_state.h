@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 #include "core/reminders/reminder_program.h"
 #include "programs/program_descriptions.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/agenda/agenda.h"
-#include "core/platform/command_options.h"
-#include "core/platform/environment.h"
+#include "core/command_line/command_options.h"
+#include "core/command_line/environment.h"
 
 namespace pel {
 

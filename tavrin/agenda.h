@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
-#include "core/platform/environment.h"
 #include "programs/program_descriptions.h"
 #include "tavrin/agenda_state.h"
 

@@ -7,11 +7,11 @@
 #include "core/dialogs/purge_edit.h"
 #include "core/dialogs/reminder_book.h"
 #include "core/files/text_file.h"
-#include "core/platform/shell.h"
 #include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/next_day.h"
+#include "tavrin/shell.h"
 
 namespace pel {
 namespace {

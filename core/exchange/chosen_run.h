@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "core/command_line/command_options.h"
+#include "core/command_line/configuration.h"
 #include "core/errors/exit_status.h"
-#include "core/platform/command_options.h"
-#include "core/platform/configuration.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {

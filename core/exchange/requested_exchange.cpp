@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/agenda/search.h"
+#include "core/command_line/environment.h"
+#include "core/command_line/standard_answers.h"
 #include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/exchange/add_command.h"
@@ -16,8 +18,6 @@
 #include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
 #include "core/ical/ical_exchange.h"
-#include "core/platform/environment.h"
-#include "core/platform/standard_answers.h"
 #include "core/print/print_command.h"
 #include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"

@@ -16,7 +16,7 @@
 #include <exception>
 
 #include "core/files/text_file.h"
-#include "core/platform/signal_death.h"
+#include "core/process/signal_death.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 #include "core/text/glyphs.h"

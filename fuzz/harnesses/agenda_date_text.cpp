@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/calendar/calendar.h"
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
 #include "core/dialogs/reminder_book.h"
 #include "core/files/text_file.h"
-#include "core/platform/environment.h"
 #include "core/reminders/reminder_line.h"
 #include "fuzz/support/fuzz_input.h"
 #include "programs/program_descriptions.h"

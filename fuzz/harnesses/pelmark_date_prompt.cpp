@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
 #include "core/errors/runtime_error.h"
-#include "core/platform/environment.h"
 #include "fuzz/support/fuzz_input.h"
 #include "pelmark/date_prompt.h"
 #include "pelmark/pelmark_state.h"

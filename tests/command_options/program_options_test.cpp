@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_line/command_options.h"
 #include "core/errors/exit_status.h"
-#include "core/platform/command_options.h"
 #include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"

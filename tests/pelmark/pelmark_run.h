@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/command_line/environment.h"
 #include "core/console/screen.h"
-#include "core/platform/environment.h"
 
 namespace pel::testing {
 

@@ -1,4 +1,4 @@
-#include "core/platform/command_options.h"
+#include "core/command_line/command_options.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

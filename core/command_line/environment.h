@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "core/calendar/calendar.h"
 
@@ -22,7 +22,9 @@ struct Environment {
   std::string commandLineWords = {};
 
   // The command line as given: commandLineWords, else commandLineText.
-  const std::string& givenWords() const { return commandLineWords.empty() ? commandLineText : commandLineWords; }
+  const std::string& givenWords() const {
+    return commandLineWords.empty() ? commandLineText : commandLineWords;
+  }
 
   SystemDate systemDateNow() const { return clock ? clock() : systemDate; }
 };

@@ -5,8 +5,8 @@
 #include <optional>
 #include <ostream>
 
-#include "core/platform/command_options.h"
-#include "core/platform/standard_descriptors.h"
+#include "core/command_line/command_options.h"
+#include "core/process/standard_descriptors.h"
 
 namespace pel {
 

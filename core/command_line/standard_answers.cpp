@@ -1,4 +1,4 @@
-#include "core/platform/standard_answers.h"
+#include "core/command_line/standard_answers.h"
 
 #include <unistd.h>
 

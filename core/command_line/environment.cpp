@@ -1,4 +1,4 @@
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 
 #include <time.h>
 
@@ -54,11 +54,12 @@ CommandLineDateReading readCommandLineDate(std::string_view typedWords, const Ci
   if (typedWords.find_first_not_of(" \t") == std::string_view::npos) return {};
   const std::optional<CivilDate> date = commandLineDate(typedWords, today);
   const std::string typed = "\"" + text::shownSafely(typedWords) + "\"";
-  if (!date) return {std::nullopt, std::string(programName) + ": " + typed + " is not a date; write " +
-                                       std::string(kCommandLineDateForms)};
+  if (!date)
+    return {std::nullopt, std::string(programName) + ": " + typed + " is not a date; write " +
+                              std::string(kCommandLineDateForms)};
   if (!dates.holds(*date)) {
-    return {std::nullopt,
-            std::string(programName) + ": " + typed + " lies outside the days it can compute, " + dates.text()};
+    return {std::nullopt, std::string(programName) + ": " + typed +
+                              " lies outside the days it can compute, " + dates.text()};
   }
   return {date, ""};
 }
@@ -70,14 +71,15 @@ std::optional<std::string> takeCommandLineDate(Environment& environment, std::st
   if (!reading.refusal.empty()) return reading.refusal;
   if (reading.date) {
     const CivilDate& date = *reading.date;
-    environment.commandLineText =
-        dayMonthYearText(CalendarDate{static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
-                                      static_cast<std::int16_t>(date.day)});
+    environment.commandLineText = dayMonthYearText(CalendarDate{static_cast<std::int16_t>(date.year),
+                                                                static_cast<std::int16_t>(date.month),
+                                                                static_cast<std::int16_t>(date.day)});
   }
   return std::nullopt;
 }
 
-void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords, const DateRange& dates) {
+void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords,
+                               const DateRange& dates) {
   const CommandLineDateReading reading =
       readCommandLineDate(typedWords, environment.systemDate.date(), dates, "");
   if (reading.date) takeCommandLineDate(environment, typedWords, dates, "");

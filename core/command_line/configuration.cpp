@@ -1,4 +1,4 @@
-#include "core/platform/configuration.h"
+#include "core/command_line/configuration.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/platform/command_options.h"
+#include "core/command_line/command_options.h"
 #include "core/text/text.h"
 
 namespace pel {
