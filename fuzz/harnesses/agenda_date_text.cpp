@@ -91,8 +91,7 @@ void checkStart(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
   const std::string word{text};
   const char* const argv[] = {"tavrin", word.c_str()};
-  pel::Environment environment;
-  environment.systemDate = "01-02-1991";
+  pel::Environment environment{"01-02-1991", ""};
   environment.commandLineText = pel::commandLineText(2, argv);
   // As the program gets them: the words as typed beside the text they became.
   environment.commandLineWords = word;
