@@ -13,9 +13,8 @@ void removeTemporaryFilesOnSignal() noexcept;
 
 }  // namespace pel
 
-// What a writer of a temporary file of its own (the export's new calendar) uses so that no
-// ending signal and no file size limit leaves that file behind, as the files module's own
-// writes do.
+// What the whole-file writer (whole_file.h) uses so that no ending signal and no file size limit
+// leaves its temporary file behind.
 namespace pel::files {
 
 // Temporary files that a signal ending the program must not leave behind: registered while

@@ -5,9 +5,9 @@
 // kill, look), and let the program go on with SIGCONT, instead of hoping that a poll catches
 // the moment.
 //
-// The temporary files are the reminder files' (".tolva.XXXXXX", six characters mkostemp
-// chose; not the backup's ".tolva.bak.XXXXXX") and the exported calendars'
-// ("cal.ics.new-PID-N"), in any folder.
+// The temporary files are the whole-file writer's (".tolva.XXXXXX", six letters or digits the
+// writer chose; not the backup's ".tolva.bak.XXXXXX"; ".cal.ics.XXXXXX" for an exported
+// calendar), in any folder.
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
@@ -21,10 +21,8 @@ using CloseFunction = int (*)(int);
 
 bool isTemporaryName(const char* name, const char* target) {
   const size_t length = strlen(target);
-  const bool rewrite = name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
-                       strlen(name + 2 + length) == 6;
-  const bool export_ = strncmp(name, target, length) == 0 && strncmp(name + length, ".new-", 5) == 0;
-  return rewrite || export_;
+  return name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
+         strlen(name + 2 + length) == 6;
 }
 
 bool isTemporaryFor(int fd, const char* target) {
