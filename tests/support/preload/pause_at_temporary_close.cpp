@@ -7,7 +7,8 @@
 //
 // The temporary files are the whole-file writer's (".tolva.XXXXXX", six letters or digits the
 // writer chose; not the backup's ".tolva.bak.XXXXXX"; ".cal.ics.XXXXXX" for an exported
-// calendar), in any folder.
+// calendar), in any folder. A name that begins with * stands for every name that ends with the
+// rest ("*@pelmark.ics": any event file of a sync).
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
@@ -20,6 +21,13 @@ namespace {
 using CloseFunction = int (*)(int);
 
 bool isTemporaryName(const char* name, const char* target) {
+  if (target[0] == '*') {
+    // "." + a name ending with the rest + "." + six letters
+    const size_t whole = strlen(name);
+    const size_t ending = strlen(target + 1);
+    return name[0] == '.' && whole >= 1 + ending + 7 && name[whole - 7] == '.' &&
+           strncmp(name + whole - 7 - ending, target + 1, ending) == 0;
+  }
   const size_t length = strlen(target);
   return name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
          strlen(name + 2 + length) == 6;
