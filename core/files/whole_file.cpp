@@ -141,34 +141,30 @@ void WholeFileWriter::complete() {
 
 void WholeFileWriter::replace() {
   State& state = *state_;
-  {
-    const EndingSignalsHeld held;
-    if (::rename(state.temporary.c_str(), state.target.c_str()) != 0)
-      throwSystemError(errno, state.nameForErrors);
-    state.named = true;
-    forgetTemporaryFile(state.temporary);
-  }
+  // No signal needs holding back here: once renamed, the temporary name is gone, and a handler
+  // that removes it meanwhile removes nothing.
+  if (::rename(state.temporary.c_str(), state.target.c_str()) != 0)
+    throwSystemError(errno, state.nameForErrors);
+  state.named = true;
+  forgetTemporaryFile(state.temporary);
   if (state.flush == Flush::now) syncFolder(directoryOf(state.target));
 }
 
 bool WholeFileWriter::createAs(const std::string& name) {
   State& state = *state_;
-  {
-    const EndingSignalsHeld held;
-    if (::renameat2(AT_FDCWD, state.temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+  if (::renameat2(AT_FDCWD, state.temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throwSystemError(errno, state.nameForErrors);
+    // A file system without that kind of rename: a second hard link fails as well when the
+    // name is taken.
+    if (::link(state.temporary.c_str(), name.c_str()) != 0) {
       if (errno == EEXIST) return false;
-      if (errno != EINVAL && errno != ENOSYS) throwSystemError(errno, state.nameForErrors);
-      // A file system without that kind of rename: a second hard link fails as well when the
-      // name is taken.
-      if (::link(state.temporary.c_str(), name.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        throwSystemError(errno, state.nameForErrors);
-      }
-      ::unlink(state.temporary.c_str());
+      throwSystemError(errno, state.nameForErrors);
     }
-    state.named = true;
-    forgetTemporaryFile(state.temporary);
+    ::unlink(state.temporary.c_str());
   }
+  state.named = true;
+  forgetTemporaryFile(state.temporary);
   if (state.flush == Flush::now) syncFolder(directoryOf(name));
   return true;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/temporary_files.h"
 #include "core/files/text_file.h"
 #include "core/sync/folder_files.h"
 #include "core/sync/folder_owner.h"
@@ -196,6 +197,10 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
   appendLines(place.reminderPath, plan.linesToAppend);
+  // Held over the whole batch, so that each event file's write finds the signals guarded
+  // already instead of guarding them anew.
+  const files::TemporaryFileGuard removedOnSignal;
+  const files::FileSizeSignalIgnored sizeLimitReported;
   for (const auto& [name, content] : plan.filesToWrite) {
     sync_files::writeAtomically(inFolder(place.folder, name), content, eventAttributes,
                                 files::Flush::leftToCaller);
