@@ -221,8 +221,9 @@ TEST_F(WholeFileUsers, EachIsNoMoreReadableThanTheFileItComesFrom) {
       }
       writeFile("tolva", reminders());
       ::chmod("tolva", situation.mode);
-      if (situation.fileAcl != nullptr)
+      if (situation.fileAcl != nullptr) {
         ASSERT_EQ(runTool({"setfacl", "-m", situation.fileAcl, "tolva"}).status, 0);
+      }
       const Look source = lookAt("tolva");
       user.before();
       const PipedRun done = run(user.arguments);
