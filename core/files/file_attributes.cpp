@@ -136,11 +136,14 @@ void giveAttributes(int fd, const FileAttributes& attributes, const std::string&
     struct stat now {};
     if (::fstat(fd, &now) != 0) throwSystemError(errno, nameForErrors);
     // The superuser keeps the owner and the group; a user can give the file only a group of
-    // their own (a plain user cannot give files away at all).
-    const uid_t owner = ::geteuid() == 0 ? attributes.owner : static_cast<uid_t>(-1);
-    if ((owner != static_cast<uid_t>(-1) && now.st_uid != owner) || now.st_gid != attributes.group) {
-      if (::fchown(fd, owner, attributes.group) != 0 || ::fstat(fd, &now) != 0)
-        now.st_gid = static_cast<gid_t>(-1);
+    // their own (a plain user cannot give files away at all). A new file that has them already
+    // (the usual one) needs neither asking.
+    if (now.st_uid != attributes.owner || now.st_gid != attributes.group) {
+      const uid_t owner = ::geteuid() == 0 ? attributes.owner : static_cast<uid_t>(-1);
+      if ((owner != static_cast<uid_t>(-1) && now.st_uid != owner) || now.st_gid != attributes.group) {
+        if (::fchown(fd, owner, attributes.group) != 0 || ::fstat(fd, &now) != 0)
+          now.st_gid = static_cast<gid_t>(-1);
+      }
     }
     // A group's rights go to that group alone, never to another that the new file has.
     if (now.st_gid != attributes.group) mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);

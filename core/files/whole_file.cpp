@@ -27,22 +27,46 @@ constexpr int kNameAttempts = 100;
 constexpr std::size_t kChosenLetters = 6;
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-std::string chosenLetters() {
-  std::array<unsigned char, kChosenLetters> random{};
-  ssize_t got = -1;
-  do {
-    got = ::getrandom(random.data(), random.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  if (got != static_cast<ssize_t>(random.size())) {
-    // No random source: the clock's nanoseconds still differ between tries.
-    auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (unsigned char& letter : random) {
-      letter = static_cast<unsigned char>(seed);
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    }
+// The random bytes come from the system a few hundred at a time: a sync names thousands of files.
+class RandomBytes {
+ public:
+  unsigned char next() {
+    if (used_ == bytes_.size()) refill();
+    return bytes_[used_++];
   }
+
+ private:
+  void refill() {
+    ssize_t got = -1;
+    do {
+      got = ::getrandom(bytes_.data(), bytes_.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(bytes_.size())) {
+      // No random source: the clock's nanoseconds still differ between tries.
+      auto seed =
+          static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+      for (unsigned char& byte : bytes_) {
+        byte = static_cast<unsigned char>(seed >> 33);
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      }
+    }
+    used_ = 0;
+  }
+
+  std::array<unsigned char, 256> bytes_{};
+  std::size_t used_ = 256;
+};
+
+std::string chosenLetters() {
+  // Each thread draws from its own, so that no lock is needed.
+  thread_local RandomBytes random;
   std::string letters;
-  for (const unsigned char byte : random) letters += kLetters[byte % kLetters.size()];
+  // 248 of the 256 values of a byte spread evenly over the 62 letters; the rest are drawn again.
+  constexpr unsigned kEven = 256 - 256 % kLetters.size();
+  while (letters.size() < kChosenLetters) {
+    const unsigned byte = random.next();
+    if (byte < kEven) letters += kLetters[byte % kLetters.size()];
+  }
   return letters;
 }
 
