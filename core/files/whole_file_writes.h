@@ -5,21 +5,15 @@
 // the set-aside that goes beside it. Internal to the files module: appends.cpp, rewrites.cpp
 // and backups.cpp write through these.
 
-#include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
