@@ -272,8 +272,11 @@ void appendTimeProperty(std::string& out, std::string_view name, const ExportZon
 }  // namespace
 
 std::optional<std::string> zoneOfEventText(std::string_view calendarText) {
+  // The event's own start: a VTIMEZONE before it has starts of its own.
+  const std::size_t event = calendarText.find("BEGIN:VEVENT");
+  if (event == std::string_view::npos) return std::nullopt;
   constexpr std::string_view kStart = "\nDTSTART";
-  const std::size_t at = calendarText.find(kStart);
+  const std::size_t at = calendarText.find(kStart, event);
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t end = calendarText.find_first_of("\r\n", at + 1);
   const std::string_view property = calendarText.substr(

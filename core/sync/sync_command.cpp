@@ -25,17 +25,21 @@ EventsRead eventsReadOf(std::string_view text, const ical::ImportResult& result,
   read.isCalendar = result.isCalendar;
   read.problem = result.problem;
   read.lines = result.lines;
+  bool exactLineTaken = false;
   // The line's own bytes, while the event still says just what that line says (a calendar
-  // elsewhere may have changed it since, keeping the property).
-  if (read.lines.size() == 1) {
+  // elsewhere may have changed it since, keeping the property). In another zone than the
+  // line's, a timed periodic line's event may read as one-time lines of its occurrences, whose
+  // hours differ where the zones change their clocks on other days: it is still the line.
+  if (!read.lines.empty()) {
     if (const std::optional<std::string> exact = exact_line::exactLineOf(text);
-        exact && *exact != read.lines.front()) {
+        exact && read.lines != std::vector<std::string>{*exact}) {
       // Compared with what the export wrote for those bytes in the event's own zone: a timed
       // line synced from a machine in another zone is the same moment here, at other hours.
       const std::optional<ical::ExportedEvent> again =
           ical::exportLineInZone(*exact, program, stamp, 1, ical::zoneOfExportedEvent(text));
       if (again && ical::importCalendar(again->calendarText, program, today).lines == read.lines) {
-        read.lines.front() = *exact;
+        read.lines = {*exact};
+        exactLineTaken = true;
       }
     }
   }
@@ -44,6 +48,8 @@ EventsRead eventsReadOf(std::string_view text, const ical::ImportResult& result,
     read.occurrenceOf.insert(event.occurrenceOf.begin(), event.occurrenceOf.end());
     if (event.outcome == ical::EventOutcome::notImported) read.notTaken.push_back(notTakenText(event));
   }
+  // The one line stands for no occurrence of its own: it is the rule.
+  if (exactLineTaken) read.occurrenceOf.clear();
   return read;
 }
 
