@@ -99,7 +99,8 @@ TEST_F(SyncScript, TheReminderFileIsChosenAsTheProgramChoosesItAndAMissingOneSto
   for (const char* arguments : {"-f gone calendars/tolva", "--tavrin --file gone calendars/tolva"}) {
     const ToolRun missing = syncScript(arguments);
     EXPECT_EQ(missing.status, 2) << arguments << ": " << missing.output;
-    EXPECT_TRUE(holds(missing.output, "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
+    EXPECT_TRUE(holds(missing.output,
+                      "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
         << missing.output;
     EXPECT_FALSE(holds(missing.output, "vdirsyncer")) << missing.output;
     EXPECT_FALSE(fs::exists("gone"));
@@ -402,6 +403,48 @@ TEST_F(SyncScript, ResolvesAConflictOfExceptionsAndLeavesAnyOtherAlone) {
       EXPECT_EQ(readFile("a.ics"), row.a);
       EXPECT_EQ(readFile("b.ics"), row.b);
     }
+  }
+}
+
+// The program's own event for a line, written anew on two machines in two zones before they
+// met: both carry the line, and the folder's side holds no change of the user's, so side b's
+// text is taken for both. The same line carried by two events that differ otherwise is
+// resolved so only while both are the program's own.
+TEST_F(SyncScript, ResolvesAnOwnEventWrittenAnewInTwoZonesAsTheServersText) {
+  const auto own = [](const std::string& uid, const std::string& start, const std::string& line) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//pelmark//reminder exchange "
+           "1.0//EN\r\nBEGIN:VEVENT\r\nUID:" +
+           uid + "\r\nDTSTAMP:20260301T090000Z\r\n" + start +
+           "\r\nSUMMARY:Haircut\r\nX-PELMARK-LINE:" + line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  };
+  const std::string line = "0320%202026%2015:00%20Haircut";
+  const std::string berlin = own("tolva-1@pelmark", "DTSTART;TZID=Europe/Berlin:20260320T150000", line);
+  const std::string newYork = own("tolva-1@pelmark", "DTSTART;TZID=America/New_York:20260320T150000", line);
+  writeFile("a.ics", berlin);
+  writeFile("b.ics", newYork);
+  ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(readFile("a.ics"), newYork);
+  EXPECT_EQ(readFile("b.ics"), newYork);
+
+  const struct {
+    const char* what;
+    std::string a, b;
+  } leftAlone[] = {
+      {"another line", berlin,
+       own("tolva-1@pelmark", "DTSTART;TZID=America/New_York:20260320T150000",
+           "0320%202026%2016:00%20Haircut")},
+      {"another calendar's UID", own("phone-1", "DTSTART;TZID=Europe/Berlin:20260320T150000", line),
+       own("phone-1", "DTSTART;TZID=America/New_York:20260320T150000", line)},
+  };
+  for (const auto& row : leftAlone) {
+    SCOPED_TRACE(row.what);
+    writeFile("a.ics", row.a);
+    writeFile("b.ics", row.b);
+    outcome = syncScript("--resolve-conflict a.ics b.ics");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(readFile("a.ics"), row.a);
+    EXPECT_EQ(readFile("b.ics"), row.b);
   }
 }
 
