@@ -288,8 +288,11 @@ std::optional<std::string> zoneOfEventText(std::string_view calendarText) {
   if (value.find('T') == std::string_view::npos) return std::nullopt;  // a date
   constexpr std::string_view kZone = ";TZID=";
   if (const std::size_t zoneAt = parameters.find(kZone); zoneAt != std::string_view::npos) {
-    const std::string_view rest = parameters.substr(zoneAt + kZone.size());
-    return std::string(rest.substr(0, rest.find(';')));
+    std::string_view zone = parameters.substr(zoneAt + kZone.size());
+    zone = zone.substr(0, zone.find(';'));
+    // A server may write the value quoted.
+    if (zone.size() >= 2 && zone.front() == '"' && zone.back() == '"') zone = zone.substr(1, zone.size() - 2);
+    return std::string(zone);
   }
   return value.ends_with('Z') ? std::string("UTC") : std::string();
 }

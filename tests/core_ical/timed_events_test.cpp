@@ -383,6 +383,31 @@ TEST_F(TimedEvents, ImportedInAnotherZoneItIsTheSameMoment) {
   }
 }
 
+// The zone an event's times are in, as a server may hand the event back: the start's own, not
+// the ones of the zone's rules before it, quoted or not.
+TEST_F(TimedEvents, TheZoneOfAnEventIsItsStartsZone) {
+  const auto calendar = [](const std::string& start) {
+    return "BEGIN:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:Europe/Berlin\nBEGIN:STANDARD\nDTSTART:18930401T000000\n"
+           "END:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:x\n" +
+           start + "\nEND:VEVENT\nEND:VCALENDAR\n";
+  };
+  const struct {
+    std::string start;
+    std::optional<std::string> zone;
+  } cases[] = {
+      {"DTSTART;TZID=Europe/Berlin:20270105T150000", "Europe/Berlin"},
+      {"DTSTART;TZID=\"America/New_York\";X-A=b:20270105T150000", "America/New_York"},
+      {"DTSTART:20270105T150000Z", "UTC"},
+      {"DTSTART:20270105T150000", ""},
+      {"DTSTART;VALUE=DATE:20270105", std::nullopt},
+      {"SUMMARY:no start", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(zoneOfExportedEvent(calendar(c.start)), c.zone);
+  }
+}
+
 // A file without timed lines needs no zone: the calendar names none.
 TEST_F(TimedEvents, AFileWithoutTimedLinesNamesNoZone) {
   const ZoneForTest inZone("Europe/Berlin");
