@@ -229,9 +229,11 @@ std::optional<ExportedEvent> exportLineInZone(std::string_view line, const Remin
     return std::nullopt;
   }
   ExportedEvent event{detail::uidOf(hash, program, copy), std::string(detail::calendarHead())};
-  // The zone's rules before the event that names the zone, as calendars usually have them.
-  if (inNamedZone) event.calendarText += inZone.get().vtimezone;
   event.calendarText += eventText;
+  // The zone's rules after the event, where --export-ics writes them: the event of a line is
+  // the same text either way (the conflict resolution tells an unchanged event of the sync by
+  // comparing it with the export of its line).
+  if (inNamedZone) event.calendarText += inZone.get().vtimezone;
   event.calendarText += detail::calendarTail();
   return event;
 }

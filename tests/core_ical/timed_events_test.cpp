@@ -93,6 +93,7 @@ std::vector<std::string> eventLinesOf(const std::string& line, const char* zone)
   for (std::string content; std::getline(text, content);) {
     if (!content.empty() && content.back() == '\r') content.pop_back();
     if (content == "BEGIN:VEVENT") inEvent = true;
+    if (content == "END:VEVENT") break;
     if (!inEvent || content.starts_with("UID:") || content.starts_with("DTSTAMP:") ||
         content.starts_with("BEGIN:") || content.starts_with("END:") ||
         content.starts_with("X-PELMARK-PROGRAM:")) {
@@ -176,7 +177,8 @@ TEST_F(TimedEvents, TheZoneIsNamedWhereItHasANameElseTheTimeIsLocalWherever) {
     if (c.vtimezone != nullptr) {
       const std::size_t rules = event->calendarText.find("BEGIN:VTIMEZONE\r\n");
       ASSERT_NE(rules, std::string::npos);
-      EXPECT_LT(rules, event->calendarText.find("BEGIN:VEVENT"));
+      // After the event, as the export of a whole file writes them.
+      EXPECT_GT(rules, event->calendarText.find("END:VEVENT"));
       EXPECT_TRUE(holds(event->calendarText, std::string("BEGIN:VTIMEZONE\r\n") + c.vtimezone + "\r\n"));
     } else {
       EXPECT_FALSE(holds(event->calendarText, "VTIMEZONE"));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "core/ical/ical_exchange.h"
@@ -406,45 +409,91 @@ TEST_F(SyncScript, ResolvesAConflictOfExceptionsAndLeavesAnyOtherAlone) {
   }
 }
 
-// The program's own event for a line, written anew on two machines in two zones before they
-// met: both carry the line, and the folder's side holds no change of the user's, so side b's
-// text is taken for both. The same line carried by two events that differ otherwise is
-// resolved so only while both are the program's own.
-TEST_F(SyncScript, ResolvesAnOwnEventWrittenAnewInTwoZonesAsTheServersText) {
-  const auto own = [](const std::string& uid, const std::string& start, const std::string& line) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//pelmark//reminder exchange "
-           "1.0//EN\r\nBEGIN:VEVENT\r\nUID:" +
-           uid + "\r\nDTSTAMP:20260301T090000Z\r\n" + start +
-           "\r\nSUMMARY:Haircut\r\nX-PELMARK-LINE:" + line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+// The sync's own event for a line, unchanged since the sync wrote it, holds no one's change: in
+// a conflict it gives way to the other side's change of that reminder (a phone retitled it, or
+// left its calendar empty), on whichever side it stands, the same bytes in both files. An own
+// event changed since is a change like any other, and two changes stay as they are.
+TEST_F(SyncScript, TheSyncsOwnUnchangedEventGivesWayInAConflict) {
+  const fs::path programs = fixedDayProgramFolder(fs::current_path() / ".programs");
+  const ToolRun synced =
+      runTool({(programs / "pelmark").string(), "-f", "tolva", "--sync", "calendars/tolva"});
+  ASSERT_EQ(synced.status, 0) << synced.output;
+  std::string own;
+  for (const auto& entry : fs::directory_iterator("calendars/tolva"))
+    if (entry.path().extension() == ".ics") own = readFile(entry.path());
+  ASSERT_NE(own.find("X-PELMARK-LINE:"), std::string::npos) << own;
+  const auto changed = [&own](const std::string& from, const std::string& to) {
+    std::string text = own;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
-  const std::string line = "0320%202026%2015:00%20Haircut";
-  const std::string berlin = own("tolva-1@pelmark", "DTSTART;TZID=Europe/Berlin:20260320T150000", line);
-  const std::string newYork = own("tolva-1@pelmark", "DTSTART;TZID=America/New_York:20260320T150000", line);
-  writeFile("a.ics", berlin);
-  writeFile("b.ics", newYork);
-  ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
-  EXPECT_EQ(outcome.status, 0) << outcome.output;
-  EXPECT_EQ(readFile("a.ics"), newYork);
-  EXPECT_EQ(readFile("b.ics"), newYork);
-
+  const std::string retitled = changed("SUMMARY:Dentist", "SUMMARY:Dentist at 9");
+  const std::string movedDay = changed("DTSTART;VALUE=DATE:20270315", "DTSTART;VALUE=DATE:20270316");
+  const std::string copyTwo = changed("@pelmark\r\n", "-2@pelmark\r\n");
+  const std::string emptied =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Maker//Calendar 17.2//EN\r\nEND:VCALENDAR\r\n";
   const struct {
     const char* what;
     std::string a, b;
-  } leftAlone[] = {
-      {"another line", berlin,
-       own("tolva-1@pelmark", "DTSTART;TZID=America/New_York:20260320T150000",
-           "0320%202026%2016:00%20Haircut")},
-      {"another calendar's UID", own("phone-1", "DTSTART;TZID=Europe/Berlin:20260320T150000", line),
-       own("phone-1", "DTSTART;TZID=America/New_York:20260320T150000", line)},
+    int status;
+    std::string merged;  // both files afterwards; "" when they stay as they were
+  } cases[] = {
+      {"retitled on the server", own, retitled, 0, retitled},
+      {"retitled in the folder", retitled, own, 0, retitled},
+      {"left empty on the server", own, emptied, 0, emptied},
+      {"another copy's own event against a change", copyTwo, movedDay, 0, movedDay},
+      {"changed on both sides", retitled, movedDay, 1, ""},
   };
-  for (const auto& row : leftAlone) {
+  for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
     writeFile("a.ics", row.a);
     writeFile("b.ics", row.b);
-    outcome = syncScript("--resolve-conflict a.ics b.ics");
-    EXPECT_EQ(outcome.status, 1) << outcome.output;
-    EXPECT_EQ(readFile("a.ics"), row.a);
-    EXPECT_EQ(readFile("b.ics"), row.b);
+    const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
+    EXPECT_EQ(outcome.status, row.status) << outcome.output;
+    EXPECT_EQ(readFile("a.ics"), row.status == 0 ? row.merged : row.a);
+    EXPECT_EQ(readFile("b.ics"), row.status == 0 ? row.merged : row.b);
+  }
+}
+
+// The program's own event for a timed line as machines in two zones write it (a timed line's
+// event that an earlier version wrote all day, written anew on both before they met): the
+// folder's side is the export of its line there, unchanged, and gives way to the server's, on
+// either machine.
+TEST_F(SyncScript, AnOwnTimedEventWrittenInTwoZonesGivesWayToTheServersSide) {
+  const fs::path programs = fixedDayProgramFolder(fs::current_path() / ".programs");
+  const std::optional<std::string> zoneBefore =
+      std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  const auto inZone = [](const char* zone) { ::setenv("TZ", zone, 1); };
+  writeFile("timed", "0320 2026 15:00 Haircut @ Salon\r\n");
+  std::map<std::string, std::string> eventIn;
+  for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
+    inZone(zone);
+    const std::string folder = std::string("calendars/") + (zone[0] == 'E' ? "berlin" : "newyork");
+    const ToolRun synced = runTool({(programs / "pelmark").string(), "-f", "timed", "--sync", folder});
+    ASSERT_EQ(synced.status, 0) << synced.output;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".ics") eventIn[zone] = readFile(entry.path());
+    ASSERT_NE(eventIn[zone].find(std::string("DTSTART;TZID=") + zone), std::string::npos) << eventIn[zone];
+  }
+  const struct {
+    const char* zone;  // the machine's, whose folder side a is
+    const char* server;
+  } machines[] = {{"Europe/Berlin", "America/New_York"}, {"America/New_York", "Europe/Berlin"}};
+  for (const auto& machine : machines) {
+    SCOPED_TRACE(machine.zone);
+    inZone(machine.zone);
+    writeFile("a.ics", eventIn[machine.zone]);
+    writeFile("b.ics", eventIn[machine.server]);
+    const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(readFile("a.ics"), eventIn[machine.server]);
+    EXPECT_EQ(readFile("b.ics"), eventIn[machine.server]);
+  }
+  if (zoneBefore) {
+    ::setenv("TZ", zoneBefore->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
   }
 }
 
