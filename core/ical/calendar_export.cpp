@@ -34,9 +34,11 @@ using detail::LineKind;
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
  public:
-  // A file gets at most the permission bits `widestMode`.
-  CalendarSink(const std::string& target, unsigned widestMode, std::ostream& out) : out_(out) {
-    if (target != "-") file_.emplace(target, widestMode);
+  // A file is made like a copy of the file read on `sourceFd`: never more readable than it.
+  CalendarSink(const std::string& target, int sourceFd, const std::string& sourcePath, std::ostream& out)
+      : out_(out) {
+    if (target != "-")
+      file_.emplace(files::outputFile(target, files::copyAttributesOf(sourceFd, sourcePath)));
   }
   void write(std::string_view text) {
     if (file_) {
@@ -57,7 +59,7 @@ class CalendarSink {
 
  private:
   std::ostream& out_;
-  std::optional<files::OutputFile> file_;
+  std::optional<files::WholeFileWriter> file_;
 };
 
 // The bytes of the file read at a time: large enough that a block is worth handing to a
@@ -90,7 +92,6 @@ class LineReader {
       ::close(fd_);
       throwSystemError(reason, path);
     }
-    mode_ = status.st_mode & 07777;
     size_ = static_cast<std::uintmax_t>(status.st_size);
   }
   ~LineReader() { ::close(fd_); }
@@ -98,8 +99,9 @@ class LineReader {
   std::uintmax_t size() const { return size_; }
   LineReader& operator=(const LineReader&) = delete;
 
-  // The file's permission bits.
-  unsigned mode() const { return mode_; }
+  // The file being read.
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
 
   // The next lines into `block`: every whole line of the next stretch of the file (and the
   // last line, which may have no end), held in the block's own text; false at the end.
@@ -140,7 +142,6 @@ class LineReader {
  private:
   std::string path_;
   int fd_ = -1;
-  unsigned mode_ = 0;
   std::uintmax_t size_ = 0;
   std::string carry_;
   bool atEnd_ = false;
@@ -277,7 +278,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       return kExchangeFailed;
     }
     LineReader reader{std::string(program.fileName)};
-    CalendarSink sink(target, reader.mode(), out);
+    CalendarSink sink(target, reader.fd(), reader.path(), out);
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     // The local zone, worked out at the first timed line by whichever thread formats it.
