@@ -16,6 +16,10 @@ DueRules dueRulesOf(const reminder::Record& record, const ReminderDay& day) {
 
 DayRules::DayRules(const ReminderDay& day) : day_(dayKeysOf(day)), keys_(day_) {}
 
+bool DayRules::anyRuleHolds(std::string_view record) const {
+  return reminder::dueOn(reminder::parseRecord(record), day_, true);
+}
+
 std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
   using reminder::Kind;
   const reminder::Record parsed = reminder::parseRecord(record);

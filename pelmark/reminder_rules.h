@@ -55,10 +55,13 @@ class DayRules {
   // kind at once.
   bool anyDue(std::string_view record) const {
     if (!keys_.mayName(record)) return reminder::kindField(record) == reminder::kDaily;
-    return reminder::dueOn(reminder::parseRecord(record), day_, true);
+    return anyRuleHolds(record);
   }
 
  private:
+  // Out of line, so that the quick test above stays small where every record passes.
+  bool anyRuleHolds(std::string_view record) const;
+
   reminder::DayKeys day_;
   reminder::KeyFilter keys_;
 };

@@ -58,6 +58,10 @@ SummaryRules::SummaryRules(const AgendaDays& days)
       keys_(dayKeysOf(days.selected, days.weekday),
             {laterDayKeys(days.next, days, 1), laterDayKeys(days.afterNext, days, 2)}) {}
 
+bool SummaryRules::anyRuleFits(std::string_view record) const {
+  return agendaRuleFor(reminder::parseRecord(record), days_).has_value();
+}
+
 std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days) {
   const reminder::Record parsed = reminder::parseRecord(record);
   const std::optional<AgendaRule> rule = agendaRuleFor(parsed, days);

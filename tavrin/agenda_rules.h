@@ -67,10 +67,13 @@ class SummaryRules {
   // record of a large file has a key naming none of the three days, the day of the month or the
   // weekday: it is passed over at once.
   bool anyFits(std::string_view record) const {
-    return keys_.mayName(record) && agendaRuleFor(reminder::parseRecord(record), days_).has_value();
+    return keys_.mayName(record) && anyRuleFits(record);
   }
 
  private:
+  // Out of line, so that the quick test above stays small where every record passes.
+  bool anyRuleFits(std::string_view record) const;
+
   AgendaDays days_;
   reminder::KeyFilter keys_;
 };

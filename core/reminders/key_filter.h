@@ -36,13 +36,20 @@ class KeyFilter {
   }
 
   // False only for a line whose characters 1-4 are four digits naming none of the keys (the
-  // value keyValue gives such a line is the number they spell); true for every other line,
-  // which the rules must then read.
+  // value keyValue gives such a line is the number they spell), or begin with a character no
+  // number starts with while 0 is none of the keys (such a line's key reads 0); true for every
+  // other line, which the rules must then read.
   bool mayName(std::string_view line) const {
     if (passesAll_ || line.size() < 4) return true;
     std::uint32_t text = 0;
     std::memcpy(&text, line.data(), sizeof text);
-    if (!allDigits(text)) return true;
+    if (!allDigits(text)) {
+      // Four characters that cannot start a number (a marked line's "xx", say) read as 0.
+      const char first = line.front();
+      const bool mayStartNumber =
+          (first >= '0' && first <= '9') || first == ' ' || first == '+' || first == '-' || first == '.';
+      return mayStartNumber || namesZero_;
+    }
     for (std::size_t i = 0; i < count_; ++i) {
       if (texts_[i] == text) return true;
     }
@@ -64,6 +71,7 @@ class KeyFilter {
       return;
     }
     texts_[count_++] = text;
+    if (key == 0) namesZero_ = true;
   }
 
   // Each byte is a digit when its high half is 3 and adding 6 leaves it so (0x30-0x39); no
@@ -77,6 +85,7 @@ class KeyFilter {
   std::array<std::uint32_t, kMostKeys> texts_{};
   std::size_t count_ = 0;
   bool passesAll_ = false;
+  bool namesZero_ = false;
 };
 
 }  // namespace pel::reminder
