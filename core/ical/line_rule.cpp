@@ -5,6 +5,7 @@
 
 #include "core/calendar/calendar.h"
 #include "core/files/field_split.h"
+#include "core/reminders/due_rule.h"
 #include "core/reminders/reminder_line.h"
 
 namespace pel::ical::detail {
@@ -28,8 +29,6 @@ std::optional<LineRule> ruleOfLine(std::string_view line, const ReminderProgram&
   const reminder::Record parsed = reminder::parseRecord(record);
   const int key = wholeValue(parsed.key);
   if (key < 0) return std::nullopt;
-  const int month = key / 100;
-  const int day = key % 100;
 
   // The text as the whole line holds it: from the record's start (the blanks before it
   // skipped), so a comma in the text stays.
@@ -42,7 +41,8 @@ std::optional<LineRule> ruleOfLine(std::string_view line, const ReminderProgram&
   };
 
   // The days the line is due on are those whose number for its kind (reminder::dayKeyFor) is
-  // its key: the key is read back as that number, and a key no day gives is due never.
+  // its key: the key is read back as that day (reminder::dayNamedBy), and a key that names no
+  // day of the calendar is due never.
   rule.kind = parsed.kind;
   switch (parsed.kind) {
     case Kind::daily:
@@ -50,25 +50,32 @@ std::optional<LineRule> ruleOfLine(std::string_view line, const ReminderProgram&
       break;
     case Kind::weekly:
       if (key > 6) return std::nullopt;
-      rule.weekday = key;
+      rule.weekday = reminder::dayNamedBy(Kind::weekly, key).weekday;
       break;
     case Kind::monthly:
       if (key < 1 || key > 31) return std::nullopt;
-      rule.day = key;
+      rule.day = reminder::dayNamedBy(Kind::monthly, key).day;
       break;
-    case Kind::yearly:
+    case Kind::yearly: {
+      const reminder::DayKeys named = reminder::dayNamedBy(Kind::yearly, key);
+      rule.month = named.monthAndDay / 100;
+      rule.day = named.day;
       // 29 February falls in leap years; a day no month has falls never.
-      if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(2000, month)) return std::nullopt;
-      rule.month = month;
-      rule.day = day;
+      if (rule.month < 1 || rule.month > 12 || rule.day < 1 ||
+          rule.day > gregorianMonthLength(2000, rule.month))
+        return std::nullopt;
       break;
+    }
     case Kind::dated: {
       const int year = wholeValue(parsed.year);
       if (year < kFirstCalendarYear || year > kLastCalendarYear) return std::nullopt;
-      if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month)) return std::nullopt;
-      rule.year = year;
-      rule.month = month;
-      rule.day = day;
+      const reminder::DayKeys named = reminder::dayNamedBy(Kind::dated, key, year);
+      rule.year = named.year;
+      rule.month = named.monthAndDay / 100;
+      rule.day = named.day;
+      if (rule.month < 1 || rule.month > 12 || rule.day < 1 ||
+          rule.day > gregorianMonthLength(year, rule.month))
+        return std::nullopt;
       break;
     }
   }

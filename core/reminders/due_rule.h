@@ -53,6 +53,29 @@ constexpr int dayKeyFor(Kind kind, const DayKeys& day) {
   return -1;
 }
 
+// The numbers of a day a date key of `kind` names, the other way round from dayKeyFor: the
+// weekday for a weekly key, the day of the month for a monthly one, the month and day for a
+// yearly or dated one (with `year`, a dated line's). Whether such a day exists is the
+// calendar's question, not the key's.
+constexpr DayKeys dayNamedBy(Kind kind, int key, int year = 0) {
+  switch (kind) {
+    case Kind::weekly:
+      return DayKeys{year, 0, 0, key};
+    case Kind::monthly:
+      return DayKeys{year, 0, key, 0};
+    case Kind::yearly:
+    case Kind::dated:
+      return DayKeys{year, key, key % 100, 0};
+    case Kind::daily:
+      break;
+  }
+  return DayKeys{year, 0, 0, 0};
+}
+static_assert(dayKeyFor(Kind::weekly, dayNamedBy(Kind::weekly, 5)) == 5 &&
+                  dayKeyFor(Kind::monthly, dayNamedBy(Kind::monthly, 15)) == 15 &&
+                  dayKeyFor(Kind::yearly, dayNamedBy(Kind::yearly, 1225)) == 1225,
+              "a key names the day whose number it is");
+
 // Whether the rule of `rule` holds for `record` on `day`. The programs try the rules in their
 // own order; a program that keeps no daily lines never asks the daily rule.
 constexpr bool ruleHolds(Kind rule, const Record& record, const DayKeys& day) {
