@@ -1,5 +1,7 @@
 #include "pelmark/reminder_rules.h"
 
+#include <utility>
+
 namespace pel {
 
 DueRules dueRulesOf(const reminder::Record& record, const ReminderDay& day) {
@@ -25,15 +27,14 @@ std::vector<ReminderListing> remindersDue(std::string_view record, const Reminde
   const reminder::Record parsed = reminder::parseRecord(record);
   const DueRules rules = dueRulesOf(parsed, day);
   std::vector<ReminderListing> due;
-  const auto addIf = [&](bool holds, Kind rule, bool highlighted) {
-    if (holds)
-      due.push_back(ReminderListing{rule, std::string(record.substr(parsed.textStart)), highlighted});
-  };
-  addIf(rules.daily, Kind::daily, false);
-  addIf(rules.dated, Kind::dated, true);
-  addIf(rules.monthly, Kind::monthly, false);
-  addIf(rules.yearly, Kind::yearly, false);
-  addIf(rules.weekly, Kind::weekly, false);
+  if (!rules.any()) return due;
+  const std::string_view shown = record.substr(parsed.textStart);
+  for (const auto& [holds, rule] :
+       {std::pair{rules.daily, Kind::daily}, std::pair{rules.dated, Kind::dated},
+        std::pair{rules.monthly, Kind::monthly}, std::pair{rules.yearly, Kind::yearly},
+        std::pair{rules.weekly, Kind::weekly}}) {
+    if (holds) due.push_back(ReminderListing{rule, std::string(shown), rule == Kind::dated});
+  }
   return due;
 }
 
