@@ -15,21 +15,20 @@
 #include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
+#include "core/files/field_split.h"
 #include "core/files/file_lock.h"
+#include "core/files/output_file.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
 namespace pel::ical {
 
 namespace {
-
-using detail::LineKind;
 
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
@@ -157,7 +156,8 @@ struct LeftOut {
 void countLeftOut(LeftOut& leftOut, std::string_view line, const ReminderProgram& program) {
   if (line.substr(0, reminder::kSetAsideMark.size()) == reminder::kSetAsideMark) {
     ++leftOut.setAside;
-  } else if (!program.keepsDailyLines && reminder::kindField(detail::firstRecordOf(line)) == reminder::kDaily) {
+  } else if (!program.keepsDailyLines &&
+             reminder::parseRecord(firstFieldOf(line)).kind == reminder::Kind::daily) {
     ++leftOut.daily;
   } else {
     ++leftOut.noRule;

@@ -61,6 +61,11 @@ std::string twoDigitForm(long long n) {
   return text::right(decimal, 2);
 }
 
+int twoDigitValue(long long n) {
+  const std::string form = twoDigitForm(n);
+  return (form[0] - '0') * 10 + (form[1] - '0');
+}
+
 std::string datedKey(int day, int month, int year) {
   return twoDigitForm(month) + twoDigitForm(day) + text::decimalText(static_cast<long long>(year));
 }
