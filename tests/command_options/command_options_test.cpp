@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/text_lines.h"
+
 namespace pel {
 namespace {
 
 using Request = CommandOptions::Request;
+using testing::linesOf;
 
 CommandOptions optionsOf(std::vector<const char*> words) {
   return CommandOptions(static_cast<int>(words.size()), words.data());
@@ -287,13 +290,6 @@ TEST(AnswerCommandOptions, AHelpThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(answerCommandOptions(optionsOf(argv), pelmarkCommand(), out, err), 1) << option;
     EXPECT_EQ(err.str(), "pelmark: write error\n") << option;
   }
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {

@@ -18,6 +18,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace pel::testing {
 namespace {
@@ -61,13 +62,6 @@ std::string shown(const std::vector<Step>& history) {
   std::string text;
   for (const Step& step : history) text += "  " + shown(step) + "\n";
   return text;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
-  return lines;
 }
 
 // Plays `history` in a fresh folder; the first broken invariant, or nothing.

@@ -11,10 +11,12 @@
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace pel::ical {
 namespace {
 
+using testing::fileOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -28,12 +30,6 @@ class Exchange : public ::testing::Test {
     if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
   }
 };
-
-std::string fileOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 struct Outcome {
   int status = -1;

@@ -17,6 +17,7 @@
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace pel {
@@ -24,6 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::holds;
+using testing::linesOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -56,16 +58,6 @@ testing::PipedProgram runOf(const std::string& program, std::string keys) {
   run.today = kNewYear;
   run.patience = std::chrono::milliseconds(30000);
   return run;
-}
-
-std::vector<std::string> linesOf(const std::string& content) {
-  std::vector<std::string> lines;
-  std::istringstream in(content);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 struct Accounting {

@@ -19,11 +19,13 @@
 
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace pel {
 namespace {
 
+using testing::linesOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -71,20 +73,6 @@ class HeldPurge {
   std::unique_ptr<testing::BackgroundProgram> run_;
   pid_t program_ = -1;
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 TEST(UnlockedAppends, LinesAppendedWhileAPurgeReplacesTheFileAreKept) {
   TempDir dir;
