@@ -51,6 +51,7 @@ std::vector<BadFile> badFiles() {
        "0315 2026 Caf\xe9 \xff\xfe\xc3\r\n\x80\x81\xc0\xaf\r\n0015 MONT Water\r\n",
        {" Caf", " Water"}},
       {"a 10 MB line",
+       // NOLINTNEXTLINE(bugprone-string-constructor): the length is the point
        "0315 2026 " + std::string(10'000'000, 'x') + "\r\n0015 MONT Water\r\nzzgone\r\n",
        {" xxxxxxxx", " Water"},
        false},

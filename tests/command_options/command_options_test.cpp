@@ -232,7 +232,7 @@ Answer answerFor(std::vector<const char*> argv, const CommandDescription& comman
   std::ostringstream out;
   std::ostringstream err;
   Answer answer;
-  answer.status = answerCommandOptions(optionsOf(argv), command, out, err);
+  answer.status = answerCommandOptions(optionsOf(std::move(argv)), command, out, err);
   answer.out = out.str();
   answer.err = err.str();
   return answer;

@@ -61,8 +61,10 @@ const std::vector<std::string> kEveryKind = {
     "0015 MONT ",
     "0002 WEEK Choir at 8",
     "0000 WEEK Sunday walk",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, written over two
     "0704 YEAR A text long enough to be folded twice over: \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, "
-    "\xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, and so on",
+    "\xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, and so "
+    "on",
 };
 
 TEST_F(Exchange, EveryKindComesBackAsTheSameLines) {
@@ -111,6 +113,7 @@ TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
     }
     at = end + 2;
   }
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): a part may be written over two lines
   for (const char* part : {"\nBEGIN:VCALENDAR\nVERSION:2.0\nPRODID:", "\nSUMMARY:Dentist at 3\\, bring the card\n",
                            "\nSUMMARY:Pay the rent\\; back\\\\slash\n", "\nSUMMARY:\n",
                            "\nDTSTART;VALUE=DATE:17530131\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\n",
@@ -120,6 +123,7 @@ TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
                            "\nDTSTART;VALUE=DATE:19910315\nSUMMARY", "\nEND:VCALENDAR"}) {
     EXPECT_NE(unfolded.find(part), std::string::npos) << part << "\n" << unfolded;
   }
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   // An all-day event without DTEND lasts its one day: the export writes none.
   EXPECT_EQ(unfolded.find("\nDTEND"), std::string::npos);
   EXPECT_EQ(out.err, "pelmark: exported 9 reminders\n");
