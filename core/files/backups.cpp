@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,30 +141,39 @@ void copyRest(int from, int to, off_t size, const std::string& path, const std::
 }
 
 struct BackupInProgress::State {
+  State(const std::string& path, const std::string& backupPath)
+      : file(detail::openForReading(path)), path(path), backupPath(backupPath) {}
+
   detail::TemporaryFileGuard removedOnSignal;
+  detail::ReadDescriptor file;
   std::unique_ptr<TemporaryFile> temporary;
   std::string path;
   std::string backupPath;
   struct timespec madeAt {};
+  // Set once the copy is made (or has failed), while the flush may still go on.
+  std::promise<void> copyMade;
 };
 
 BackupInProgress::BackupInProgress(const std::string& path, const std::string& backupPath)
-    : state_(std::make_unique<State>()) {
-  const detail::ReadDescriptor file(detail::openForReading(path));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
-  state_->path = path;
-  state_->backupPath = backupPath;
-  {
-    const FileSizeSignalIgnored sizeLimitReported;
-    state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
-    copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
-    // No more readable than the file: its owner, group, mode and ACL.
-    giveAttributes(state_->temporary->fd(), attributesOf(file.get(), path), backupPath);
-    state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
-  }
-  // The flush to disk, the longest part, goes on while the program does other things.
+    : state_(std::make_unique<State>(path, backupPath)) {
+  copyMade_ = state_->copyMade.get_future();
+  // One task makes the copy and then flushes it to disk, the longest part, while the program
+  // does other things.
   finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
+    try {
+      struct stat status {};
+      if (::fstat(state->file.get(), &status) != 0) throwSystemError(errno, state->path);
+      const FileSizeSignalIgnored sizeLimitReported;
+      state->temporary = std::make_unique<TemporaryFile>(state->backupPath, state->backupPath);
+      copyRest(state->file.get(), state->temporary->fd(), status.st_size, state->path, state->backupPath);
+      // No more readable than the file: its owner, group, mode and ACL.
+      giveAttributes(state->temporary->fd(), attributesOf(state->file.get(), state->path), state->backupPath);
+      state->madeAt = modificationTimeOf(state->temporary->fd(), state->backupPath);
+    } catch (...) {
+      state->copyMade.set_exception(std::current_exception());
+      return;
+    }
+    state->copyMade.set_value();
     if (::fsync(state->temporary->fd()) != 0) throwSystemError(errno, state->backupPath);
     state->temporary->close(state->backupPath);
   });
@@ -171,13 +181,26 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
 
 BackupInProgress::~BackupInProgress() = default;
 
+void BackupInProgress::copied() {
+  if (!copyMade_.valid()) return;
+  try {
+    copyMade_.get();
+  } catch (...) {
+    finishing_.reset();
+    state_.reset();  // the temporary file goes
+    throw;
+  }
+}
+
 void BackupInProgress::finish() {
   if (!finishing_) return;
   try {
+    copied();
     finishing_->wait();
     finishing_.reset();
     putInPlace(*state_->temporary, state_->madeAt, state_->path, state_->backupPath);
   } catch (...) {
+    finishing_.reset();
     state_.reset();  // the temporary file goes
     throw;
   }
