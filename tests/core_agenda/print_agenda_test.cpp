@@ -7,7 +7,7 @@
 
 #include "core/agenda/agenda.h"
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
+#include "core/concurrency/testing_seam.h"
 #include "core/errors/runtime_error.h"
 #include "tests/support/temp_dir.h"
 

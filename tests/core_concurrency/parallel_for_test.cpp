@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
+#include "core/concurrency/testing_seam.h"
 #include "core/errors/runtime_error.h"
 
 namespace pel::concurrency {

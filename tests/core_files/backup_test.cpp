@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/concurrency/worker_threads.h"
+#include "core/concurrency/testing_seam.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "tests/support/error_checks.h"
