@@ -321,7 +321,6 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
         exchangePath_ = argv[++i];  // the export's optional FILE
       }
     } else if (request_ == Request::run) {
-      refusedOption_ = argument;
       refuse(unknownOptionProblem(argument));
     }
   }

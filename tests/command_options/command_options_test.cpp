@@ -21,6 +21,14 @@ CommandOptions optionsOf(std::vector<const char*> words) {
   return CommandOptions(static_cast<int>(words.size()), words.data());
 }
 
+// The option a usage problem names as unknown ("unrecognized option '--x'", maybe with what it
+// may have meant), or "" for any other problem and for none.
+std::string refusedIn(const std::string& problem) {
+  const std::string opening = "unrecognized option '";
+  if (!problem.starts_with(opening)) return "";
+  return problem.substr(opening.size(), problem.find('\'', opening.size()) - opening.size());
+}
+
 std::vector<std::string> wordsOf(const CommandOptions& options) {
   std::vector<std::string> words;
   for (int i = 1; i < options.argc(); ++i) words.emplace_back(options.argv()[i]);
@@ -68,7 +76,7 @@ TEST(CommandOptions, SplitsOptionsFromTheWordsOfTheDate) {
     const CommandOptions options = optionsOf(c.argv);
     SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.argv.begin(), c.argv.end())));
     EXPECT_EQ(options.request(), c.request);
-    EXPECT_EQ(options.refusedOption(), c.refused);
+    EXPECT_EQ(refusedIn(options.usageProblem()), c.refused) << options.usageProblem();
     EXPECT_EQ(wordsOf(options), c.words);
   }
 }
