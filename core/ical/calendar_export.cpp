@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -207,10 +206,6 @@ std::string writingProgram(std::string_view calendarText) {
   return {};
 }
 
-std::string uidOfLine(std::string_view line, const ReminderProgram& program, std::size_t copy) {
-  return detail::uidOf(detail::lineHash(line), program, copy);
-}
-
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy) {
   const std::uint64_t hash = detail::lineHash(line);
@@ -220,17 +215,6 @@ std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderPro
   }
   event.calendarText += detail::calendarTail();
   return event;
-}
-
-std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
-                                       StampTime stamp) {
-  std::unordered_map<std::string_view, std::size_t> copies;
-  std::vector<ExportedEvent> events;
-  for (const std::string& line : lines) {
-    const std::size_t copy = ++copies[line];
-    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
-  }
-  return events;
 }
 
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,

@@ -69,18 +69,10 @@ struct ExportedEvent {
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy = 1);
 
-// Every line of a file that can be exported, in order, with the copy numbers (and so the UIDs)
-// that --export-ics gives them.
-std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
-                                       StampTime stamp);
-
 // Which of the two programs wrote the event text through the export: the program's name that
 // the export puts in each event it writes, or "" for an event of another calendar (and for
 // those of exports before the name was written).
 std::string writingProgram(std::string_view calendarText);
-
-// The UID exportLine gives the line (whether or not the line can be exported).
-std::string uidOfLine(std::string_view line, const ReminderProgram& program, std::size_t copy = 1);
 
 // ---- Import -------------------------------------------------------------------------------
 

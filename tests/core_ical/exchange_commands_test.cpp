@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ class Exchange : public ::testing::Test {
     if (!icalendarSupported()) GTEST_SKIP() << "built without libical";
   }
 };
+
+// Every line that can be exported, in order, each with its copy number (1 for the first line of
+// its text, 2 for the second, ...), formatted one by one: what the command must give.
+std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
+                                       StampTime stamp) {
+  std::map<std::string, std::size_t> copies;
+  std::vector<ExportedEvent> events;
+  for (const std::string& line : lines) {
+    const std::size_t copy = ++copies[line];
+    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
+  }
+  return events;
+}
 
 struct Outcome {
   int status = -1;
@@ -142,8 +156,8 @@ TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
   TempDir dir;
   writeFile("tolva", fileOf({"1225 YEAR Christmas", "0101 YEAR New Year", "1225 YEAR Christmas"}));
   const Outcome out = exportTo(kPelmarkProgram, "-");
-  const std::string first = "UID:" + uidOfLine("1225 YEAR Christmas", kPelmarkProgram) + "\r\n";
-  const std::string second = "UID:" + uidOfLine("1225 YEAR Christmas", kPelmarkProgram, 2) + "\r\n";
+  const std::string first = "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp)->uid + "\r\n";
+  const std::string second = "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp, 2)->uid + "\r\n";
   EXPECT_NE(first, second);
   EXPECT_NE(out.out.find(first), std::string::npos);
   EXPECT_NE(out.out.find(second), std::string::npos);
@@ -198,7 +212,7 @@ TEST_F(Exchange, ALargeFileExportsAsItsLinesOneByOne) {
   ASSERT_EQ(withoutStamps(out.out), withoutStamps(head + expected + "END:VCALENDAR\r\n"));
   EXPECT_NE(out.err.find("exported " + std::to_string(events.size()) + " reminders; left out"), std::string::npos)
       << out.err;
-  EXPECT_NE(out.out.find("UID:" + uidOfLine(lines[1], kPelmarkProgram, 2) + "\r\n"), std::string::npos);
+  EXPECT_NE(out.out.find("UID:" + exportLine(lines[1], kPelmarkProgram, kStamp, 2)->uid + "\r\n"), std::string::npos);
 }
 
 TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {
