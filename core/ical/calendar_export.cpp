@@ -28,8 +28,6 @@ namespace pel::ical {
 
 namespace {
 
-using detail::LineKind;
-
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
  public:

@@ -480,7 +480,7 @@ class Planner {
           held != uidHolders_.end() && held->second != event.fileName) {
         return held->second;
       }
-      const std::string ownName = eventFileName(uid);
+      std::string ownName = eventFileName(uid);
       if (ownName != event.fileName && (known_.count(ownName) || renamedTo_.count(ownName))) return ownName;
     }
     return "";

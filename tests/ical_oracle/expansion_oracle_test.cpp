@@ -25,7 +25,6 @@
 namespace pel {
 namespace {
 
-using testing::readFile;
 using testing::runTool;
 using testing::TempDir;
 using testing::writeFile;
