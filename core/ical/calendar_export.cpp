@@ -15,12 +15,12 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
+#include "core/files/output_file.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 

@@ -151,7 +151,8 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   // included. A folder this file was synced with before is checked again below, under the lock.
   if (folderIsThere(place.folder)) {
     sync::detail::refuseAnotherProgramsState(place, stateName);
-    if (!fileExists(statePath)) sync::detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
+    if (!fileExists(statePath))
+      sync::detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
   }
   sync_files::ensureFolder(place.folder);
   // The lock lies beside the state, in the folder, under a name the folder's sync tool ignores.

@@ -157,7 +157,8 @@ TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
   writeFile("tolva", fileOf({"1225 YEAR Christmas", "0101 YEAR New Year", "1225 YEAR Christmas"}));
   const Outcome out = exportTo(kPelmarkProgram, "-");
   const std::string first = "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp)->uid + "\r\n";
-  const std::string second = "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp, 2)->uid + "\r\n";
+  const std::string second =
+      "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp, 2)->uid + "\r\n";
   EXPECT_NE(first, second);
   EXPECT_NE(out.out.find(first), std::string::npos);
   EXPECT_NE(out.out.find(second), std::string::npos);
@@ -212,7 +213,8 @@ TEST_F(Exchange, ALargeFileExportsAsItsLinesOneByOne) {
   ASSERT_EQ(withoutStamps(out.out), withoutStamps(head + expected + "END:VCALENDAR\r\n"));
   EXPECT_NE(out.err.find("exported " + std::to_string(events.size()) + " reminders; left out"), std::string::npos)
       << out.err;
-  EXPECT_NE(out.out.find("UID:" + exportLine(lines[1], kPelmarkProgram, kStamp, 2)->uid + "\r\n"), std::string::npos);
+  EXPECT_NE(out.out.find("UID:" + exportLine(lines[1], kPelmarkProgram, kStamp, 2)->uid + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {
