@@ -17,6 +17,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
+#include "tests/support/environment_numbers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
 
@@ -134,11 +135,6 @@ std::vector<Step> randomHistory(std::mt19937& random, int length) {
   return history;
 }
 
-int fromEnvironment(const char* name, int otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
-}
-
 // Histories found by the random run, kept short.
 TEST(LockModel, KeptHistoriesHold) {
   const std::vector<std::vector<Step>> kept = {
@@ -156,8 +152,8 @@ TEST(LockModel, KeptHistoriesHold) {
 
 // PEL_LOCK_MODEL_SEED replays one seed; PEL_LOCK_MODEL_HISTORIES runs more of them.
 TEST(LockModel, RandomHistoriesThroughEveryNameHold) {
-  const int firstSeed = fromEnvironment("PEL_LOCK_MODEL_SEED", 20270103);
-  const int histories = fromEnvironment("PEL_LOCK_MODEL_HISTORIES", 30);
+  const int firstSeed = static_cast<int>(fromEnvironment("PEL_LOCK_MODEL_SEED", 20270103, 1));
+  const int histories = static_cast<int>(fromEnvironment("PEL_LOCK_MODEL_HISTORIES", 30, 1));
   std::cout << "lock model: seeds " << firstSeed << " to " << firstSeed + histories - 1 << "\n";
   for (int seed = firstSeed; seed < firstSeed + histories; ++seed) {
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
@@ -25,6 +26,7 @@
 namespace pel {
 namespace {
 
+using testing::fromEnvironment;
 using testing::linesOf;
 using testing::readFile;
 using testing::TempDir;
@@ -163,11 +165,6 @@ History shrunk(History history) {
   return history;
 }
 
-int sizeFromEnvironment(const char* name, int otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::atoi(value) : otherwise;
-}
-
 // Histories that once lost lines, kept as cases.
 TEST(UnlockedAppends, KeptHistoriesHold) {
   for (const History history : {"ha", "haar", "hazrp", "ahzarha"}) {
@@ -184,8 +181,8 @@ TEST(UnlockedAppends, RandomHistoriesOfAppendsAndHeldPurgesLoseNoLine) {
                             : std::random_device{}();
   std::cout << "[ unlocked appends ] seed " << seed << " (PEL_RANDOM_SEED=" << seed << " repeats it)\n";
   std::mt19937 random(seed);
-  const int histories = sizeFromEnvironment("PEL_APPEND_HISTORIES", 8);
-  const int steps = sizeFromEnvironment("PEL_APPEND_STEPS", 16);
+  const int histories = static_cast<int>(fromEnvironment("PEL_APPEND_HISTORIES", 8));
+  const int steps = static_cast<int>(fromEnvironment("PEL_APPEND_STEPS", 16));
   const std::string ops = "aazhrp";
   for (int count = 0; count < histories; ++count) {
     History history;
