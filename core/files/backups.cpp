@@ -141,11 +141,12 @@ void copyRest(int from, int to, off_t size, const std::string& path, const std::
 }
 
 struct BackupInProgress::State {
-  State(const std::string& path, const std::string& backupPath)
-      : file(detail::openForReading(path)), path(path), backupPath(backupPath) {}
+  State(const std::string& path, const std::string& backupPath) : path(path), backupPath(backupPath) {
+    file.emplace(detail::openForReading(path));
+  }
 
   detail::TemporaryFileGuard removedOnSignal;
-  detail::ReadDescriptor file;
+  std::optional<detail::ReadDescriptor> file;  // closed once copied
   std::unique_ptr<TemporaryFile> temporary;
   std::string path;
   std::string backupPath;
@@ -162,13 +163,14 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
   finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
     try {
       struct stat status {};
-      if (::fstat(state->file.get(), &status) != 0) throwSystemError(errno, state->path);
+      if (::fstat(state->file->get(), &status) != 0) throwSystemError(errno, state->path);
       const FileSizeSignalIgnored sizeLimitReported;
       state->temporary = std::make_unique<TemporaryFile>(state->backupPath, state->backupPath);
-      copyRest(state->file.get(), state->temporary->fd(), status.st_size, state->path, state->backupPath);
+      copyRest(state->file->get(), state->temporary->fd(), status.st_size, state->path, state->backupPath);
       // No more readable than the file: its owner, group, mode and ACL.
-      giveAttributes(state->temporary->fd(), attributesOf(state->file.get(), state->path), state->backupPath);
+      giveAttributes(state->temporary->fd(), attributesOf(state->file->get(), state->path), state->backupPath);
       state->madeAt = modificationTimeOf(state->temporary->fd(), state->backupPath);
+      state->file.reset();
     } catch (...) {
       state->copyMade.set_exception(std::current_exception());
       return;
