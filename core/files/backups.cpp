@@ -168,7 +168,8 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
       state->temporary = std::make_unique<TemporaryFile>(state->backupPath, state->backupPath);
       copyRest(state->file->get(), state->temporary->fd(), status.st_size, state->path, state->backupPath);
       // No more readable than the file: its owner, group, mode and ACL.
-      giveAttributes(state->temporary->fd(), attributesOf(state->file->get(), state->path), state->backupPath);
+      giveAttributes(state->temporary->fd(), attributesOf(state->file->get(), state->path),
+                     state->backupPath);
       state->madeAt = modificationTimeOf(state->temporary->fd(), state->backupPath);
       state->file.reset();
     } catch (...) {
