@@ -17,6 +17,7 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"JANUARY",   "FEBRUARY
 // Repeats the first of these that applies until none does: a comma at the end, a comma at the
 // start, a blank at the end, a blank at the start.
 void trim(std::string& text) {
+  // NOLINTBEGIN(bugprone-branch-clone): the order of the tests is the rule
   while (!text.empty()) {
     if (text.back() == ',') {
       text.pop_back();
@@ -30,6 +31,7 @@ void trim(std::string& text) {
       return;
     }
   }
+  // NOLINTEND(bugprone-branch-clone)
 }
 
 // At most four characters are read, so a value never leaves the 16-bit range; the clamp only

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,37 +140,66 @@ void copyRest(int from, int to, off_t size, const std::string& path, const std::
 }
 
 struct BackupInProgress::State {
+  State(const std::string& path, const std::string& backupPath) : path(path), backupPath(backupPath) {
+    file.emplace(detail::openForReading(path));
+  }
+
+  std::optional<detail::ReadDescriptor> file;  // closed once copied
   std::optional<WholeFileWriter> temporary;
   std::string path;
   std::string backupPath;
   struct timespec madeAt {};
+  // Set once the copy is made (or has failed), while the flush may still go on.
+  std::promise<void> copyMade;
 };
 
 BackupInProgress::BackupInProgress(const std::string& path, const std::string& backupPath)
-    : state_(std::make_unique<State>()) {
-  const detail::ReadDescriptor file(detail::openForReading(path));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
-  state_->path = path;
-  state_->backupPath = backupPath;
-  // No more readable than the file: its owner, group, mode and ACL.
-  state_->temporary.emplace(backupPath, attributesOf(file.get(), path), Flush::now, AtName::nameItself);
-  copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
-  state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
-  // The flush to disk, the longest part, goes on while the program does other things.
-  finishing_ =
-      std::make_unique<concurrency::BackgroundTask>([state = state_.get()] { state->temporary->complete(); });
+    : state_(std::make_unique<State>(path, backupPath)) {
+  copyMade_ = state_->copyMade.get_future();
+  // One task makes the copy and then gives it its attributes and flushes it to disk, the
+  // longest part, while the program does other things.
+  finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
+    try {
+      struct stat status {};
+      if (::fstat(state->file->get(), &status) != 0) throwSystemError(errno, state->path);
+      const FileSizeSignalIgnored sizeLimitReported;
+      // No more readable than the file: its owner, group, mode and ACL.
+      state->temporary.emplace(state->backupPath, attributesOf(state->file->get(), state->path), Flush::now,
+                               AtName::nameItself);
+      copyRest(state->file->get(), state->temporary->fd(), status.st_size, state->path, state->backupPath);
+      state->madeAt = modificationTimeOf(state->temporary->fd(), state->backupPath);
+      state->file.reset();
+    } catch (...) {
+      state->copyMade.set_exception(std::current_exception());
+      return;
+    }
+    state->copyMade.set_value();
+    state->temporary->complete();
+  });
 }
 
 BackupInProgress::~BackupInProgress() = default;
 
+void BackupInProgress::copied() {
+  if (!copyMade_.valid()) return;
+  try {
+    copyMade_.get();
+  } catch (...) {
+    finishing_.reset();
+    state_.reset();  // the temporary file goes
+    throw;
+  }
+}
+
 void BackupInProgress::finish() {
   if (!finishing_) return;
   try {
+    copied();
     finishing_->wait();
     finishing_.reset();
     putInPlace(*state_->temporary, state_->madeAt, state_->path, state_->backupPath);
   } catch (...) {
+    finishing_.reset();
     state_.reset();  // the temporary file goes
     throw;
   }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -241,17 +240,6 @@ std::optional<ExportedEvent> exportLineInZone(std::string_view line, const Remin
 
 std::optional<std::string> zoneOfExportedEvent(std::string_view calendarText) {
   return detail::zoneOfEventText(calendarText);
-}
-
-std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
-                                       StampTime stamp) {
-  std::unordered_map<std::string_view, std::size_t> copies;
-  std::vector<ExportedEvent> events;
-  for (const std::string& line : lines) {
-    const std::size_t copy = ++copies[line];
-    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
-  }
-  return events;
 }
 
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,

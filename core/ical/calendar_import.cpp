@@ -796,7 +796,7 @@ class EventMapper {
       if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) walkStart = jump;
     }
     // The walk ends a little after the range's last day whatever the zone, or at the rule's own end.
-    const long long rangeEnd = daysFromCivil({to.year, to.month, to.day}) * 86400 + 2 * 86400;
+    const long long rangeEnd = daysFromCivil({to.year, to.month, to.day}) * 86400 + 2LL * 86400;
     const long long step = stepSecondsOf(rule);
     const long long tries = triesPerStep(rule);
     const long long walkFrom = secondsOf(walkStart);

@@ -84,11 +84,6 @@ std::optional<ExportedEvent> exportLineInZone(std::string_view line, const Remin
 // nothing for an all-day event.
 std::optional<std::string> zoneOfExportedEvent(std::string_view calendarText);
 
-// Every line of a file that can be exported, in order, with the copy numbers (and so the UIDs)
-// that --export-ics gives them.
-std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
-                                       StampTime stamp);
-
 // Which of the two programs wrote the event text through the export: the program's name that
 // the export puts in each event it writes, or "" for an event of another calendar (and for
 // those of exports before the name was written).

@@ -321,7 +321,6 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
         exchangePath_ = argv[++i];  // the export's optional FILE
       }
     } else if (request_ == Request::run) {
-      refusedOption_ = argument;
       refuse(unknownOptionProblem(argument));
     }
   }
@@ -387,6 +386,7 @@ std::string helpText(const CommandDescription& command) {
   text += joined({"       ", command.name, " -h | --help | --version\n\n"});
   text += joined({command.summary, "\n\n", command.details, "\n"});
   text += "Options:\n";
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): each option's lines are one piece
   text +=
       joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
               "                       1) from DATE (default today), one line each\n"
@@ -449,6 +449,7 @@ std::string helpText(const CommandDescription& command) {
               "\n"
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   text += joined({"The manual page ", command.name, "(1) tells the whole story.\n"});
   return text;
 }

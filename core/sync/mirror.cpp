@@ -23,9 +23,9 @@
 namespace pel {
 namespace {
 
-using detail::kEventExtension;
-using detail::LineCounts;
-using detail::takeOne;
+using sync::detail::kEventExtension;
+using sync::detail::LineCounts;
+using sync::detail::takeOne;
 // How often the removing rewrite starts again from a fresh read when another program changed
 // the file between the read and the rewrite.
 constexpr int kRewriteAttempts = 5;
@@ -151,8 +151,9 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   // The other program's folder is refused before anything is written in it, the lock
   // included. A folder this file was synced with before is checked again below, under the lock.
   if (folderIsThere(place.folder)) {
-    detail::refuseAnotherProgramsState(place, stateName);
-    if (!fileExists(statePath)) detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
+    sync::detail::refuseAnotherProgramsState(place, stateName);
+    if (!fileExists(statePath))
+      sync::detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
   }
   sync_files::ensureFolder(place.folder);
   // The lock lies beside the state, in the folder, under a name the folder's sync tool ignores.
@@ -185,11 +186,11 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   const std::map<std::string, std::string> folderNow = eventFilesIn(place.folder);
   // Events the other program wrote may arrive from the server too (its file synced into the
   // same calendar on another machine): they are not taken into this file.
-  detail::refuseAnotherProgramsEvents(place, codec, folderNow);
+  sync::detail::refuseAnotherProgramsEvents(place, codec, folderNow);
 
   SyncReport report;
-  detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);
-  detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
+  sync::detail::SyncPlan plan = sync::detail::planSync(prior, fileLines, folderNow, codec, report);
+  sync::detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
   // What is written is no more readable than the reminder file it comes from.
   const files::FileAttributes eventAttributes = files::copyAttributesOfFile(place.reminderPath, 0666);

@@ -9,7 +9,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_line.h"
 
-namespace pel::detail {
+namespace pel::sync::detail {
 namespace {
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -141,4 +141,4 @@ void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& pri
   }
 }
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

@@ -134,7 +134,7 @@ CalendarCodec icalendarCodec(const ReminderProgram& program, CalendarDate today)
   };
   // The sync names the event files it writes after their UIDs, which the export ends with
   // "@pelmark" for either program.
-  codec.ownFileSuffix = "@pelmark" + std::string(detail::kEventExtension);
+  codec.ownFileSuffix = "@pelmark" + std::string(sync::detail::kEventExtension);
   codec.zone = ical::localZoneName();
   codec.writingProgram = [](std::string_view text) { return ical::writingProgram(text); };
   codec.renewedEvent = [program, stamp](std::string_view text, std::string_view line) {

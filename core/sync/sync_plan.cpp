@@ -11,7 +11,7 @@
 #include "core/sync/event_edit.h"
 #include "core/sync/line_counts.h"
 
-namespace pel::detail {
+namespace pel::sync::detail {
 namespace {
 
 // The characters a folder sync tool keeps in a file name as they are.
@@ -496,7 +496,7 @@ class Planner {
           held != uidHolders_.end() && held->second != event.fileName) {
         return held->second;
       }
-      const std::string ownName = eventFileName(uid);
+      std::string ownName = eventFileName(uid);
       if (ownName != event.fileName && (known_.count(ownName) || renamedTo_.count(ownName))) return ownName;
     }
     return "";
@@ -922,4 +922,4 @@ SyncPlan planSync(const std::optional<SyncState>& prior, const std::vector<std::
   return Planner(fileLines, folder, codec, report).plan(prior);
 }
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

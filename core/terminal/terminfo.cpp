@@ -22,6 +22,7 @@ TerminalDescription describeTerminal(const std::string& name) {
   if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) return TerminalDescription::missing;
   // tigetstr gives (char*)-1 for a name that is not a string capability.
   const char* cursorAddress = tigetstr("cup");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the library's own mark, compared, never followed
   const bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
   return placesCursor ? TerminalDescription::usable : TerminalDescription::cannotPlaceCursor;

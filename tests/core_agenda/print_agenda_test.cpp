@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/agenda/agenda.h"
+#include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
 #include "core/errors/runtime_error.h"
 #include "tests/support/temp_dir.h"
 

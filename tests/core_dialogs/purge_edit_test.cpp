@@ -10,6 +10,7 @@
 #include "core/console/backend.h"
 #include "core/errors/runtime_error.h"
 #include "tests/core_dialogs/dialog_harness.h"
+#include "tests/support/error_checks.h"
 #include "tests/support/file_faults.h"
 
 namespace pel {
@@ -18,8 +19,9 @@ namespace {
 using testing::blankRows;
 using testing::fileOf;
 using testing::FileSizeLimit;
+using testing::raisesError;
 using testing::readFile;
-using testing::screenRows;
+using testing::rowsText;
 using testing::writeFile;
 
 // One line of each sort the purge tells apart, in file order.
@@ -189,7 +191,7 @@ TEST_F(PurgeEditTest, EmptyFileStaysEmptyAndNothingIsShownAfterTheQuestions) {
   EXPECT_EQ(readFile("tolva"), "");
   EXPECT_EQ(readFile("tolva.bak"), "");
   EXPECT_EQ(screen().rowText(7), "To edit any line in the file hit the E now, otherwise just hit enter?");
-  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
 }
 
 TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
@@ -200,7 +202,7 @@ TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kFileNotFound);
   }
-  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
   EXPECT_FALSE(std::filesystem::exists("tolva"));
   EXPECT_FALSE(std::filesystem::exists("tolva.bak"));
 }
@@ -239,7 +241,7 @@ TEST_F(PurgeEditTest, TavrinWithoutEReturnsWithoutBackupOrRewrite) {
     EXPECT_EQ(readFile("things"), before);
     EXPECT_EQ(std::filesystem::last_write_time("things"), written);
     EXPECT_FALSE(std::filesystem::exists("things.bak"));
-    EXPECT_EQ(screenRows(fresh.console.screen(), 5, 25), blankRows(21));
+    EXPECT_EQ(rowsText(fresh.console.screen(), 5, 25), blankRows(21));
   }
 }
 
@@ -252,15 +254,11 @@ TEST_F(PurgeEditTest, FailedRewriteLeavesTheFileByteForByte) {
   const std::string before = fileOf({"0301 1990 Dentist", "0110 1991 Jan tenth", "0015 MONT Rent"});
   writeFile("tolva", before);
   run.keys.type("\r\rS\rS\r");
-  try {
+  EXPECT_TRUE(raisesError(error_number::kDiskFull, "tolva", [&] {
     // The backup still fits; the rewrite, two characters longer for each mark, does not.
     const FileSizeLimit limit(before.size());
     purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
-    ADD_FAILURE() << "no error for a rewrite past the size limit";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), error_number::kDiskFull);
-    EXPECT_THAT(error.what(), ::testing::HasSubstr("tolva"));
-  }
+  }));
   EXPECT_EQ(readFile("tolva"), before);
   EXPECT_EQ(readFile("tolva.bak"), before);
 }
@@ -302,14 +300,10 @@ TEST_F(PurgeEditTest, AHardLinkedFileIsRefusedBeforeTheWalk) {
   writeFile("tolva", kFixture);
   std::filesystem::create_hard_link("tolva", "other name");
   run.keys.type("\r\r");
-  try {
-    purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
-    ADD_FAILURE() << "no refusal";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), error_number::kPermissionDenied);
-    EXPECT_THAT(error.what(), ::testing::HasSubstr("cannot replace tolva: it has 2 names (hard links)"));
-  }
-  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_TRUE(raisesError(error_number::kPermissionDenied,
+                          "cannot replace tolva: it has 2 names (hard links)",
+                          [&] { purgeAndEdit(run.console, pelmarkBook(), "03-15-1991"); }));
+  EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
   EXPECT_EQ(std::filesystem::hard_link_count("tolva"), 2u);
   EXPECT_EQ(readFile("tolva"), kFixture);
 }

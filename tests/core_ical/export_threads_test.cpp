@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/temp_dir.h"
 

@@ -15,18 +15,9 @@ namespace pel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::eventFiles;
 using testing::Machine;
-
-std::vector<std::string> sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-std::size_t eventFiles(const fs::path& folder) {
-  std::size_t count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".ics";
-  return count;
-}
+using testing::sorted;
 
 class AcrossMachines : public testing::TwoMachinesTest {};
 

@@ -8,6 +8,7 @@
 
 #include "core/files/rewrites.h"
 #include "core/files/text_file.h"
+#include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
 #include "tests/sync_e2e/sync_machine.h"
 #include "tests/sync_model/intent.h"
@@ -25,6 +26,7 @@ namespace {
 using sync_model::Counts;
 using sync_model::countsOf;
 using sync_model::Intent;
+using testing::fromEnvironment;
 using testing::Machine;
 
 const std::vector<std::string> kPool = {
@@ -39,11 +41,6 @@ const std::string kSetAside = "xx0101 YEAR Party, set aside";
 
 constexpr int kSteps = 12;
 constexpr int kConvergeRounds = 2;
-
-long fromEnvironment(const char* name, long fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::strtol(value, nullptr, 10) : fallback;
-}
 
 std::vector<std::string> pool() {
   std::vector<std::string> lines = kPool;

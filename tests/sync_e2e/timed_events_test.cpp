@@ -66,7 +66,7 @@ OldEvent oldAllDayEvent(const std::string& line, const std::string& date, const 
       uid + "\r\nDTSTAMP:20260301T090000Z\r\nDTSTART;VALUE=DATE:" + date + "\r\n" +
       (rule.empty() ? "" : rule + "\r\n") + "SUMMARY:" + line.substr(10) +
       "\r\nTRANSP:TRANSPARENT\r\nX-PELMARK-PROGRAM:pelmark\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  return {detail::eventFileName(uid), *exact_line::withExactLine(text, line)};
+  return {sync::detail::eventFileName(uid), *exact_line::withExactLine(text, line)};
 }
 
 std::map<std::string, std::string> eventFilesOf(const fs::path& folder) {
