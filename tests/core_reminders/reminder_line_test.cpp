@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ TEST(TwoDigitForm, PadsBelowTenAndKeepsTheLastTwoCharactersOtherwise) {
     std::string_view expected;
   };
   const Case cases[] = {{7, "07"}, {12, "12"}, {0, "00"},  {-3, "03"},  {123, "23"},
-                        {9, "09"}, {10, "10"}, {31, "31"}, {-12, "02"}, {1990, "90"}};
+                        {9, "09"}, {10, "10"}, {31, "31"}, {-12, "02"}, {1990, "90"},
+                        {std::numeric_limits<long long>::min(), "08"}, {std::numeric_limits<long long>::max(), "07"}};
   for (const Case& c : cases) EXPECT_EQ(twoDigitForm(c.n), c.expected) << c.n;
 }
 
