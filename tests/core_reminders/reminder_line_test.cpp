@@ -156,5 +156,23 @@ TEST(ParseRecord, ReadsTheKindTheKeyTheYearAndWhereTheTextStarts) {
   }
 }
 
+// The four-digit reading takes the four characters as one number: every byte value in each
+// place, and every four-digit value, read as the characters one by one read.
+TEST(FourDigits, TellDigitsFromEveryOtherByteInEachPlaceAndGiveTheirValue) {
+  for (int place = 0; place < 4; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      char text[4] = {'1', '9', '0', '5'};
+      text[place] = static_cast<char>(byte);
+      EXPECT_EQ(detail::fourDigits(text), byte >= '0' && byte <= '9') << "byte " << byte << " in place " << place;
+    }
+  }
+  for (int value = 0; value <= 9999; ++value) {
+    const char text[4] = {static_cast<char>('0' + value / 1000), static_cast<char>('0' + value / 100 % 10),
+                          static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    ASSERT_TRUE(detail::fourDigits(text)) << value;
+    ASSERT_EQ(detail::fourDigitValue(text), value);
+  }
+}
+
 }  // namespace
 }  // namespace pel::reminder
