@@ -43,6 +43,9 @@ struct EventsRead {
   // Of the lines that stand for one occurrence of a rule, that occurrence as the event's start
   // writes it ("20260317T200000"): what an exception names. Lines not here have none.
   std::map<std::string, std::string> occurrenceOf;
+  // The text holds more than what is read above (a to-do, a journal entry, something forgiven
+  // in its form): a file that gives no line is still not an empty one.
+  bool holdsMore = false;
 };
 
 struct CalendarCodec {

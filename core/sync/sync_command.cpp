@@ -25,6 +25,7 @@ EventsRead eventsReadOf(std::string_view text, const ical::ImportResult& result,
   read.isCalendar = result.isCalendar;
   read.problem = result.problem;
   read.lines = result.lines;
+  read.holdsMore = !result.leniencyNotes.empty() || !result.notCarried.empty();
   // The line's own bytes, while the event still says just what that line says (a calendar
   // elsewhere may have changed it since, keeping the property).
   if (read.lines.size() == 1) {

@@ -568,8 +568,12 @@ class Planner {
         if (adoptArrivalOfItsUid(line, *exported)) break;
         std::string name = eventFileName(exported->uid);
         // That copy number is in use, by a file of that name or by an event of another name
-        // with that UID (fetched from the server): try the next.
-        if (namesTaken.count(name) || uidHolders_.count(exported->uid)) continue;
+        // with that UID (fetched from the server): try the next, unless that file is an empty
+        // shell the line takes back.
+        if (namesTaken.count(name) || uidHolders_.count(exported->uid)) {
+          if (takeOverEmptyHolder(line, *exported, name)) break;
+          continue;
+        }
         namesTaken.insert(name);
         uidHolders_.emplace(exported->uid, name);
         plan_.fromFile.newLines.emplace_back(line);
@@ -579,6 +583,62 @@ class Planner {
         break;
       }
     }
+  }
+
+  // A file of the folder under the line's own name or with its own UID that says nothing at
+  // all (a client left its calendar empty, keeping the UID) and stands for no line holds no
+  // reminder and nothing else of anyone's: the line added again is that reminder once more,
+  // and its event is written over the empty one, under the file's name, so that every machine
+  // knows it by the same UID and copy number as before instead of as a copy of its own. A
+  // file that gives no line but holds anything else (an event not taken, a to-do) is never
+  // written over: the line takes the next copy number. Whether the line took such a file.
+  bool takeOverEmptyHolder(std::string_view line, const EventFileText& exported, const std::string& ownName) {
+    const auto held = uidHolders_.find(exported.uid);
+    const std::string holder = held != uidHolders_.end() ? held->second : ownName;
+    const auto file = folder_.find(holder);
+    if (file == folder_.end() || takenOver_.count(holder)) return false;
+    const auto inPlan = [&holder](const auto& change) { return change.first == holder; };
+    if (std::any_of(plan_.filesToWrite.begin(), plan_.filesToWrite.end(), inPlan) ||
+        std::find(plan_.filesToRemove.begin(), plan_.filesToRemove.end(), holder) !=
+            plan_.filesToRemove.end())
+      return false;
+    const EventsRead read = codec_.readEvents(file->second);
+    if (!read.isCalendar || !read.lines.empty() || !read.notTaken.empty() || read.holdsMore) return false;
+    if (std::any_of(read.uids.begin(), read.uids.end(),
+                    [&](const std::string& uid) { return uid != exported.uid; }))
+      return false;
+    const auto recorded =
+        std::find_if(plan_.next.events.begin(), plan_.next.events.end(),
+                     [&holder](const SyncedEvent& event) { return event.fileName == holder; });
+    if (recorded != plan_.next.events.end() && (!recorded->lines.empty() || !recorded->keptLines.empty()))
+      return false;
+    const auto arrived =
+        std::find_if(incoming_.begin(), incoming_.end(),
+                     [&holder](const IncomingEvent& event) { return event.fileName == holder; });
+    // A changed one that stood for lines gives them up (its change removed them from the file);
+    // one read again that still stands for lines in the file is theirs.
+    if (arrived != incoming_.end() &&
+        (arrived->adopted || (!arrived->oldLines.empty() && !arrived->changed) ||
+         !arrived->keptLines.empty()))
+      return false;
+    if (recorded != plan_.next.events.end()) {
+      plan_.next.events.erase(recorded);
+      if (report_.eventsInStep > 0) --report_.eventsInStep;
+    }
+    if (arrived != incoming_.end()) arrived->adopted = true;
+    arrivedByUid_.erase(exported.uid);
+    takenOver_.insert(holder);
+    uidHolders_[exported.uid] = holder;
+    plan_.fromFile.newLines.emplace_back(line);
+    plan_.next.events.push_back({holder,
+                                 eventContentHash(exported.text),
+                                 {std::string(line)},
+                                 false,
+                                 {},
+                                 uidsNotInName(holder, {exported.uid})});
+    report_.eventsWritten.push_back({holder, std::string(line)});
+    plan_.filesToWrite.emplace_back(holder, exported.text);
+    return true;
   }
 
   // The new event of the folder that has the UID of `line`'s own event `exported` becomes that
@@ -814,6 +874,7 @@ class Planner {
   std::set<std::string> known_;      // folder files the state accounted for
   std::set<std::string> inState_;    // the file names of the last sync's events
   std::set<std::string> renamedTo_;  // files found to be events of the state under new names
+  std::set<std::string> takenOver_;  // empty files a new line's event is written over
   // The files the state does not know, by the hash of their bytes, once an event is missing.
   std::optional<std::multimap<std::uint64_t, std::map<std::string, std::string>::const_iterator>>
       unknownByHash_;

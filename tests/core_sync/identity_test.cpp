@@ -146,6 +146,54 @@ TEST_F(Identity, AnIdenticalSecondLineNeverTakesTheUidOfTheCopyFetchedFromTheSer
   EXPECT_TRUE(changedNothing(syncNow()));
 }
 
+// A client left the event of a line saying nothing, keeping its name (and maybe its UID); the
+// user adds the line again. A file that holds nothing at all is no reminder: the line takes it
+// back under its own UID instead of going out as a second copy beside it. One that still holds
+// anything (an event the file cannot take, a to-do) stays as it is, and the line is a copy.
+TEST_F(Identity, ALineAddedAgainTakesBackItsEmptiedEventFileUnlessItHoldsAnything) {
+  CalendarCodec codec = codecWithOwnFiles();
+  codec.readEvents = [](std::string_view text) {
+    EventsRead read = standInCodec().readEvents(text);
+    read.holdsMore = text.find("\r\nTODO:") != std::string_view::npos;
+    return read;
+  };
+  const std::string uid = uidOf(kDentist, 1);
+  const struct {
+    const char* what;
+    std::string emptied;
+    bool takenBack;
+  } cases[] = {
+      {"its UID kept", eventText(uid, {}), true},
+      {"nothing kept", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", true},
+      {"an event not taken", "BEGIN:VCALENDAR\r\nUID:" + uid + "\r\nNOTTAKEN:cancelled\r\nEND:VCALENDAR\r\n",
+       false},
+      {"a to-do", "BEGIN:VCALENDAR\r\nTODO:" + uid + "\r\nEND:VCALENDAR\r\n", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("vdir");
+    fs::create_directory("vdir");
+    writeFile("tolva", fileOf({kRent, kDentist}));
+    syncReminderFile(kPlace, codec);
+    writeFile(fs::path("vdir") / eventFile(kDentist), row.emptied);
+    syncReminderFile(kPlace, codec);
+    ASSERT_EQ(readAllLines("tolva"), std::vector<std::string>{kRent});
+    writeFile("tolva", fileOf({kRent, kDentist}));
+    const SyncReport report = syncReminderFile(kPlace, codec);
+    ASSERT_EQ(report.eventsWritten.size(), 1u);
+    const std::string taken = row.takenBack ? eventFile(kDentist) : eventFile(kDentist, 2);
+    EXPECT_EQ(report.eventsWritten.front().fileName, taken);
+    EXPECT_EQ(readFile(fs::path("vdir") / taken),
+              eventText(uidOf(kDentist, row.takenBack ? 1 : 2), {kDentist}));
+    EXPECT_EQ(fs::exists(fs::path("vdir") / eventFile(kDentist, 2)), !row.takenBack);
+    if (!row.takenBack) {
+      EXPECT_EQ(readFile(fs::path("vdir") / eventFile(kDentist)), row.emptied);
+    }
+    EXPECT_EQ(readAllLines("tolva"), (std::vector<std::string>{kRent, kDentist}));
+    EXPECT_TRUE(changedNothing(syncReminderFile(kPlace, codec)));
+  }
+}
+
 TEST_F(Identity, WithTheStateLostLinesThatReadAlikePairWithTheEventsOfTheirOwnUids) {
   // Two lines that differ by a trailing blank, each with its event; the events read back as
   // the same text (as iCalendar drops the blank).

@@ -67,6 +67,41 @@ TEST_F(AcrossMachines, AnIdenticalSecondLineIsAnEventOfItsOwn) {
   EXPECT_EQ(eventFiles(b.events()), 2u);
 }
 
+// The same line added on both machines while apart is one reminder (the first copy on each):
+// a phone that retitles it on the server before B first syncs changes it on both machines, and
+// B's sync ends, instead of meeting the folder sync's conflict at every run.
+TEST_F(AcrossMachines, TheSameLineAddedApartAndRetitledOnAPhoneSettlesEverywhere) {
+  const Machine& a = *a_;
+  const Machine& b = *b_;
+  a.add("0315 2027 Dentist");
+  b.add("0315 2027 Dentist");
+  a.sync();
+  Machine phone(dir_.path() / "phone", server_->url());
+  phone.discover();
+  phone.syncFolderOnly();
+  bool retitled = false;
+  for (const auto& entry : fs::directory_iterator(phone.events())) {
+    if (entry.path().extension() != ".ics") continue;
+    std::string text = testing::readFile(entry.path());
+    const std::size_t at = text.find("SUMMARY:Dentist");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::string("SUMMARY:Dentist").size(), "SUMMARY:Dentist at 9");
+    testing::writeFile(entry.path(), text);
+    retitled = true;
+  }
+  ASSERT_TRUE(retitled);
+  phone.syncFolderOnly();
+  for (int round = 0; round < 2; ++round) {
+    const testing::ToolRun outcome = b.trySync();
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    a.sync();
+  }
+  const std::vector<std::string> meant = {"0315 2027 Dentist at 9"};
+  EXPECT_EQ(a.lines(), meant);
+  EXPECT_EQ(b.lines(), meant);
+  EXPECT_EQ(eventFiles(b.events()), 1u);
+}
+
 TEST_F(AcrossMachines, APurgeOfThePastOnOneMachineReachesTheOther) {
   const Machine& a = *a_;
   const Machine& b = *b_;

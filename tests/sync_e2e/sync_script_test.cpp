@@ -405,5 +405,52 @@ TEST_F(SyncScript, ResolvesAConflictOfExceptionsAndLeavesAnyOtherAlone) {
   }
 }
 
+// The sync's own event for a line, unchanged since the sync wrote it, holds no one's change: in
+// a conflict it gives way to the other side's change of that reminder (a phone retitled it, or
+// left its calendar empty), on whichever side it stands, the same bytes in both files. An own
+// event changed since is a change like any other, and two changes stay as they are.
+TEST_F(SyncScript, TheSyncsOwnUnchangedEventGivesWayInAConflict) {
+  const fs::path programs = fixedDayProgramFolder(fs::current_path() / ".programs");
+  const ToolRun synced =
+      runTool({(programs / "pelmark").string(), "-f", "tolva", "--sync", "calendars/tolva"});
+  ASSERT_EQ(synced.status, 0) << synced.output;
+  std::string own;
+  for (const auto& entry : fs::directory_iterator("calendars/tolva"))
+    if (entry.path().extension() == ".ics") own = readFile(entry.path());
+  ASSERT_NE(own.find("X-PELMARK-LINE:"), std::string::npos) << own;
+  const auto changed = [&own](const std::string& from, const std::string& to) {
+    std::string text = own;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string retitled = changed("SUMMARY:Dentist", "SUMMARY:Dentist at 9");
+  const std::string movedDay = changed("DTSTART;VALUE=DATE:20270315", "DTSTART;VALUE=DATE:20270316");
+  const std::string copyTwo = changed("@pelmark\r\n", "-2@pelmark\r\n");
+  const std::string emptied =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Maker//Calendar 17.2//EN\r\nEND:VCALENDAR\r\n";
+  const struct {
+    const char* what;
+    std::string a, b;
+    int status;
+    std::string merged;  // both files afterwards; "" when they stay as they were
+  } cases[] = {
+      {"retitled on the server", own, retitled, 0, retitled},
+      {"retitled in the folder", retitled, own, 0, retitled},
+      {"left empty on the server", own, emptied, 0, emptied},
+      {"another copy's own event against a change", copyTwo, movedDay, 0, movedDay},
+      {"changed on both sides", retitled, movedDay, 1, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    writeFile("a.ics", row.a);
+    writeFile("b.ics", row.b);
+    const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
+    EXPECT_EQ(outcome.status, row.status) << outcome.output;
+    EXPECT_EQ(readFile("a.ics"), row.status == 0 ? row.merged : row.a);
+    EXPECT_EQ(readFile("b.ics"), row.status == 0 ? row.merged : row.b);
+  }
+}
+
 }  // namespace
 }  // namespace pel::testing

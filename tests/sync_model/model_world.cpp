@@ -84,6 +84,32 @@ std::string withLines(const CalendarCodec& codec, const std::string& content,
   return sync_testing::eventText(read.uids.empty() ? "" : read.uids.front(), lines);
 }
 
+// Whether an event file is the export of its one line, unchanged since: what the sync writes
+// for a line, and never changes in place.
+bool unchangedExport(const CalendarCodec& codec, const std::string& content) {
+  const EventsRead read = codec.readEvents(content);
+  if (!read.isCalendar || read.uids.size() != 1 || read.lines.size() != 1) return false;
+  constexpr std::size_t kMostCopies = 64;
+  for (std::size_t copy = 1; copy <= kMostCopies; ++copy) {
+    const std::optional<EventFileText> exported = codec.exportLine(read.lines.front(), copy);
+    if (!exported) return false;
+    if (exported->uid == read.uids.front()) return exported->text == content;
+  }
+  return false;
+}
+
+// As `pelmark-sync --resolve-conflict` settles an item changed on both sides: a side that is
+// the sync's own export of its line, unchanged, gives way to the other side's change. Nothing
+// when both sides stay as they are (the stand-in's events hold no exceptions to merge).
+std::optional<std::string> resolvedConflict(const CalendarCodec& codec, const std::string& local,
+                                            const std::string& remote) {
+  const bool localPlain = unchangedExport(codec, local);
+  const bool remotePlain = unchangedExport(codec, remote);
+  if (localPlain) return remote;
+  if (remotePlain) return local;
+  return std::nullopt;
+}
+
 bool carried(const CalendarCodec& codec, const std::string& line) {
   return codec.exportLine(line, 1).has_value();
 }
@@ -295,6 +321,23 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
     writeFile(folder(machine) / name, item.content);
     known[ident] = Known{name, eventContentHash(item.content), remoteName, item.etag};
   };
+  // The conflict resolution the pair names (`pelmark-sync --resolve-conflict`): both sides get
+  // the merged text, or the conflict stays and is reported.
+  const auto conflict = [&](const std::string& ident, const std::string& localName,
+                            const std::string& remoteName) {
+    const std::string& localContent = local.at(ident).second;
+    const std::optional<std::string> merged =
+        resolvedConflict(codec_, localContent, server_.at(remoteName).content);
+    if (!merged) {
+      outcome.ran = false;
+      outcome.error = machineName(machine) + ": conflict on " + ident;
+      return;
+    }
+    if (!act()) return;
+    if (*merged != localContent) writeFile(folder(machine) / localName, *merged);
+    if (*merged != server_.at(remoteName).content) server_[remoteName] = Item{*merged, nextEtag_++};
+    known[ident] = Known{localName, eventContentHash(*merged), remoteName, server_.at(remoteName).etag};
+  };
   for (const std::string& ident : idents) {
     const auto l = local.find(ident);
     const auto r = remote.find(ident);
@@ -313,17 +356,17 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
         } else if (serverWins_) {
           if (act()) download(ident, r->second);
         } else {
-          outcome.ran = false;
-          outcome.error = machineName(machine) + ": conflict on " + ident;
+          conflict(ident, l->second.first, r->second);
         }
       }
       continue;
     }
+    // As vdirsyncer tells a change: by the item's content, never by its name alone (a file
+    // renamed, or an item stored anew under another name with the same bytes, is unchanged).
+    // Both sides held the same bytes after the last run.
     const Known was = k->second;
-    const bool localChanged =
-        hasLocal && (eventContentHash(l->second.second) != was.localHash || l->second.first != was.localName);
-    const bool remoteChanged =
-        hasRemote && (server_.at(r->second).etag != was.remoteEtag || r->second != was.remoteName);
+    const bool localChanged = hasLocal && eventContentHash(l->second.second) != was.localHash;
+    const bool remoteChanged = hasRemote && eventContentHash(server_.at(r->second).content) != was.localHash;
     if (!hasLocal && !hasRemote) {
       known.erase(ident);
     } else if (!hasLocal) {
@@ -349,13 +392,15 @@ World::Outcome World::runFolderSync(int machine, int actionLimit, bool force, st
       } else if (serverWins_) {
         if (act()) download(ident, r->second);
       } else {
-        outcome.ran = false;
-        outcome.error = machineName(machine) + ": conflict on " + ident;
+        conflict(ident, l->second.first, r->second);
       }
     } else if (localChanged) {
       if (act()) upload(ident, l->second.first, l->second.second);
     } else if (remoteChanged) {
       if (act()) download(ident, r->second);
+    } else {
+      known[ident].localName = l->second.first;
+      known[ident].remoteName = r->second;
     }
   }
   if (actionLimit >= 0 && actions > actionLimit) {

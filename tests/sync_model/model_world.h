@@ -15,8 +15,9 @@
 // folder of event files with the sync's state, and the status of its folder sync tool; its sync
 // is the real mirror in this process (with the tests' plain stand-in for the iCalendar mapping)
 // between two runs of a stand-in for vdirsyncer, which copies the folder to and from the server
-// as vdirsyncer does: items known by their UID, new ones both ways, changes both ways, a
-// deletion where the other side did not change the item, a conflict where both changed it.
+// as vdirsyncer does: items known by their UID, new ones both ways, changes (of their bytes,
+// never of their names alone) both ways, a deletion where the other side did not change the
+// item, a conflict where both changed it, settled as the pair's conflict resolution settles it.
 namespace pel::sync_model {
 
 enum class Op {

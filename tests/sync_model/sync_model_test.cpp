@@ -63,28 +63,12 @@ struct Weighted {
   bool knownFault = false;
 };
 constexpr Weighted kDraws[] = {
-    {Op::add, 12},
-    {Op::addAgain, 3},
-    {Op::addLocal, 2},
-    {Op::appendRaw, 2},
-    {Op::purge, 6},
-    {Op::retype, 3},
-    {Op::phoneNew, 3},
-    {Op::phoneRetitle, 2},
-    {Op::phoneDelete, 2},
-    {Op::phoneMove, 2, true},
-    {Op::phoneEmpty, 1},
-    {Op::phoneEmptyAll, 1, true},
-    {Op::renameLocal, 2, true},
-    {Op::renameAllLocal, 1, true},
-    {Op::loseState, 2},
-    {Op::cutState, 1},
-    {Op::killMirror, 2},
-    {Op::sync, 16},
-    {Op::mirror, 4},
-    {Op::vdir, 4},
-    {Op::vdirCut, 2},
-    {Op::ownNames, 1, true},
+    {Op::add, 12},        {Op::addAgain, 3},       {Op::addLocal, 2},   {Op::appendRaw, 2},
+    {Op::purge, 6},       {Op::retype, 3},         {Op::phoneNew, 3},   {Op::phoneRetitle, 2},
+    {Op::phoneDelete, 2}, {Op::phoneMove, 2},      {Op::phoneEmpty, 1}, {Op::phoneEmptyAll, 1, true},
+    {Op::renameLocal, 2}, {Op::renameAllLocal, 1}, {Op::loseState, 2},  {Op::cutState, 1},
+    {Op::killMirror, 2},  {Op::sync, 16},          {Op::mirror, 4},     {Op::vdir, 4},
+    {Op::vdirCut, 2},     {Op::ownNames, 1},
 };
 
 std::vector<Step> randomHistory(std::mt19937_64& random, int machines, int length, bool allSteps) {
@@ -240,15 +224,6 @@ TEST_P(FoundHistories, HoldNow) {
   EXPECT_EQ(result.problems, "") << "after step " << result.failedAt + 1 << " of: " << found.steps;
 }
 
-constexpr const char* kIdentity =
-    "open: a new copy's UID is chosen by the file names in the folder, not by the UIDs in it";
-constexpr const char* kRenamed = "open: an event file under a new name is taken for one removed and one new";
-constexpr const char* kEmptiedUid =
-    "open: an event left saying nothing keeps its UID and its name, so the line added again takes "
-    "the next copy number and goes out as another copy";
-constexpr const char* kConflict =
-    "open: a new event takes the UID that another machine's copy of the line holds on the server, "
-    "changed there since, and the folder sync's conflict never ends";
 const FoundHistory kFound[] = {
     {"PlainAddsPurgeAndSyncs", 2, "add A 0 0; add B 3 0; sync A 0 0; sync B 0 0; purge B 0 0; sync B 0 0"},
     // A phone renamed C's event; B, its state not yet made, added the event's old line itself:
@@ -258,52 +233,63 @@ const FoundHistory kFound[] = {
     // A client stored A's event under a new name; B's second copy of the line then got the
     // UID of the first, and the folder sync refused the folder from then on.
     {"CopyBesideAMovedEventGetsAUidOfItsOwn", 2,
-     "add A 0 0; sync A 0 0; phoneMove A 0 0; sync B 0 0; addAgain B 0 0", kIdentity},
+     "add A 0 0; sync A 0 0; phoneMove A 0 0; sync B 0 0; addAgain B 0 0"},
     // B fetched A's line under a name of the folder sync's choosing and added it once more:
     // the new copy took the UID of the one it had.
-    {"CopyOfAFetchedLineGetsAUidOfItsOwn", 2, "ownNames A 0 0; add A 0 0; sync A 0 0; sync B 0 0; add B 0 0",
-     kIdentity},
+    {"CopyOfAFetchedLineGetsAUidOfItsOwn", 2, "ownNames A 0 0; add A 0 0; sync A 0 0; sync B 0 0; add B 0 0"},
     {"CopyBesideARenamedEventFileGetsAUidOfItsOwn", 3,
-     "add C 0 0; add C 0 0; sync C 0 0; renameLocal C 0 0; sync C 0 0; addAgain C 0 0", kIdentity},
+     "add C 0 0; add C 0 0; sync C 0 0; renameLocal C 0 0; sync C 0 0; addAgain C 0 0"},
     // B's renamed event file was deleted on the server; with B's state lost, its line added
     // again got the UID the renamed file still held.
     {"LineAddedBesideARenamedFileAfterALostState", 2,
-     "add B 2 0; sync B 0 0; phoneDelete A 0 0; renameLocal B 0 0; loseState B 0 0; add B 2 0", kIdentity},
+     "add B 2 0; sync B 0 0; phoneDelete A 0 0; renameLocal B 0 0; loseState B 0 0; add B 2 0"},
     // The same line added on A and B while apart; a phone retitled A's event before B first
-    // synced: B's event for its line has that UID with the old text, and the folder sync meets
-    // a conflict at every run.
-    {"SameLineAddedApartThenRetitledOnAPhone", 2, "add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0",
-     kConflict},
+    // synced: B's event for its line had that UID with the old text, and the folder sync met a
+    // conflict at every run.
+    {"SameLineAddedApartThenRetitledOnAPhone", 2, "add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0"},
     // The same history with the folder sync settling conflicts with the server's version:
     // both machines end with the phone's title.
     {"SameLineAddedApartThenRetitledSettlesWhenTheServerWins", 2,
      "serverWins A 0 0; add A 1 0; add B 1 0; sync A 0 0; phoneRetitle A 0 0"},
+    // A phone left A's event saying nothing; A's line added again went out as a second copy,
+    // while B's line of the same UID met the emptied event at every folder sync.
     {"LineAddedAgainBesideAnEmptiedEventOfItsUid", 3,
-     "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0", kConflict},
+     "add A 0 0; sync A 0 0; phoneEmpty A 0 0; sync A 0 0; add A 0 0; add B 0 0"},
     // A fetched B's event after a phone left it saying nothing, then added the line itself: its
     // UID held by that event, the line went out as a second copy, and C's own copy stayed
     // beside it everywhere.
     {"LineBesideAnEmptiedEventOfItsUidIsNoSecondCopy", 3,
      "serverWins A 0 0; appendRaw B 0 0; add C 0 0; sync B 0 0; phoneEmpty A 0 0; vdir A 0 0; add A 0 0; "
-     "phoneDelete A 0 0",
-     kEmptiedUid},
+     "phoneDelete A 0 0"},
     // A phone left A's first copy of a line saying nothing and then deleted it; with B's state
     // cut short (and removed, as the refusal says) B sent its copy out again, and A's copy
     // added meanwhile had gone out as a third: three where two were meant.
     {"CopiesAfterAStateCutShort", 2,
      "add B 0 0; add B 0 0; add A 1 0; sync B 0 0; cutState B 0 0; sync A 0 0; phoneNew A 0 0; "
-     "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0",
-     kEmptiedUid},
+     "phoneEmpty A 3 0; sync A 0 0; phoneDelete A 3 0; vdir B 0 0; add A 0 0"},
+    // A phone retitled A's event and then deleted it; A, its state lost in between, had sent its
+    // line out again as a second copy (the first copy's UID held by the retitled event), and B's
+    // line added meanwhile went out as the first: two where one was meant. Under the rules, each
+    // is an event of its own, which the other machine lacks.
+    {"SameLineBesideARetitledThenDeletedEventAfterALostState", 2,
+     "add A 2 0; sync A 0 0; phoneRetitle A 0 0; vdir A 0 0; phoneDelete A 0 0; loseState A 0 0; add B 2 0",
+     "open: a line sent out as a further copy because its first copy's UID was held by an event "
+     "retitled elsewhere is not taken back to the first copy once that UID is free"},
     // The only event file renamed, its content the same: refused at every sync as all events gone.
-    {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0", kRenamed},
+    {"RenamedEventFileIsNoRemoval", 2, "add A 0 0; sync A 0 0; renameLocal A 0 0"},
     // One of two copies' event files renamed, and a third copy added: the new line was taken
     // for the renamed file, so the removal of the file's old name went through and a
     // reminder was lost everywhere.
     {"RenamedFileAndANewCopyLoseNoReminder", 3,
-     "add A 0 0; addAgain A 0 0; sync A 0 0; renameLocal A 0 0; add A 0 0", kRenamed},
+     "add A 0 0; addAgain A 0 0; sync A 0 0; renameLocal A 0 0; add A 0 0"},
     // Every event on the server left saying nothing: every reminder went from every machine.
-    {"EventsThatSayNothingRemoveNoReminder", 3, "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0",
-     "open: the guard counts only event files that are gone, not those that say nothing"},
+    {"EventsThatSayNothingRemoveNoReminder", 3, "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0"},
+    // The same, while A holds a copy of the line that the server has not seen yet: A's sync
+    // sends that copy first, so that the emptied event is one of two, and its line goes.
+    {"EventsThatSayNothingRemoveNoReminderBesideANewCopy", 2,
+     "add A 0 0; sync A 0 0; phoneEmptyAll A 0 0; add A 0 0",
+     "open: every event of the server left saying nothing is, to a machine that holds lines the server "
+     "has not seen yet, only some of its events, and the guard lets their removal through"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FoundHistories, ::testing::ValuesIn(kFound),
