@@ -189,6 +189,7 @@ struct Piece {
   std::size_t exported = 0;
   LeftOut leftOut;
   std::string changes;  // the lines an import gives back otherwise, said as the export says them
+  bool inNamedZone = false;  // a timed event names the zone, whose rules the calendar must hold
 };
 
 // What the export says of a line an import of its event gives back otherwise.
@@ -220,13 +221,32 @@ std::string uidOfLine(std::string_view line, const ReminderProgram& program, std
 
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy) {
+  return exportLineInZone(line, program, stamp, copy, std::nullopt);
+}
+
+std::optional<ExportedEvent> exportLineInZone(std::string_view line, const ReminderProgram& program,
+                                              StampTime stamp, std::size_t copy,
+                                              const std::optional<std::string>& zone) {
   const std::uint64_t hash = detail::lineHash(line);
-  ExportedEvent event{detail::uidOf(hash, program, copy), std::string(detail::calendarHead())};
-  if (!detail::appendEvent(event.calendarText, line, program, detail::stampValue(stamp), hash, copy)) {
+  const detail::ZoneOnDemand inZone(zone);
+  std::string eventText;
+  bool inNamedZone = false;
+  if (!detail::appendEvent(eventText, line, program, detail::stampValue(stamp), hash, copy, inZone, nullptr,
+                           &inNamedZone)) {
     return std::nullopt;
   }
+  ExportedEvent event{detail::uidOf(hash, program, copy), std::string(detail::calendarHead())};
+  event.calendarText += eventText;
+  // The zone's rules after the event, where --export-ics writes them: the event of a line is
+  // the same text either way (the conflict resolution tells an unchanged event of the sync by
+  // comparing it with the export of its line).
+  if (inNamedZone) event.calendarText += inZone.get().vtimezone;
   event.calendarText += detail::calendarTail();
   return event;
+}
+
+std::optional<std::string> zoneOfExportedEvent(std::string_view calendarText) {
+  return detail::zoneOfEventText(calendarText);
 }
 
 std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
@@ -267,6 +287,8 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     CalendarSink sink(target, reader.mode(), out);
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    // The local zone, worked out at the first timed line by whichever thread formats it.
+    const detail::ZoneOnDemand zone;
 
     // The file goes through in blocks of lines: this thread (or, for a large file, a few in
     // turn) reads each block and works out each line's hash and copy number, which depends on
@@ -302,10 +324,11 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       piece.exported = 0;
       piece.leftOut = {};
       piece.changes.clear();
+      piece.inNamedZone = false;
       std::optional<std::string> comesBack;
       for (std::size_t i = 0; i < block.lines.size(); ++i) {
         if (detail::appendEvent(piece.text, block.lines[i], program, stamp, block.hashes[i], block.copies[i],
-                                &comesBack)) {
+                                zone, &comesBack, &piece.inNamedZone)) {
           ++piece.exported;
           if (comesBack) sayChanged(piece.changes, program, block.firstLine + i, block.lines[i], *comesBack);
         } else {
@@ -315,8 +338,10 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     };
     LeftOut leftOut;
     std::size_t exported = 0;
+    bool inNamedZone = false;
     const auto write = [&](const Piece& piece) {
       sink.write(piece.text);
+      inNamedZone = inNamedZone || piece.inNamedZone;
       // Said as the blocks go out, so that memory stays that of a few blocks however many
       // lines change.
       err << piece.changes;
@@ -327,6 +352,10 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     };
     const std::size_t threads = concurrency::threadsFor(reader.size());
     concurrency::orderedPipeline<LineBlock, Piece>(threads, threads + 2, readBlock, format, write);
+    // The zone's rules once, after the events: the calendar goes out as the file is read, and
+    // only its end knows whether a timed line named the zone. iCalendar sets no order among a
+    // calendar's components, and readers look a TZID up in the whole calendar.
+    if (inNamedZone) sink.write(zone.get().vtimezone);
     sink.write(detail::calendarTail());
     // Whoever gave the stream says why it failed (it knows the system's reason).
     if (!sink.finish()) return kExchangeFailed;

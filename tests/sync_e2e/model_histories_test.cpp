@@ -29,6 +29,7 @@ using testing::Machine;
 
 const std::vector<std::string> kPool = {
     "0420 2026 Dentist at 3", "0502 YEAR Birthday", "0003 WEEK Gym", "0015 MONT Rent", "1225 YEAR Christmas",
+    "0420 2026 15:00-16:30 Haircut @ Salon", "0004 WEEK 19:00 Choir",
 };
 // Lines that read alike, drawn too with PEL_MODEL_ALL_STEPS=1: what the server makes of their
 // blanks, tabs and bytes is still open.
