@@ -13,23 +13,6 @@ namespace {
 constexpr int kBadCommandLine = 2;
 constexpr int kUnusableClock = 1;
 
-agenda::Kind kindOf(ReminderRule rule) {
-  switch (rule) {
-    case ReminderRule::daily:
-      return agenda::Kind::daily;
-    case ReminderRule::dated:
-      return agenda::Kind::once;
-    case ReminderRule::monthly:
-      return agenda::Kind::monthly;
-    case ReminderRule::yearly:
-      return agenda::Kind::yearly;
-    case ReminderRule::weekly:
-      return agenda::Kind::weekly;
-  }
-  return agenda::Kind::once;
-}
-
-
 }  // namespace
 
 std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const agenda::Day& day) {
@@ -39,7 +22,7 @@ std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const ag
   const ReminderDay reminderDay{day.date.year, day.date.month, day.date.day, weekdayOfFirst};
   std::vector<agenda::Listing> listings;
   for (ReminderListing& due : remindersDue(record, reminderDay)) {
-    listings.push_back(agenda::Listing{kindOf(due.rule), std::move(due.shown)});
+    listings.push_back(agenda::Listing{due.rule, std::move(due.shown)});
   }
   return listings;
 }

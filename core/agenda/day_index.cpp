@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/agenda/agenda_writer.h"
+#include "core/reminders/due_rule.h"
 #include "core/reminders/reminder_line.h"
 #include "core/reminders/reminder_time.h"
 
@@ -31,12 +32,12 @@ std::int16_t minutesOf(std::string_view shown) {
 
 }  // namespace
 
-// The days a record can be due on. Every rule but the daily one compares the date key with a
-// number of the day (100 x month + day, the day, the weekday), and a kind field holding a kind
-// code names the one rule it can meet; a dated record can meet only its own date. So each
-// record belongs to one slot, and each day has five: the daily one, its weekday's, its day of
-// the month's, its month and day's, and its date's. The slots lie in one table: daily, then
-// the seven weekdays, the monthly and yearly keys, and the dated keys of each year of the range.
+// The days a record can be due on, as the one statement of when a line is due has it
+// (reminders/due_rule.h): a daily record on every day, a weekly, monthly or yearly one where
+// its key is the number of the day its kind names (dayKeyFor), a dated one on its own date. So
+// each record belongs to one slot, and each day has five: the daily one and one for each kind
+// at the number the day gives that kind. The slots lie in one table: daily, then the seven
+// weekdays, the monthly and yearly keys, and the dated keys of each year of the range.
 struct DayIndex::Slots {
   static constexpr std::size_t kDaily = 0;
   static constexpr std::size_t kWeekly = 1;
@@ -44,6 +45,14 @@ struct DayIndex::Slots {
   static constexpr std::size_t kYearly = kMonthly + kKeys;
   static constexpr std::size_t kDated = kYearly + kKeys;
   static constexpr std::size_t kNoDay = static_cast<std::size_t>(-1);
+
+  // Where the keys of a periodic kind start in the table, and the largest key it holds.
+  static constexpr std::size_t firstOf(reminder::Kind kind) {
+    return kind == reminder::Kind::weekly ? kWeekly : kind == reminder::Kind::monthly ? kMonthly : kYearly;
+  }
+  static constexpr std::size_t largestKeyOf(reminder::Kind kind) {
+    return kind == reminder::Kind::weekly ? 6 : kLargestKey;
+  }
 
   // The listings held under one slot, in file order: where each stands in the file and its
   // tail, which lies in the batch that made it.
@@ -100,10 +109,14 @@ struct DayIndex::Slots {
     return kDated + static_cast<std::size_t>(year - firstYear) * kKeys + static_cast<std::size_t>(key);
   }
   std::array<std::size_t, 5> of(const Day& day) const {
+    using reminder::Kind;
     const CalendarDate& date = day.date;
-    const int monthAndDay = 100 * date.month + date.day;
-    return {kDaily, kWeekly + static_cast<std::size_t>(day.weekday), kMonthly + static_cast<std::size_t>(date.day),
-            kYearly + static_cast<std::size_t>(monthAndDay), dated(date.year, monthAndDay)};
+    const reminder::DayKeys keys = reminder::dayKeysOf(date.year, date.month, date.day, day.weekday);
+    const auto at = [&keys](Kind kind) {
+      return firstOf(kind) + static_cast<std::size_t>(reminder::dayKeyFor(kind, keys));
+    };
+    return {kDaily, at(Kind::weekly), at(Kind::monthly), at(Kind::yearly),
+            dated(date.year, reminder::dayKeyFor(Kind::dated, keys))};
   }
 };
 
@@ -152,22 +165,14 @@ std::size_t DayIndex::slotOf(std::string_view record) const {
   } else {
     if (fields.key < 0 || fields.key > kLargestKey || !isWhole(fields.key)) return Slots::kNoDay;
     const auto key = static_cast<std::size_t>(fields.key);
-    switch (fields.kind) {
-      case Kind::weekly:
-        if (key > 6) return Slots::kNoDay;
-        slot = Slots::kWeekly + key;
-        break;
-      case Kind::monthly:
-        slot = Slots::kMonthly + key;
-        break;
-      case Kind::yearly:
-        slot = Slots::kYearly + key;
-        break;
-      default:
-        if (fields.year < slots_->firstYear || fields.year > slots_->lastYear || !isWhole(fields.year)) {
-          return Slots::kNoDay;
-        }
-        slot = slots_->dated(static_cast<int>(fields.year), static_cast<int>(key));
+    if (fields.kind == Kind::dated) {
+      if (fields.year < slots_->firstYear || fields.year > slots_->lastYear || !isWhole(fields.year)) {
+        return Slots::kNoDay;
+      }
+      slot = slots_->dated(static_cast<int>(fields.year), static_cast<int>(key));
+    } else {
+      if (key > Slots::largestKeyOf(fields.kind)) return Slots::kNoDay;
+      slot = Slots::firstOf(fields.kind) + key;
     }
   }
   return slots_->entryOf[slot] != Slots::kNoEntry ? slot : Slots::kNoDay;

@@ -21,7 +21,7 @@ struct Found {
   std::size_t lineNumber = 0;  // from 1, as an editor counts
   CalendarDate date{};         // the next day it is due from the request's day, or its own
   bool past = false;           // a one-time reminder whose day came before the request's
-  Kind kind = Kind::once;
+  Kind kind = Kind::dated;
   std::string shown;           // as the screens show it
   std::string line;            // the whole line
 };

@@ -90,14 +90,13 @@ void moveGenerationsUp(const std::string& backupPath, const struct timespec& mad
 // while an edit held it) does not cost the backup: the generations then move without it, and
 // since no move replaces a name, a move that meets another fails the backup instead of losing
 // a generation.
-void putInPlace(TemporaryFile& temporary, const struct timespec& madeAt, const std::string& path,
+void putInPlace(WholeFileWriter& temporary, const struct timespec& madeAt, const std::string& path,
                 const std::string& backupPath, LockTaken lockTaken = LockTaken::here) {
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) lock.emplace(path);
   moveGenerationsUp(backupPath, madeAt);
   // rename replaces the name itself: a link there is replaced, not followed.
-  temporary.renameTo(backupPath, backupPath);
-  syncDirectory(directoryOf(backupPath));
+  temporary.replace();
 }
 
 struct timespec modificationTimeOf(int fd, const std::string& path) {
@@ -140,8 +139,7 @@ void copyRest(int from, int to, off_t size, const std::string& path, const std::
 }
 
 struct BackupInProgress::State {
-  detail::TemporaryFileGuard removedOnSignal;
-  std::unique_ptr<TemporaryFile> temporary;
+  std::optional<WholeFileWriter> temporary;
   std::string path;
   std::string backupPath;
   struct timespec madeAt {};
@@ -154,19 +152,13 @@ BackupInProgress::BackupInProgress(const std::string& path, const std::string& b
   if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
   state_->path = path;
   state_->backupPath = backupPath;
-  {
-    const FileSizeSignalIgnored sizeLimitReported;
-    state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
-    copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
-    // No more readable than the file: its owner, group, mode and ACL.
-    giveAttributes(state_->temporary->fd(), attributesOf(file.get(), path), backupPath);
-    state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
-  }
+  // No more readable than the file: its owner, group, mode and ACL.
+  state_->temporary.emplace(backupPath, attributesOf(file.get(), path), Flush::now, AtName::nameItself);
+  copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
+  state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
   // The flush to disk, the longest part, goes on while the program does other things.
-  finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
-    if (::fsync(state->temporary->fd()) != 0) throwSystemError(errno, state->backupPath);
-    state->temporary->close(state->backupPath);
-  });
+  finishing_ =
+      std::make_unique<concurrency::BackgroundTask>([state = state_.get()] { state->temporary->complete(); });
 }
 
 BackupInProgress::~BackupInProgress() = default;
@@ -197,7 +189,7 @@ void backUp(const std::string& path, const std::string& backupPath, LockTaken lo
         copyRest(file.get(), out.fd(), status.st_size, path, backupPath);
         madeAt = modificationTimeOf(out.fd(), backupPath);
       },
-      [&](TemporaryFile& temporary) { putInPlace(temporary, madeAt, path, backupPath, lockTaken); });
+      [&](WholeFileWriter& temporary) { putInPlace(temporary, madeAt, path, backupPath, lockTaken); });
 }
 
 }  // namespace

@@ -39,11 +39,12 @@ void backUpFile(const std::string& path, const std::string& backupPath);
 void backUpFileUnderLock(const std::string& path, const std::string& backupPath);
 // backUpFile in two steps, for a caller with other work meanwhile: the constructor copies the
 // file into a new temporary file beside the backup (raising what backUpFile raises for the
-// copy: a full disk, a size limit, a missing or odd file, with nothing left behind), then
-// flushes it to disk in the background; finish() waits for that, moves the earlier generations
-// up and renames the new one into place (under the writers' lock, which the caller must not
-// hold then), and raises any failure of these. Whatever is to rely on the backup (a rewrite of
-// the file) calls finish() first; a backup never finished is removed again.
+// copy: a full disk, a size limit, a missing or odd file, with nothing left behind), then gives
+// it the file's owner, group, mode and ACL and flushes it to disk in the background; finish()
+// waits for that, moves the earlier generations up and renames the new one into place (under
+// the writers' lock, which the caller must not hold then), and raises any failure of these.
+// Whatever is to rely on the backup (a rewrite of the file) calls finish() first; a backup never
+// finished is removed again.
 class BackupInProgress {
  public:
   BackupInProgress(const std::string& path, const std::string& backupPath);

@@ -16,6 +16,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
+#include "core/files/field_split.h"
 
 namespace pel {
 namespace {
@@ -34,7 +35,6 @@ std::size_t bufferSizeFor(int fd) {
   if (::fstat(fd, &status) != 0 || status.st_size < 0) return kBufferSize;
   return std::clamp(static_cast<std::size_t>(status.st_size) + 1, kSmallestBuffer, kBufferSize);
 }
-constexpr std::size_t kMaxFieldLength = 255;
 // The most bytes of lines longer than the buffer that one scan hands out whole.
 constexpr std::size_t kMaxWholeLineBytes = std::size_t{256} << 20;
 constexpr std::size_t kJudgedLength = 9;

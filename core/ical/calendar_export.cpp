@@ -15,13 +15,14 @@
 #include "core/concurrency/thread_policy.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
+#include "core/files/field_split.h"
 #include "core/files/file_lock.h"
+#include "core/files/output_file.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
 #include "core/ical/event_text.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
-#include "core/files/output_file.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -29,14 +30,14 @@ namespace pel::ical {
 
 namespace {
 
-using detail::LineKind;
-
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
  public:
-  // A file gets at most the permission bits `widestMode`.
-  CalendarSink(const std::string& target, unsigned widestMode, std::ostream& out) : out_(out) {
-    if (target != "-") file_.emplace(target, widestMode);
+  // A file is made like a copy of the file read on `sourceFd`: never more readable than it.
+  CalendarSink(const std::string& target, int sourceFd, const std::string& sourcePath, std::ostream& out)
+      : out_(out) {
+    if (target != "-")
+      file_.emplace(files::outputFile(target, files::copyAttributesOf(sourceFd, sourcePath)));
   }
   void write(std::string_view text) {
     if (file_) {
@@ -57,7 +58,7 @@ class CalendarSink {
 
  private:
   std::ostream& out_;
-  std::optional<files::OutputFile> file_;
+  std::optional<files::WholeFileWriter> file_;
 };
 
 // The bytes of the file read at a time: large enough that a block is worth handing to a
@@ -91,7 +92,6 @@ class LineReader {
       ::close(fd_);
       throwSystemError(reason, path);
     }
-    mode_ = status.st_mode & 07777;
     size_ = static_cast<std::uintmax_t>(status.st_size);
     // A small file is read in one stretch of its own size: a block's room is cleared when it
     // is first taken, and a few lines' export should not clear and fault in a whole block.
@@ -104,8 +104,9 @@ class LineReader {
   std::size_t stretch() const { return stretch_; }
   LineReader& operator=(const LineReader&) = delete;
 
-  // The file's permission bits.
-  unsigned mode() const { return mode_; }
+  // The file being read.
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
 
   // The next lines into `block`: every whole line of the next stretch of the file (and the
   // last line, which may have no end), held in the block's own text; false at the end.
@@ -146,7 +147,6 @@ class LineReader {
  private:
   std::string path_;
   int fd_ = -1;
-  unsigned mode_ = 0;
   std::uintmax_t size_ = 0;
   std::size_t stretch_ = kBlock;  // the bytes read at a time
   std::string carry_;
@@ -163,7 +163,8 @@ struct LeftOut {
 void countLeftOut(LeftOut& leftOut, std::string_view line, const ReminderProgram& program) {
   if (line.substr(0, reminder::kSetAsideMark.size()) == reminder::kSetAsideMark) {
     ++leftOut.setAside;
-  } else if (!program.keepsDailyLines && reminder::kindField(detail::firstRecordOf(line)) == reminder::kDaily) {
+  } else if (!program.keepsDailyLines &&
+             reminder::parseRecord(firstFieldOf(line)).kind == reminder::Kind::daily) {
     ++leftOut.daily;
   } else {
     ++leftOut.noRule;
@@ -284,7 +285,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       return kExchangeFailed;
     }
     LineReader reader{std::string(program.fileName)};
-    CalendarSink sink(target, reader.mode(), out);
+    CalendarSink sink(target, reader.fd(), reader.path(), out);
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     // The local zone, worked out at the first timed line by whichever thread formats it.

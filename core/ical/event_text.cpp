@@ -12,6 +12,8 @@ namespace pel::ical::detail {
 
 namespace {
 
+using reminder::Kind;
+
 constexpr std::string_view kWeekdayCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 struct Day {
@@ -29,36 +31,34 @@ Day dayOfSerial(DaySerial serial) {
 // 1 January 1753 was a Monday.
 Day firstDayOf(const LineRule& rule) {
   switch (rule.kind) {
-    case LineKind::dated: return {rule.year, rule.month, rule.day};
-    case LineKind::yearly:
+    case Kind::dated: return {rule.year, rule.month, rule.day};
+    case Kind::yearly:
       return {rule.month == 2 && rule.day == 29 ? 1756 : kFirstCalendarYear, rule.month, rule.day};
-    case LineKind::monthly: return {kFirstCalendarYear, 1, rule.day};
-    case LineKind::weekly: return dayOfSerial((rule.weekday + 6) % 7);
-    case LineKind::daily:
-    case LineKind::none: break;
+    case Kind::monthly: return {kFirstCalendarYear, 1, rule.day};
+    case Kind::weekly: return dayOfSerial((rule.weekday + 6) % 7);
+    case Kind::daily: break;
   }
   return {kFirstCalendarYear, 1, 1};
 }
 
 void appendRule(std::string& out, const LineRule& rule) {
   switch (rule.kind) {
-    case LineKind::yearly:
+    case Kind::yearly:
       out += "RRULE:FREQ=YEARLY;BYMONTH=";
       appendNumber(out, static_cast<unsigned>(rule.month));
       out += ";BYMONTHDAY=";
       appendNumber(out, static_cast<unsigned>(rule.day));
       break;
-    case LineKind::monthly:
+    case Kind::monthly:
       out += "RRULE:FREQ=MONTHLY;BYMONTHDAY=";
       appendNumber(out, static_cast<unsigned>(rule.day));
       break;
-    case LineKind::weekly:
+    case Kind::weekly:
       out += "RRULE:FREQ=WEEKLY;BYDAY=";
       out += kWeekdayCodes[rule.weekday];
       break;
-    case LineKind::daily: out += "RRULE:FREQ=DAILY"; break;
-    case LineKind::dated:
-    case LineKind::none: return;
+    case Kind::daily: out += "RRULE:FREQ=DAILY"; break;
+    case Kind::dated: return;
   }
   out += "\r\n";
 }
@@ -66,18 +66,16 @@ void appendRule(std::string& out, const LineRule& rule) {
 // The line an import writes for the event of `rule`, before its text.
 std::string importedLineStart(const LineRule& rule) {
   switch (rule.kind) {
-    case LineKind::dated:
+    case Kind::dated:
       return reminder::datedLine(rule.day, rule.month, rule.year, "");
-    case LineKind::yearly:
+    case Kind::yearly:
       return reminder::periodicLine(100 * rule.month + rule.day, reminder::Kind::yearly, "");
-    case LineKind::monthly:
+    case Kind::monthly:
       return reminder::periodicLine(rule.day, reminder::Kind::monthly, "");
-    case LineKind::weekly:
+    case Kind::weekly:
       return reminder::periodicLine(rule.weekday, reminder::Kind::weekly, "");
-    case LineKind::daily:
+    case Kind::daily:
       return reminder::periodicLine(0, reminder::Kind::daily, "");
-    case LineKind::none:
-      break;
   }
   return {};
 }
@@ -300,8 +298,9 @@ std::optional<std::string> zoneOfEventText(std::string_view calendarText) {
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
                  std::string_view stampText, std::uint64_t hash, std::size_t copy, const ZoneOnDemand& zone,
                  std::optional<std::string>* comesBack, bool* inNamedZone) {
-  const LineRule rule = ruleOfLine(line, program);
-  if (rule.kind == LineKind::none) return false;
+  const std::optional<LineRule> found = ruleOfLine(line, program);
+  if (!found) return false;
+  const LineRule& rule = *found;
   const std::optional<TimedText> timed = timedTextOf(rule.text);
   if (comesBack != nullptr)
     *comesBack = timed ? timedLineComingBack(line, rule, *timed) : lineComingBack(line, rule);

@@ -74,6 +74,11 @@ std::string twoDigitForm(long long n) {
   return form;
 }
 
+int twoDigitValue(long long n) {
+  const std::string form = twoDigitForm(n);
+  return (form[0] - '0') * 10 + (form[1] - '0');
+}
+
 // Made in place: the export works this out for every line of a file.
 std::string datedKey(int day, int month, int year) {
   std::string key(4, '0');

@@ -24,6 +24,9 @@ enum class Kind { daily, weekly, monthly, yearly, dated };
 // n < 10: "0" and the last character of n's decimal text; otherwise its last two characters
 // (7 "07", 12 "12", 0 "00", -3 "03", 123 "23").
 std::string twoDigitForm(long long n);
+// The number twoDigitForm(n) spells (7 gives 7, 123 gives 23, -3 gives 3): a typed day or month
+// as a periodic line's key holds it.
+int twoDigitValue(long long n);
 // The month and day in two-digit form, then the year's decimal text: "0305 1991".
 std::string datedKey(int day, int month, int year);
 // A one-time line as every writer of the file makes it: datedKey, a blank, the text.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/temporary_files.h"
 #include "core/files/text_file.h"
 #include "core/sync/folder_files.h"
 #include "core/sync/folder_owner.h"
@@ -80,7 +81,7 @@ bool isLeftOverOfASync(std::string_view name, std::string_view stateName) {
   if (name.starts_with('.') && name.size() > 8) {
     const std::string_view base = name.substr(1, name.size() - 8);
     const bool ownBase = base.ends_with(kEventExtension) || base == stateName || base == kRewriteAside;
-    if (ownBase && sync_files::isTemporaryNameOf(name, base)) return true;
+    if (ownBase && files::isTemporaryNameOf(name, base)) return true;
   }
   if (name == kRewriteAside) return true;
   if (!name.starts_with(kRewriteAside) || name.size() < kRewriteAside.size() + 2 ||
@@ -191,14 +192,18 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
   // What is written is no more readable than the reminder file it comes from.
-  const mode_t eventMode = sync_files::modeNoWiderThan(place.reminderPath);
+  const files::FileAttributes eventAttributes = files::copyAttributesOfFile(place.reminderPath, 0666);
   // The reminder file first: should that fail, the folder and the state are as they were and
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
   appendLines(place.reminderPath, plan.linesToAppend);
+  // Held over the whole batch, so that each event file's write finds the signals guarded
+  // already instead of guarding them anew.
+  const files::TemporaryFileGuard removedOnSignal;
+  const files::FileSizeSignalIgnored sizeLimitReported;
   for (const auto& [name, content] : plan.filesToWrite) {
-    sync_files::writeAtomically(inFolder(place.folder, name), content, eventMode,
-                                sync_files::FlushTime::later);
+    sync_files::writeAtomically(inFolder(place.folder, name), content, eventAttributes,
+                                files::Flush::leftToCaller);
   }
   for (const std::string& name : plan.filesToRemove) sync_files::removeIfThere(inFolder(place.folder, name));
   // The event files are on disk before the state that names them.

@@ -16,7 +16,7 @@ namespace {
 
 // Lists every record it is asked about, with its text as shown.
 std::vector<Listing> everyRecord(std::string_view record, const Day&) {
-  return {Listing{Kind::once, " " + std::string(record)}};
+  return {Listing{Kind::dated, " " + std::string(record)}};
 }
 
 struct Printed {

@@ -20,6 +20,16 @@ TEST(TwoDigitForm, PadsBelowTenAndKeepsTheLastTwoCharactersOtherwise) {
   for (const Case& c : cases) EXPECT_EQ(twoDigitForm(c.n), c.expected) << c.n;
 }
 
+// The number the form spells, as a periodic line's key takes it: the same two digits come out
+// of periodicLine.
+TEST(TwoDigitValue, IsTheNumberTheTwoDigitFormSpells) {
+  for (const long long n : {7LL, 12LL, 0LL, -3LL, 123LL, 9LL, 10LL, 31LL, -12LL, 1990LL, -100LL}) {
+    const std::string form = twoDigitForm(n);
+    EXPECT_EQ(twoDigitValue(n), std::stoi(form)) << n;
+    EXPECT_EQ(periodicLine(twoDigitValue(n), Kind::monthly, "x"), "00" + form + " MONT x") << n;
+  }
+}
+
 TEST(DatedKey, IsMonthDayAndTheYearTextWithItsLeadingBlank) {
   struct Case {
     int day;

@@ -100,7 +100,7 @@ bool tavrinLists(const MonthTable& table, const std::string& record, const Calen
   const CalendarDate next = nextDay(table, date);
   const AgendaDays days{date, next, nextDay(table, next), dayFactsOf(table, date).weekday};
   const std::optional<AgendaLine> line = agendaLineFor(record, days);
-  return line && line->rule != AgendaRule::tomorrow && line->rule != AgendaRule::comingUp;
+  return line && line->rule != agenda_rule::tomorrow && line->rule != agenda_rule::comingUp;
 }
 
 using DatesByUid = std::map<std::string, std::set<std::string>>;
