@@ -16,6 +16,8 @@ namespace {
 // The largest date key any day's number can be: 12 31.
 constexpr int kLargestKey = 1231;
 constexpr int kKeys = kLargestKey + 1;
+// The date keys four digits can write.
+constexpr std::size_t kFourDigitKeys = 10000;
 
 // Whether a value within the int range is a whole number.
 bool isWhole(double value) { return static_cast<double>(static_cast<int>(value)) == value; }
@@ -65,16 +67,34 @@ struct DayIndex::Slots {
 
   int firstYear = 0;
   int lastYear = -1;
+  // Where each slot that comes up on a day of the range has its entry, kNoEntry for the
+  // others: every record of the file looks here, and this small table stays in the cache
+  // where the entries would not. The entries are only those of the slots that come up (a
+  // day's agenda has five of the thousands of slots), so that no memory is taken for the rest.
+  static constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
+  std::vector<std::uint32_t> entryOf;
   std::vector<Entry> entries;
-  // Whether each slot comes up at all, apart from the entries: every record of the file looks
-  // here, and this small table stays in the cache where the entries would not.
-  std::vector<unsigned char> comesUp;
+  // Whether a slot of each four-digit date key but the daily one comes up: a record whose key
+  // is written in four digits and whose kind field is not the daily code goes to no other slot,
+  // so most records of a file are turned away here before their fields are read.
+  std::vector<unsigned char> keyComesUp;
+  static std::size_t keyOf(std::size_t slot) {
+    if (slot < kMonthly) return slot - kWeekly;
+    if (slot < kYearly) return slot - kMonthly;
+    if (slot < kDated) return slot - kYearly;
+    return (slot - kDated) % kKeys;
+  }
+
+  // The entry of a slot that may not come up; nullptr when it does not.
+  const Entry* entryAt(std::size_t slot) const {
+    return entryOf[slot] == kNoEntry ? nullptr : &entries[entryOf[slot]];
+  }
 
   // Records add() took, kept in a batch until the rules are asked about them all at once
   // (the rules' tables stay in the cache for a run of records); `done` keeps the tails the
   // entries show.
   struct KeptRecord {
-    std::size_t slot;
+    std::size_t entry;
     std::size_t recordEnd;  // the record, then the rest of its line up to `end`
     std::size_t end;
     std::size_t day;
@@ -112,17 +132,21 @@ DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDa
       tail_(std::move(tail)),
       keepDaily_(keepDaily),
       slots_(std::make_unique<Slots>()) {
+  slots_->keyComesUp.assign(kFourDigitKeys, 0);
   if (days_.empty()) return;
   slots_->firstYear = days_.front().date.year;
   slots_->lastYear = days_.back().date.year;
   const std::size_t slotCount = slots_->dated(slots_->lastYear + 1, 0);
-  slots_->entries.resize(slotCount);
-  slots_->comesUp.resize(slotCount);
-  for (std::size_t i = days_.size(); i-- > 0;) {
+  slots_->entryOf.assign(slotCount, Slots::kNoEntry);
+  for (std::size_t i = 0; i < days_.size(); ++i) {
     for (const std::size_t slot : slots_->of(days_[i])) {
-      slots_->entries[slot].firstDay = i;
-      slots_->comesUp[slot] = 1;
+      if (slots_->entryOf[slot] != Slots::kNoEntry) continue;
+      slots_->entryOf[slot] = static_cast<std::uint32_t>(slots_->entries.size());
+      slots_->entries.emplace_back().firstDay = i;
     }
+  }
+  for (std::size_t slot = Slots::kWeekly; slot < slotCount; ++slot) {
+    if (slots_->entryOf[slot] != Slots::kNoEntry) slots_->keyComesUp[Slots::keyOf(slot)] = 1;
   }
 }
 
@@ -151,12 +175,19 @@ std::size_t DayIndex::slotOf(std::string_view record) const {
       slot = Slots::firstOf(fields.kind) + key;
     }
   }
-  return slots_->comesUp[slot] != 0 ? slot : Slots::kNoDay;
+  return slots_->entryOf[slot] != Slots::kNoEntry ? slot : Slots::kNoDay;
 }
 
 DayIndex::Place DayIndex::placeOf(std::string_view firstCharacters) const {
+  using reminder::detail::fourDigits;
+  using reminder::detail::fourDigitValue;
+  if (firstCharacters.size() >= 4 && fourDigits(firstCharacters.data()) &&
+      slots_->keyComesUp[static_cast<std::size_t>(fourDigitValue(firstCharacters.data()))] == 0 &&
+      reminder::kindField(firstCharacters) != reminder::kDaily) {
+    return Place(Place::kNowhere);
+  }
   const std::size_t slot = slotOf(firstCharacters);
-  return Place(slot == Slots::kNoDay ? Place::kNowhere : slot);
+  return Place(slot == Slots::kNoDay ? Place::kNowhere : slots_->entryOf[slot]);
 }
 
 // Records are kept in batches of this many, so that memory holds a batch of their texts, not
@@ -169,8 +200,8 @@ void DayIndex::add(std::string_view record, std::string_view restOfLine, Place p
   const std::size_t recordEnd = slots_->keptText.size();
   // A line that is its one record is not kept twice.
   if (restOfLine.size() > record.size()) slots_->keptText.append(restOfLine);
-  slots_->kept.push_back(Slots::KeptRecord{place.slot_, recordEnd, slots_->keptText.size(),
-                                           slots_->entries[place.slot_].firstDay});
+  slots_->kept.push_back(Slots::KeptRecord{place.entry_, recordEnd, slots_->keptText.size(),
+                                           slots_->entries[place.entry_].firstDay});
   if (slots_->kept.size() >= kBatch) answerKept();
 }
 
@@ -204,7 +235,7 @@ void DayIndex::answerKept() {
   const std::string& kept = *slots_->done.emplace_back(std::make_unique<std::string>(std::move(tails)));
   std::size_t at = 0;
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    Slots::Entry& entry = slots_->entries[slots_->kept[i].slot];
+    Slots::Entry& entry = slots_->entries[slots_->kept[i].entry];
     for (std::size_t n = 0; n < counts[i]; ++n, ++at) {
       const std::size_t from = at == 0 ? 0 : tailEnds[at - 1];
       entry.places.push_back(slots_->listings++);
@@ -221,17 +252,18 @@ void DayIndex::settle() { answerKept(); }
 void DayIndex::takeAfter(std::vector<DayIndex>& later) {
   settle();
   for (DayIndex& part : later) part.settle();
-  for (std::size_t slot = 0; slot < slots_->entries.size(); ++slot) {
-    Slots::Entry& mine = slots_->entries[slot];
+  // The parts index the same days, so their entries stand in the same order as these.
+  for (std::size_t entry = 0; entry < slots_->entries.size(); ++entry) {
+    Slots::Entry& mine = slots_->entries[entry];
     std::size_t total = mine.places.size();
-    for (const DayIndex& part : later) total += part.slots_->entries[slot].places.size();
+    for (const DayIndex& part : later) total += part.slots_->entries[entry].places.size();
     if (total == mine.places.size()) continue;
     mine.places.reserve(total);
     mine.tails.reserve(total);
     mine.minutes.reserve(total);
     std::uint64_t before = slots_->listings;
     for (const DayIndex& part : later) {
-      const Slots::Entry& theirs = part.slots_->entries[slot];
+      const Slots::Entry& theirs = part.slots_->entries[entry];
       for (const std::uint64_t place : theirs.places) mine.places.push_back(before + place);
       mine.tails.insert(mine.tails.end(), theirs.tails.begin(), theirs.tails.end());
       mine.minutes.insert(mine.minutes.end(), theirs.minutes.begin(), theirs.minutes.end());
@@ -299,13 +331,19 @@ DayIndex::Lists DayIndex::lists() {
   };
   // The daily and weekly lines are most of a long agenda, the same on every day of a weekday:
   // they are merged once for each weekday, not once a day.
-  const Run daily = runOf(slots_->entries[Slots::kDaily]);
+  const auto runAt = [&](std::size_t slot) {
+    const Slots::Entry* entry = slots_->entryAt(slot);
+    return entry == nullptr ? Run{} : runOf(*entry);
+  };
+  const Run daily = runAt(Slots::kDaily);
   for (std::size_t weekday = 0; weekday < 7; ++weekday) {
-    runs->everyWeek[weekday] = merged(daily, runOf(slots_->entries[Slots::kWeekly + weekday]));
+    runs->everyWeek[weekday] = merged(daily, runAt(Slots::kWeekly + weekday));
   }
+  // The other runs by their slots' entries.
   runs->others.resize(slots_->entries.size());
-  for (std::size_t slot = Slots::kMonthly; slot < slots_->entries.size(); ++slot) {
-    if (!slots_->entries[slot].places.empty()) runs->others[slot] = runOf(slots_->entries[slot]);
+  for (std::size_t slot = Slots::kMonthly; slot < slots_->entryOf.size(); ++slot) {
+    const Slots::Entry* entry = slots_->entryAt(slot);
+    if (entry != nullptr && !entry->places.empty()) runs->others[slots_->entryOf[slot]] = runOf(*entry);
   }
 
   return Lists(std::move(runs));
@@ -345,7 +383,8 @@ void DayIndex::Lists::forEachDay(std::size_t from, std::size_t to, const VisitDa
     };
     const std::array<std::size_t, 5> slots = table.of(day);
     open(everyWeek[static_cast<std::size_t>(day.weekday)]);
-    for (std::size_t i = 2; i < slots.size(); ++i) open(others[slots[i]]);
+    // Every slot of a day of the range has its entry.
+    for (std::size_t i = 2; i < slots.size(); ++i) open(others[table.entryOf[slots[i]]]);
     // Each run holds its listings in file order; taking the earliest of the runs' next ones
     // each time keeps the day in file order. The last run left goes in as a whole.
     while (active > 1) {

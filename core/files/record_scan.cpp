@@ -21,10 +21,13 @@
 namespace pel {
 namespace {
 
-// Large reads keep the scan close to the speed of copying the file; a line longer than the
-// buffer is split while it streams through it. A small file gets a small buffer, so that a
-// start-up does not pay for memory it never reads into.
-constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+// Reads of this size keep the scan close to the speed of copying the file, and the buffer in
+// the processor's cache between the copy and the scan; a line longer than the buffer is split
+// while it streams through it. Measured on the day agenda of a 28 MB file (eight threads, a
+// buffer each), 64 KiB took 0.75x to 0.8x the time of 256 KiB, whose fresh pages each thread
+// faulted in, and a 2.8 MB file on one thread 0.94x to 0.99x. A small file gets a small
+// buffer, so that a start-up does not pay for memory it never reads into.
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr std::size_t kSmallestBuffer = std::size_t{16} * 1024;
 
 std::size_t bufferSizeFor(int fd) {

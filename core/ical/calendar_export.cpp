@@ -63,6 +63,7 @@ class CalendarSink {
 // The bytes of the file read at a time: large enough that a block is worth handing to a
 // thread, small enough that the blocks under way stay a few megabytes.
 constexpr std::size_t kBlock = 1 << 18;
+constexpr std::size_t kSmallestStretch = std::size_t{16} << 10;
 // An event's text is some six and a half times the bytes of its line (the everyday file's
 // events): the room a block's events are formatted into, taken at once.
 constexpr std::size_t kEventBytesPerLineByte = 7;
@@ -91,10 +92,15 @@ class LineReader {
       throwSystemError(reason, path);
     }
     size_ = static_cast<std::uintmax_t>(status.st_size);
+    // A small file is read in one stretch of its own size: a block's room is cleared when it
+    // is first taken, and a few lines' export should not clear and fault in a whole block.
+    stretch_ = static_cast<std::size_t>(std::clamp<std::uintmax_t>(size_ + 1, kSmallestStretch, kBlock));
   }
   ~LineReader() { ::close(fd_); }
   LineReader(const LineReader&) = delete;
   std::uintmax_t size() const { return size_; }
+  // The bytes read at a time, the most a block holds but for a line longer than that.
+  std::size_t stretch() const { return stretch_; }
   LineReader& operator=(const LineReader&) = delete;
 
   // The file being read.
@@ -110,12 +116,12 @@ class LineReader {
       // The block's text only grows: a block used again reads into the room it has, without
       // clearing it first.
       const std::size_t kept = carry_.size();
-      if (block.text.size() < kept + kBlock) block.text.resize(kept + kBlock);
+      if (block.text.size() < kept + stretch_) block.text.resize(kept + stretch_);
       carry_.copy(block.text.data(), kept);
       carry_.clear();
       ssize_t got = 0;
       do {
-        got = ::read(fd_, block.text.data() + kept, kBlock);
+        got = ::read(fd_, block.text.data() + kept, stretch_);
       } while (got < 0 && errno == EINTR);
       if (got < 0) throwSystemError(errno, path_);
       if (got == 0) atEnd_ = true;
@@ -141,6 +147,7 @@ class LineReader {
   std::string path_;
   int fd_ = -1;
   std::uintmax_t size_ = 0;
+  std::size_t stretch_ = kBlock;  // the bytes read at a time
   std::string carry_;
   bool atEnd_ = false;
 };
@@ -302,7 +309,7 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       piece.text.clear();
       // Room for all of the block's events at once, kept for the next block, instead of
       // growing and copying the text as it fills.
-      piece.text.reserve(kEventBytesPerLineByte * kBlock);
+      piece.text.reserve(kEventBytesPerLineByte * reader.stretch());
       piece.exported = 0;
       piece.leftOut = {};
       piece.changes.clear();

@@ -70,18 +70,25 @@ namespace detail {
 // Any line, read field by field.
 Record parseAnyRecord(std::string_view line);
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool fourDigits(const char* at) {
-  return isDigit(at[0]) && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);
-}
-constexpr int fourDigitValue(const char* at) {
-  return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');
-}
 // Four characters as one number, to tell a kind field from the codes at once.
 constexpr std::uint32_t codeOf(const char* at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(at[2])) << 16 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(at[3])) << 24;
+}
+// The two below are asked of every record of a file, so the four characters are taken as one
+// number: a digit is a byte 0x30-0x39, whose high half stays 3 when 6 is added to it.
+constexpr bool fourDigits(const char* at) {
+  const std::uint32_t code = codeOf(at);
+  return (code & 0xF0F0F0F0U) == 0x30303030U && ((code + 0x06060606U) & 0xF0F0F0F0U) == 0x30303030U;
+}
+// Of four digits: each byte's digit, then the first and second digits as one number in the low
+// byte and the third and fourth in the third byte.
+constexpr int fourDigitValue(const char* at) {
+  const std::uint32_t digits = codeOf(at) - 0x30303030U;
+  const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFU;
+  return static_cast<int>((pairs & 0xFFU) * 100 + (pairs >> 16));
 }
 }  // namespace detail
 
