@@ -98,20 +98,20 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS vdirsyncer)
 if(PEL_HAVE_PRINTING)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcairo2, libpangocairo-1.0-0, fonts-dejavu-core")
 endif()
-# The shared libraries the programs link (libncursesw6, libtinfo6, libc6) are found by
-# dpkg-shlibdeps where it is installed; the list below stands in where it is not. libical is
-# loaded at run time (dlopen), so no tool sees it in the programs: the package names it
-# itself, and dpkg-shlibdeps adds what it finds to that. libdbus-1, which the desktop
-# notifications load the same way, likewise.
+# The shared libraries the programs link (libc6) are found by dpkg-shlibdeps where it is
+# installed; the list below stands in where it is not. libical is loaded at run time (dlopen),
+# so no tool sees it in the programs: the package names it itself, and dpkg-shlibdeps adds what
+# it finds to that. libdbus-1, which the desktop notifications load the same way, and ncurses,
+# which the screen loads when it first draws on a terminal, likewise.
 find_program(PEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdbus-1-3")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdbus-1-3, libncursesw6 (>= 6), libtinfo6 (>= 6)")
 if(PEL_HAVE_LIBICAL)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libical${PEL_LIBICAL_MAJOR}")
 endif()
 if(PEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.34)")
 endif()
 
 include(CPack)

@@ -139,7 +139,7 @@ void showNotice(Console& console, std::string_view message, int freeRow) {
   // Kept within rows 16-24 so that printing it never scrolls the grids away.
   constexpr int kWidth = 80;
   constexpr int kLastNoticeRow = kScreenBottom - 1;
-  constexpr std::size_t kNoticeRoom = 8 * kWidth;
+  constexpr std::size_t kNoticeRoom = std::size_t{8} * kWidth;
   message = message.substr(0, kNoticeRoom);
   const int rows = static_cast<int>((message.size() + kWidth - 1) / kWidth);
   // One row fits the message row; a longer notice goes below the listed reminders rather than

@@ -11,22 +11,6 @@
 namespace pel {
 namespace {
 
-agenda::Kind kindOf(ReminderRule rule) {
-  switch (rule) {
-    case ReminderRule::daily:
-      return agenda::Kind::daily;
-    case ReminderRule::dated:
-      return agenda::Kind::once;
-    case ReminderRule::monthly:
-      return agenda::Kind::monthly;
-    case ReminderRule::yearly:
-      return agenda::Kind::yearly;
-    case ReminderRule::weekly:
-      return agenda::Kind::weekly;
-  }
-  return agenda::Kind::once;
-}
-
 
 }  // namespace
 
@@ -37,7 +21,7 @@ std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const ag
   const ReminderDay reminderDay{day.date.year, day.date.month, day.date.day, weekdayOfFirst};
   std::vector<agenda::Listing> listings;
   for (ReminderListing& due : remindersDue(record, reminderDay)) {
-    listings.push_back(agenda::Listing{kindOf(due.rule), std::move(due.shown)});
+    listings.push_back(agenda::Listing{due.rule, std::move(due.shown)});
   }
   return listings;
 }

@@ -1,49 +1,40 @@
 #include "pelmark/reminder_rules.h"
 
-#include "core/reminders/reminder_line.h"
+#include <utility>
 
 namespace pel {
 
-namespace {
-
-// Weekly date keys count from Sunday while month facts count from Monday: the first of the
-// month being weekday w from Monday makes day d weekday (w + d) mod 7 from Sunday.
-int sundayWeekdayOf(const ReminderDay& day) { return (day.weekdayOfFirst + day.day) % 7; }
-
-// How a dated or yearly key names the day.
-int monthAndDayOf(const ReminderDay& day) { return 100 * day.month + day.day; }
-
-}  // namespace
-
-DueRules dueRulesOf(std::string_view record, const ReminderDay& day) {
-  const double key = reminder::keyValue(record);
-  // Every record of the file is judged here, so the kind is looked at where it lies.
-  const std::string_view kind = reminder::kindField(record);
-  const int monthAndDay = monthAndDayOf(day);
+DueRules dueRulesOf(const reminder::Record& record, const ReminderDay& day) {
+  using reminder::Kind;
+  const reminder::DayKeys keys = dayKeysOf(day);
   DueRules rules;
-  rules.daily = kind == reminder::kDaily;
-  rules.dated = key == monthAndDay && reminder::kindValue(record) == day.year;
-  rules.monthly = key == day.day && kind == reminder::kMonthly;
-  rules.yearly = key == monthAndDay && kind == reminder::kYearly;
-  rules.weekly = key == sundayWeekdayOf(day) && kind == reminder::kWeekly;
+  rules.daily = reminder::ruleHolds(Kind::daily, record, keys);
+  rules.dated = reminder::ruleHolds(Kind::dated, record, keys);
+  rules.monthly = reminder::ruleHolds(Kind::monthly, record, keys);
+  rules.yearly = reminder::ruleHolds(Kind::yearly, record, keys);
+  rules.weekly = reminder::ruleHolds(Kind::weekly, record, keys);
   return rules;
 }
 
-// The keys the dated, yearly, monthly and weekly rules compare.
-DayRules::DayRules(const ReminderDay& day)
-    : day_(day), keys_{monthAndDayOf(day), day.day, sundayWeekdayOf(day)} {}
+DayRules::DayRules(const ReminderDay& day) : day_(dayKeysOf(day)), keys_(day_) {}
+
+bool DayRules::anyRuleHolds(std::string_view record) const {
+  return reminder::dueOn(reminder::parseRecord(record), day_, true);
+}
 
 std::vector<ReminderListing> remindersDue(std::string_view record, const ReminderDay& day) {
-  const DueRules rules = dueRulesOf(record, day);
+  using reminder::Kind;
+  const reminder::Record parsed = reminder::parseRecord(record);
+  const DueRules rules = dueRulesOf(parsed, day);
   std::vector<ReminderListing> due;
-  const auto addIf = [&](bool holds, ReminderRule rule, bool highlighted) {
-    if (holds) due.push_back(ReminderListing{rule, reminder::shownText(record), highlighted});
-  };
-  addIf(rules.daily, ReminderRule::daily, false);
-  addIf(rules.dated, ReminderRule::dated, true);
-  addIf(rules.monthly, ReminderRule::monthly, false);
-  addIf(rules.yearly, ReminderRule::yearly, false);
-  addIf(rules.weekly, ReminderRule::weekly, false);
+  if (!rules.any()) return due;
+  const std::string_view shown = record.substr(parsed.textStart);
+  for (const auto& [holds, rule] :
+       {std::pair{rules.daily, Kind::daily}, std::pair{rules.dated, Kind::dated},
+        std::pair{rules.monthly, Kind::monthly}, std::pair{rules.yearly, Kind::yearly},
+        std::pair{rules.weekly, Kind::weekly}}) {
+    if (holds) due.push_back(ReminderListing{rule, std::string(shown), rule == Kind::dated});
+  }
   return due;
 }
 

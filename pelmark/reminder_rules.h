@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/reminders/due_rule.h"
 #include "core/reminders/key_filter.h"
 #include "core/reminders/reminder_line.h"
 
@@ -18,17 +19,20 @@ struct ReminderDay {
   int weekdayOfFirst = 0;
 };
 
-enum class ReminderRule { daily, dated, monthly, yearly, weekly };
+// The numbers of the day the rules compare the record with.
+constexpr reminder::DayKeys dayKeysOf(const ReminderDay& day) {
+  return reminder::dayKeysFromMondayFirst(day.year, day.month, day.day, day.weekdayOfFirst);
+}
 
 // One rule that holds for a record: what to print and whether in the dated highlight.
 struct ReminderListing {
-  ReminderRule rule = ReminderRule::daily;
+  reminder::Kind rule = reminder::Kind::daily;
   std::string shown;  // the record from its 10th character on
   bool highlighted = false;
 };
 
-// Which rules hold for a record. They look at its first nine characters only (the date key
-// and the kind field), so a scan can judge a record before it reads the rest.
+// Which rules hold for a record. They look at its date key and kind field only, so a scan can
+// judge a record from its first nine characters before it reads the rest.
 struct DueRules {
   bool daily = false;
   bool dated = false;
@@ -39,7 +43,7 @@ struct DueRules {
   bool any() const { return daily || dated || monthly || yearly || weekly; }
   bool operator==(const DueRules&) const = default;
 };
-DueRules dueRulesOf(std::string_view record, const ReminderDay& day);
+DueRules dueRulesOf(const reminder::Record& record, const ReminderDay& day);
 
 // The rules of one day, set up once for a scan that judges every record of the file.
 class DayRules {
@@ -51,11 +55,14 @@ class DayRules {
   // kind at once.
   bool anyDue(std::string_view record) const {
     if (!keys_.mayName(record)) return reminder::kindField(record) == reminder::kDaily;
-    return dueRulesOf(record, day_).any();
+    return anyRuleHolds(record);
   }
 
  private:
-  ReminderDay day_;
+  // Out of line, so that the quick test above stays small where every record passes.
+  bool anyRuleHolds(std::string_view record) const;
+
+  reminder::DayKeys day_;
   reminder::KeyFilter keys_;
 };
 

@@ -1,79 +1,79 @@
 #include "tavrin/agenda_rules.h"
 
-#include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
 namespace pel {
 namespace {
 
-// 100 x month + day: how a dated or yearly key names a day.
-int keyOf(const CalendarDate& date) { return 100 * date.month + date.day; }
+using reminder::Kind;
 
-// The key and year are compared as the numeric values they read as, unrounded, so that a
-// retyped key such as "14.6" matches no day rather than a rounded one. Every record of the
-// file is judged here and the key rules out nearly all of them, so the kind field is only read
-// for a record whose key names one of the days.
-bool datedFor(std::string_view record, double key, const CalendarDate& day) {
-  return key == keyOf(day) && reminder::kindValue(record) == day.year;
+constexpr int kWeekdays = 7;
+
+// The days after the selected date are only asked about their dated lines; their weekday is
+// given for what it is all the same.
+reminder::DayKeys laterDayKeys(const CalendarDate& date, const AgendaDays& days, int daysAhead) {
+  return dayKeysOf(date, (days.weekday + daysAhead) % kWeekdays);
 }
 
-std::optional<AgendaRule> periodicRuleFor(std::string_view record, double key, const CalendarDate& day,
-                                          int weekday) {
-  const auto ofKind = [record](std::string_view kind) { return reminder::kindField(record) == kind; };
-  if (key == day.day && ofKind(reminder::kMonthly)) return AgendaRule::monthly;
-  if (key == keyOf(day) && ofKind(reminder::kYearly)) return AgendaRule::yearly;
-  if (key == weekday && ofKind(reminder::kWeekly)) return AgendaRule::weekly;
-  return std::nullopt;
+// The rules for the day itself, after its dated rule: the record's own periodic kind.
+std::optional<AgendaRule> periodicRuleFor(const reminder::Record& record, const reminder::DayKeys& day) {
+  if (record.kind == Kind::dated || record.kind == Kind::daily) return std::nullopt;
+  if (!reminder::ruleHolds(record.kind, record, day)) return std::nullopt;
+  return AgendaRule{record.kind, 0};
+}
+
+std::optional<AgendaRule> dayItselfRuleFor(const reminder::Record& record, const reminder::DayKeys& day) {
+  if (reminder::ruleHolds(Kind::dated, record, day)) return AgendaRule{Kind::dated, 0};
+  return periodicRuleFor(record, day);
 }
 
 // Few records are shown, so the shown text is only made for those.
-AgendaLine lineFor(std::string_view record, AgendaRule rule) {
-  const std::string shown = reminder::shownText(record);
-  switch (rule) {
-    case AgendaRule::today:
+AgendaLine lineFor(std::string_view record, const reminder::Record& parsed, AgendaRule rule) {
+  const std::string shown(record.substr(parsed.textStart));
+  if (rule.kind != Kind::dated) return AgendaLine{rule, shown, 7, false};
+  switch (rule.daysAhead) {
+    case 0:
       return AgendaLine{rule, shown, 4, true};
-    case AgendaRule::tomorrow:
+    case 1:
       return AgendaLine{rule, "Tomorrow " + shown, 14, true};
-    case AgendaRule::comingUp:
+    default:
       return AgendaLine{rule, "Coming up " + text::left(record, 4) + shown, 13, true};
-    case AgendaRule::monthly:
-    case AgendaRule::yearly:
-    case AgendaRule::weekly:
-      break;
   }
-  return AgendaLine{rule, shown, 7, false};
-}
-
-std::optional<AgendaRule> dayItselfRuleFor(std::string_view record, const CalendarDate& day, int weekday) {
-  const double key = reminder::keyValue(record);
-  if (datedFor(record, key, day)) return AgendaRule::today;
-  return periodicRuleFor(record, key, day, weekday);
 }
 
 }  // namespace
 
-std::optional<AgendaRule> agendaRuleFor(std::string_view record, const AgendaDays& days) {
-  const double key = reminder::keyValue(record);
-  if (datedFor(record, key, days.selected)) return AgendaRule::today;
-  if (datedFor(record, key, days.next)) return AgendaRule::tomorrow;
-  if (datedFor(record, key, days.afterNext)) return AgendaRule::comingUp;
-  return periodicRuleFor(record, key, days.selected, days.weekday);
+std::optional<AgendaRule> agendaRuleFor(const reminder::Record& record, const AgendaDays& days) {
+  const reminder::DayKeys selected = dayKeysOf(days.selected, days.weekday);
+  if (reminder::ruleHolds(Kind::dated, record, selected)) return AgendaRule{Kind::dated, 0};
+  if (reminder::ruleHolds(Kind::dated, record, laterDayKeys(days.next, days, 1)))
+    return AgendaRule{Kind::dated, 1};
+  if (reminder::ruleHolds(Kind::dated, record, laterDayKeys(days.afterNext, days, 2)))
+    return AgendaRule{Kind::dated, 2};
+  return periodicRuleFor(record, selected);
 }
 
 SummaryRules::SummaryRules(const AgendaDays& days)
     : days_(days),
-      keys_{keyOf(days.selected), keyOf(days.next), keyOf(days.afterNext), days.selected.day, days.weekday} {}
+      keys_(dayKeysOf(days.selected, days.weekday),
+            {laterDayKeys(days.next, days, 1), laterDayKeys(days.afterNext, days, 2)}) {}
+
+bool SummaryRules::anyRuleFits(std::string_view record) const {
+  return agendaRuleFor(reminder::parseRecord(record), days_).has_value();
+}
 
 std::optional<AgendaLine> agendaLineFor(std::string_view record, const AgendaDays& days) {
-  const std::optional<AgendaRule> rule = agendaRuleFor(record, days);
+  const reminder::Record parsed = reminder::parseRecord(record);
+  const std::optional<AgendaRule> rule = agendaRuleFor(parsed, days);
   if (!rule) return std::nullopt;
-  return lineFor(record, *rule);
+  return lineFor(record, parsed, *rule);
 }
 
 std::optional<AgendaLine> dayItselfLineFor(std::string_view record, const CalendarDate& day, int weekday) {
-  const std::optional<AgendaRule> rule = dayItselfRuleFor(record, day, weekday);
+  const reminder::Record parsed = reminder::parseRecord(record);
+  const std::optional<AgendaRule> rule = dayItselfRuleFor(parsed, dayKeysOf(day, weekday));
   if (!rule) return std::nullopt;
-  return lineFor(record, *rule);
+  return lineFor(record, parsed, *rule);
 }
 
 }  // namespace pel

@@ -12,6 +12,7 @@ namespace {
 // Repeats the first of these that applies until none does: a comma at the end, a comma at the
 // start, a blank at the end, a blank at the start.
 void trim(std::string& text) {
+  // NOLINTBEGIN(bugprone-branch-clone): the order of the tests is the rule
   while (!text.empty()) {
     if (text.back() == ',') {
       text.pop_back();
@@ -25,6 +26,7 @@ void trim(std::string& text) {
       return;
     }
   }
+  // NOLINTEND(bugprone-branch-clone)
 }
 
 // At most four characters are read, so a value never leaves the 16-bit range; the clamp only

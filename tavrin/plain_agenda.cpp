@@ -14,22 +14,6 @@
 namespace pel {
 namespace {
 
-agenda::Kind kindOf(AgendaRule rule) {
-  switch (rule) {
-    case AgendaRule::monthly:
-      return agenda::Kind::monthly;
-    case AgendaRule::yearly:
-      return agenda::Kind::yearly;
-    case AgendaRule::weekly:
-      return agenda::Kind::weekly;
-    case AgendaRule::today:
-    case AgendaRule::tomorrow:
-    case AgendaRule::comingUp:
-      break;
-  }
-  return agenda::Kind::once;
-}
-
 std::string dateWords(const CalendarDate& date) {
   return std::to_string(date.day) + " " + MonthTable::load().trimmedNameOf(date.month) + " " +
          std::to_string(date.year);
@@ -47,7 +31,7 @@ bool isNumericDate(std::string_view text) {
 std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const agenda::Day& day) {
   std::vector<agenda::Listing> listings;
   if (auto line = dayItselfLineFor(record, day.date, day.weekday)) {
-    listings.push_back(agenda::Listing{kindOf(line->rule), std::move(line->text)});
+    listings.push_back(agenda::Listing{line->rule.kind, std::move(line->text)});
   }
   return listings;
 }

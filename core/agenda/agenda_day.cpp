@@ -48,7 +48,7 @@ std::string isoDate(const CalendarDate& date) {
 
 std::string_view kindName(Kind kind) {
   switch (kind) {
-    case Kind::once:
+    case Kind::dated:
       return "once";
     case Kind::daily:
       return "daily";

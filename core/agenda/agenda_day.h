@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "core/calendar/calendar.h"
+#include "core/reminders/reminder_line.h"
 
 // The days of a plain agenda and what a program lists on one of them.
 namespace pel::agenda {
 
-enum class Kind { once, daily, weekly, monthly, yearly };
+// A listing's kind is the kind of the line it comes from.
+using reminder::Kind;
 
-// "once", "daily", "weekly", "monthly" or "yearly".
+// "once" (for a dated line), "daily", "weekly", "monthly" or "yearly".
 std::string_view kindName(Kind kind);
 
 // One day of the agenda: a real calendar date and its weekday (0 = Sunday ... 6 = Saturday).
@@ -24,7 +26,7 @@ struct Day {
 // One reminder a program lists for a record on a day: its kind and what the program's screen
 // prints for it (the record from its 10th character on: the separator blank, then the text).
 struct Listing {
-  Kind kind = Kind::once;
+  Kind kind = Kind::dated;
   std::string shown;
 };
 

@@ -284,6 +284,7 @@ void AgendaWriter::appendDay(const Day& day, const std::vector<std::string_view>
   for (const std::string_view tail : tails) {
     std::memcpy(to, separator.data(), separator.size());
     to += separator.size();
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes of a line, no C string
     std::memcpy(to, prefix.data(), prefix.size());
     to += prefix.size();
     std::memcpy(to, tail.data(), tail.size());

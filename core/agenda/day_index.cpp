@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/agenda/agenda_writer.h"
+#include "core/reminders/due_rule.h"
 #include "core/reminders/reminder_line.h"
 #include "core/reminders/reminder_time.h"
 
@@ -15,6 +16,8 @@ namespace {
 // The largest date key any day's number can be: 12 31.
 constexpr int kLargestKey = 1231;
 constexpr int kKeys = kLargestKey + 1;
+// The date keys four digits can write.
+constexpr std::size_t kFourDigitKeys = 10000;
 
 // Whether a value within the int range is a whole number.
 bool isWhole(double value) { return static_cast<double>(static_cast<int>(value)) == value; }
@@ -29,12 +32,12 @@ std::int16_t minutesOf(std::string_view shown) {
 
 }  // namespace
 
-// The days a record can be due on. Every rule but the daily one compares the date key with a
-// number of the day (100 x month + day, the day, the weekday), and a kind field holding a kind
-// code names the one rule it can meet; a dated record can meet only its own date. So each
-// record belongs to one slot, and each day has five: the daily one, its weekday's, its day of
-// the month's, its month and day's, and its date's. The slots lie in one table: daily, then
-// the seven weekdays, the monthly and yearly keys, and the dated keys of each year of the range.
+// The days a record can be due on, as the one statement of when a line is due has it
+// (reminders/due_rule.h): a daily record on every day, a weekly, monthly or yearly one where
+// its key is the number of the day its kind names (dayKeyFor), a dated one on its own date. So
+// each record belongs to one slot, and each day has five: the daily one and one for each kind
+// at the number the day gives that kind. The slots lie in one table: daily, then the seven
+// weekdays, the monthly and yearly keys, and the dated keys of each year of the range.
 struct DayIndex::Slots {
   static constexpr std::size_t kDaily = 0;
   static constexpr std::size_t kWeekly = 1;
@@ -42,6 +45,14 @@ struct DayIndex::Slots {
   static constexpr std::size_t kYearly = kMonthly + kKeys;
   static constexpr std::size_t kDated = kYearly + kKeys;
   static constexpr std::size_t kNoDay = static_cast<std::size_t>(-1);
+
+  // Where the keys of a periodic kind start in the table, and the largest key it holds.
+  static constexpr std::size_t firstOf(reminder::Kind kind) {
+    return kind == reminder::Kind::weekly ? kWeekly : kind == reminder::Kind::monthly ? kMonthly : kYearly;
+  }
+  static constexpr std::size_t largestKeyOf(reminder::Kind kind) {
+    return kind == reminder::Kind::weekly ? 6 : kLargestKey;
+  }
 
   // The listings held under one slot, in file order: where each stands in the file and its
   // tail, which lies in the batch that made it.
@@ -56,16 +67,34 @@ struct DayIndex::Slots {
 
   int firstYear = 0;
   int lastYear = -1;
+  // Where each slot that comes up on a day of the range has its entry, kNoEntry for the
+  // others: every record of the file looks here, and this small table stays in the cache
+  // where the entries would not. The entries are only those of the slots that come up (a
+  // day's agenda has five of the thousands of slots), so that no memory is taken for the rest.
+  static constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
+  std::vector<std::uint32_t> entryOf;
   std::vector<Entry> entries;
-  // Whether each slot comes up at all, apart from the entries: every record of the file looks
-  // here, and this small table stays in the cache where the entries would not.
-  std::vector<unsigned char> comesUp;
+  // Whether a slot of each four-digit date key but the daily one comes up: a record whose key
+  // is written in four digits and whose kind field is not the daily code goes to no other slot,
+  // so most records of a file are turned away here before their fields are read.
+  std::vector<unsigned char> keyComesUp;
+  static std::size_t keyOf(std::size_t slot) {
+    if (slot < kMonthly) return slot - kWeekly;
+    if (slot < kYearly) return slot - kMonthly;
+    if (slot < kDated) return slot - kYearly;
+    return (slot - kDated) % kKeys;
+  }
+
+  // The entry of a slot that may not come up; nullptr when it does not.
+  const Entry* entryAt(std::size_t slot) const {
+    return entryOf[slot] == kNoEntry ? nullptr : &entries[entryOf[slot]];
+  }
 
   // Records add() took, kept in a batch until the rules are asked about them all at once
   // (the rules' tables stay in the cache for a run of records); `done` keeps the tails the
   // entries show.
   struct KeptRecord {
-    std::size_t slot;
+    std::size_t entry;
     std::size_t recordEnd;  // the record, then the rest of its line up to `end`
     std::size_t end;
     std::size_t day;
@@ -80,10 +109,14 @@ struct DayIndex::Slots {
     return kDated + static_cast<std::size_t>(year - firstYear) * kKeys + static_cast<std::size_t>(key);
   }
   std::array<std::size_t, 5> of(const Day& day) const {
+    using reminder::Kind;
     const CalendarDate& date = day.date;
-    const int monthAndDay = 100 * date.month + date.day;
-    return {kDaily, kWeekly + static_cast<std::size_t>(day.weekday), kMonthly + static_cast<std::size_t>(date.day),
-            kYearly + static_cast<std::size_t>(monthAndDay), dated(date.year, monthAndDay)};
+    const reminder::DayKeys keys = reminder::dayKeysOf(date.year, date.month, date.day, day.weekday);
+    const auto at = [&keys](Kind kind) {
+      return firstOf(kind) + static_cast<std::size_t>(reminder::dayKeyFor(kind, keys));
+    };
+    return {kDaily, at(Kind::weekly), at(Kind::monthly), at(Kind::yearly),
+            dated(date.year, reminder::dayKeyFor(Kind::dated, keys))};
   }
 };
 
@@ -99,17 +132,21 @@ DayIndex::DayIndex(std::vector<Day> days, DayRules rules, Tail tail, bool keepDa
       tail_(std::move(tail)),
       keepDaily_(keepDaily),
       slots_(std::make_unique<Slots>()) {
+  slots_->keyComesUp.assign(kFourDigitKeys, 0);
   if (days_.empty()) return;
   slots_->firstYear = days_.front().date.year;
   slots_->lastYear = days_.back().date.year;
   const std::size_t slotCount = slots_->dated(slots_->lastYear + 1, 0);
-  slots_->entries.resize(slotCount);
-  slots_->comesUp.resize(slotCount);
-  for (std::size_t i = days_.size(); i-- > 0;) {
+  slots_->entryOf.assign(slotCount, Slots::kNoEntry);
+  for (std::size_t i = 0; i < days_.size(); ++i) {
     for (const std::size_t slot : slots_->of(days_[i])) {
-      slots_->entries[slot].firstDay = i;
-      slots_->comesUp[slot] = 1;
+      if (slots_->entryOf[slot] != Slots::kNoEntry) continue;
+      slots_->entryOf[slot] = static_cast<std::uint32_t>(slots_->entries.size());
+      slots_->entries.emplace_back().firstDay = i;
     }
+  }
+  for (std::size_t slot = Slots::kWeekly; slot < slotCount; ++slot) {
+    if (slots_->entryOf[slot] != Slots::kNoEntry) slots_->keyComesUp[Slots::keyOf(slot)] = 1;
   }
 }
 
@@ -128,30 +165,29 @@ std::size_t DayIndex::slotOf(std::string_view record) const {
   } else {
     if (fields.key < 0 || fields.key > kLargestKey || !isWhole(fields.key)) return Slots::kNoDay;
     const auto key = static_cast<std::size_t>(fields.key);
-    switch (fields.kind) {
-      case Kind::weekly:
-        if (key > 6) return Slots::kNoDay;
-        slot = Slots::kWeekly + key;
-        break;
-      case Kind::monthly:
-        slot = Slots::kMonthly + key;
-        break;
-      case Kind::yearly:
-        slot = Slots::kYearly + key;
-        break;
-      default:
-        if (fields.year < slots_->firstYear || fields.year > slots_->lastYear || !isWhole(fields.year)) {
-          return Slots::kNoDay;
-        }
-        slot = slots_->dated(static_cast<int>(fields.year), static_cast<int>(key));
+    if (fields.kind == Kind::dated) {
+      if (fields.year < slots_->firstYear || fields.year > slots_->lastYear || !isWhole(fields.year)) {
+        return Slots::kNoDay;
+      }
+      slot = slots_->dated(static_cast<int>(fields.year), static_cast<int>(key));
+    } else {
+      if (key > Slots::largestKeyOf(fields.kind)) return Slots::kNoDay;
+      slot = Slots::firstOf(fields.kind) + key;
     }
   }
-  return slots_->comesUp[slot] != 0 ? slot : Slots::kNoDay;
+  return slots_->entryOf[slot] != Slots::kNoEntry ? slot : Slots::kNoDay;
 }
 
 DayIndex::Place DayIndex::placeOf(std::string_view firstCharacters) const {
+  using reminder::detail::fourDigits;
+  using reminder::detail::fourDigitValue;
+  if (firstCharacters.size() >= 4 && fourDigits(firstCharacters.data()) &&
+      slots_->keyComesUp[static_cast<std::size_t>(fourDigitValue(firstCharacters.data()))] == 0 &&
+      reminder::kindField(firstCharacters) != reminder::kDaily) {
+    return Place(Place::kNowhere);
+  }
   const std::size_t slot = slotOf(firstCharacters);
-  return Place(slot == Slots::kNoDay ? Place::kNowhere : slot);
+  return Place(slot == Slots::kNoDay ? Place::kNowhere : slots_->entryOf[slot]);
 }
 
 // Records are kept in batches of this many, so that memory holds a batch of their texts, not
@@ -164,8 +200,8 @@ void DayIndex::add(std::string_view record, std::string_view restOfLine, Place p
   const std::size_t recordEnd = slots_->keptText.size();
   // A line that is its one record is not kept twice.
   if (restOfLine.size() > record.size()) slots_->keptText.append(restOfLine);
-  slots_->kept.push_back(Slots::KeptRecord{place.slot_, recordEnd, slots_->keptText.size(),
-                                           slots_->entries[place.slot_].firstDay});
+  slots_->kept.push_back(Slots::KeptRecord{place.entry_, recordEnd, slots_->keptText.size(),
+                                           slots_->entries[place.entry_].firstDay});
   if (slots_->kept.size() >= kBatch) answerKept();
 }
 
@@ -199,7 +235,7 @@ void DayIndex::answerKept() {
   const std::string& kept = *slots_->done.emplace_back(std::make_unique<std::string>(std::move(tails)));
   std::size_t at = 0;
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    Slots::Entry& entry = slots_->entries[slots_->kept[i].slot];
+    Slots::Entry& entry = slots_->entries[slots_->kept[i].entry];
     for (std::size_t n = 0; n < counts[i]; ++n, ++at) {
       const std::size_t from = at == 0 ? 0 : tailEnds[at - 1];
       entry.places.push_back(slots_->listings++);
@@ -216,17 +252,18 @@ void DayIndex::settle() { answerKept(); }
 void DayIndex::takeAfter(std::vector<DayIndex>& later) {
   settle();
   for (DayIndex& part : later) part.settle();
-  for (std::size_t slot = 0; slot < slots_->entries.size(); ++slot) {
-    Slots::Entry& mine = slots_->entries[slot];
+  // The parts index the same days, so their entries stand in the same order as these.
+  for (std::size_t entry = 0; entry < slots_->entries.size(); ++entry) {
+    Slots::Entry& mine = slots_->entries[entry];
     std::size_t total = mine.places.size();
-    for (const DayIndex& part : later) total += part.slots_->entries[slot].places.size();
+    for (const DayIndex& part : later) total += part.slots_->entries[entry].places.size();
     if (total == mine.places.size()) continue;
     mine.places.reserve(total);
     mine.tails.reserve(total);
     mine.minutes.reserve(total);
     std::uint64_t before = slots_->listings;
     for (const DayIndex& part : later) {
-      const Slots::Entry& theirs = part.slots_->entries[slot];
+      const Slots::Entry& theirs = part.slots_->entries[entry];
       for (const std::uint64_t place : theirs.places) mine.places.push_back(before + place);
       mine.tails.insert(mine.tails.end(), theirs.tails.begin(), theirs.tails.end());
       mine.minutes.insert(mine.minutes.end(), theirs.minutes.begin(), theirs.minutes.end());
@@ -294,13 +331,19 @@ DayIndex::Lists DayIndex::lists() {
   };
   // The daily and weekly lines are most of a long agenda, the same on every day of a weekday:
   // they are merged once for each weekday, not once a day.
-  const Run daily = runOf(slots_->entries[Slots::kDaily]);
+  const auto runAt = [&](std::size_t slot) {
+    const Slots::Entry* entry = slots_->entryAt(slot);
+    return entry == nullptr ? Run{} : runOf(*entry);
+  };
+  const Run daily = runAt(Slots::kDaily);
   for (std::size_t weekday = 0; weekday < 7; ++weekday) {
-    runs->everyWeek[weekday] = merged(daily, runOf(slots_->entries[Slots::kWeekly + weekday]));
+    runs->everyWeek[weekday] = merged(daily, runAt(Slots::kWeekly + weekday));
   }
+  // The other runs by their slots' entries.
   runs->others.resize(slots_->entries.size());
-  for (std::size_t slot = Slots::kMonthly; slot < slots_->entries.size(); ++slot) {
-    if (!slots_->entries[slot].places.empty()) runs->others[slot] = runOf(slots_->entries[slot]);
+  for (std::size_t slot = Slots::kMonthly; slot < slots_->entryOf.size(); ++slot) {
+    const Slots::Entry* entry = slots_->entryAt(slot);
+    if (entry != nullptr && !entry->places.empty()) runs->others[slots_->entryOf[slot]] = runOf(*entry);
   }
 
   return Lists(std::move(runs));
@@ -340,7 +383,8 @@ void DayIndex::Lists::forEachDay(std::size_t from, std::size_t to, const VisitDa
     };
     const std::array<std::size_t, 5> slots = table.of(day);
     open(everyWeek[static_cast<std::size_t>(day.weekday)]);
-    for (std::size_t i = 2; i < slots.size(); ++i) open(others[slots[i]]);
+    // Every slot of a day of the range has its entry.
+    for (std::size_t i = 2; i < slots.size(); ++i) open(others[table.entryOf[slots[i]]]);
     // Each run holds its listings in file order; taking the earliest of the runs' next ones
     // each time keeps the day in file order. The last run left goes in as a whole.
     while (active > 1) {

@@ -46,13 +46,13 @@ class DayIndex {
   // that a reader need not make such a record whole.
   class Place {
    public:
-    bool held() const { return slot_ != kNowhere; }
+    bool held() const { return entry_ != kNowhere; }
 
    private:
     friend class DayIndex;
     static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-    explicit Place(std::size_t slot) : slot_(slot) {}
-    std::size_t slot_;
+    explicit Place(std::size_t entry) : entry_(entry) {}
+    std::size_t entry_;  // the entry of the record's slot
   };
   Place placeOf(std::string_view firstCharacters) const;
 

@@ -73,12 +73,6 @@ std::string weekdayName(int weekday) {
 
 }  // namespace
 
-bool holdsIgnoringCase(std::string_view haystack, std::string_view needle) {
-  const LowerCase lower;
-  const std::u32string want = folded(needle, lower);
-  return folded(haystack, lower).find(want) != std::u32string::npos;
-}
-
 std::vector<Found> search(const std::vector<std::string>& lines, const SearchRequest& request,
                           const DayRules& rules) {
   const LowerCase lower;

@@ -21,20 +21,17 @@ struct Found {
   std::size_t lineNumber = 0;  // from 1, as an editor counts
   CalendarDate date{};         // the next day it is due from the request's day, or its own
   bool past = false;           // a one-time reminder whose day came before the request's
-  Kind kind = Kind::once;
+  Kind kind = Kind::dated;
   std::string shown;           // as the screens show it
   std::string line;            // the whole line
 };
 
-// Whether `haystack` holds `needle`, letters compared without their case: any UTF-8 letter
-// that has an upper and a lower case (A and a, Ä and ä, Σ and σ); bytes that are not UTF-8 are
-// compared as they are.
-bool holdsIgnoringCase(std::string_view haystack, std::string_view needle);
-
 // Every line of the file whose text holds the request's text and that the program's rules make
 // due on some day: with its first such day on or after `from` (looked for over the next eight
 // years, which every yearly day recurs within), or a past one-time reminder with its own date;
-// ordered by that day, then by line. Lines due on no day are left out.
+// ordered by that day, then by line. Lines due on no day are left out. Letters are compared
+// without their case (any UTF-8 letter that has an upper and a lower case: A and a, Ä and ä,
+// Σ and σ); bytes that are not UTF-8 are compared as they are.
 std::vector<Found> search(const std::vector<std::string>& lines, const SearchRequest& request,
                           const DayRules& rules);
 

@@ -317,7 +317,6 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
         exchangePath_ = argv[++i];  // the export's optional FILE
       }
     } else if (request_ == Request::run) {
-      refusedOption_ = argument;
       refuse(unknownOptionProblem(argument));
     }
   }
@@ -383,6 +382,7 @@ std::string helpText(const ReminderProgram& program) {
   text += joined({"       ", program.name, " -h | --help | --version\n\n"});
   text += joined({program.help.summary, "\n\n", program.help.details, "\n"});
   text += "Options:\n";
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): each option's lines are one piece
   text +=
       joined({"  --agenda[=N]         print the reminders due on N days (1 to 3660, default\n"
               "                       1) from DATE (default today), one line each\n"
@@ -445,6 +445,7 @@ std::string helpText(const ReminderProgram& program) {
               "\n"
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   text += joined({"The manual page ", program.name, "(1) tells the whole story.\n"});
   return text;
 }

@@ -72,8 +72,6 @@ class CommandOptions {
   CommandOptions(int argc, const char* const* argv);
 
   Request request() const { return request_; }
-  // The argument that was refused, for an unknown option.
-  const std::string& refusedOption() const { return refusedOption_; }
   // What is wrong with the command line, for a usage error: "unrecognized option '--x'".
   const std::string& usageProblem() const { return usageProblem_; }
 
@@ -113,7 +111,6 @@ class CommandOptions {
   void refuse(std::string problem);
 
   Request request_ = Request::run;
-  std::string refusedOption_;
   std::string usageProblem_;
   std::string exchangePath_;
   std::string reminderFile_;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/concurrency/testing_seam.h"
 #include "core/errors/runtime_error.h"
 
 namespace pel::concurrency {

@@ -8,7 +8,8 @@
 namespace pel::concurrency {
 
 // The threads of one piece of parallel work, all joined before it returns. Every thread of
-// the programs is started here, so that the count below is the whole count.
+// the programs is started here, so that the count the tests read (testing_seam.h) is the
+// whole count.
 class WorkerThreads {
  public:
   WorkerThreads() = default;
@@ -25,14 +26,5 @@ class WorkerThreads {
  private:
   std::vector<std::thread> threads_;
 };
-
-// How many threads this process has started through WorkerThreads: what tests look at to
-// see that a small input starts none.
-std::size_t threadsStarted();
-
-// For tests: from now on, every start of a thread after the next `allowed` fails as the
-// system fails it when it has no room for another (EAGAIN); a negative count lets every
-// start succeed again.
-void failThreadStartsAfter(long allowed);
 
 }  // namespace pel::concurrency

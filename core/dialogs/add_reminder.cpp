@@ -109,7 +109,7 @@ class AddReminderDialog {
     const std::string reminderText = console_.readLine("What do you want to say? ");
     summaryStart(reminderText);
     console_.printLine("every day");
-    confirm(std::string("0000 ") + std::string(reminder::kDaily) + " " + reminderText);
+    confirm(reminder::periodicLine(0, reminder::Kind::daily, reminderText));
   }
 
   void weekly() {
@@ -128,8 +128,7 @@ class AddReminderDialog {
     const std::string reminderText = console_.readLine("What do you want to say? ");
     summaryStart(reminderText);
     console_.printLine("on every " + text::mid(kWeekdayString, static_cast<long long>(position), 3));
-    confirm("000" + text::right(text::decimalText(weekdayNumber), 1) + " " + std::string(reminder::kWeekly) +
-            " " + reminderText);
+    confirm(reminder::periodicLine(static_cast<int>(weekdayNumber), reminder::Kind::weekly, reminderText));
   }
 
   void monthly() {
@@ -145,8 +144,8 @@ class AddReminderDialog {
     console_.print("on the ");
     console_.printInteger(dayOfMonth);
     console_.printLine("of every month");
-    confirm("00" + reminder::twoDigitForm(dayOfMonth) + " " + std::string(reminder::kMonthly) + " " +
-            reminderText);
+    confirm(
+        reminder::periodicLine(reminder::twoDigitValue(dayOfMonth), reminder::Kind::monthly, reminderText));
   }
 
   void yearly() {
@@ -169,8 +168,9 @@ class AddReminderDialog {
     console_.print("on the ");
     console_.printInteger(dayOfMonth);
     console_.printLine(" of " + abbreviation + " every Year");
-    confirm(reminder::twoDigitForm(monthOfPosition(*position)) + reminder::twoDigitForm(dayOfMonth) + " " +
-            std::string(reminder::kYearly) + " " + reminderText);
+    const int key =
+        100 * reminder::twoDigitValue(monthOfPosition(*position)) + reminder::twoDigitValue(dayOfMonth);
+    confirm(reminder::periodicLine(key, reminder::Kind::yearly, reminderText));
   }
 
   void beginPeriodic() {

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/concurrency/background_task.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/reminders/reminder_line.h"
@@ -121,15 +120,20 @@ class PurgeEditRoutine {
     std::optional<std::string> backupFailure;
     {
       const FileLock steady(book_.program.fileName);
-      concurrency::BackgroundTask copying([this, &backupFailure] {
+      try {
+        backup_ = std::make_unique<BackupInProgress>(book_.program.fileName, book_.program.backupFileName);
+      } catch (const RuntimeError& failure) {
+        backupFailure = failure.what();
+      }
+      lines.emplace(LineList::load(book_.program.fileName));
+      if (backup_) {
         try {
-          backup_ = std::make_unique<BackupInProgress>(book_.program.fileName, book_.program.backupFileName);
+          backup_->copied();
         } catch (const RuntimeError& failure) {
           backupFailure = failure.what();
+          backup_.reset();
         }
-      });
-      lines.emplace(LineList::load(book_.program.fileName));
-      copying.wait();
+      }
     }
     if (backupFailure) tellBackupFailed(*backupFailure);
     return std::move(*lines);

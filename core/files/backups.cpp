@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,14 +91,13 @@ void moveGenerationsUp(const std::string& backupPath, const struct timespec& mad
 // while an edit held it) does not cost the backup: the generations then move without it, and
 // since no move replaces a name, a move that meets another fails the backup instead of losing
 // a generation.
-void putInPlace(TemporaryFile& temporary, const struct timespec& madeAt, const std::string& path,
+void putInPlace(WholeFileWriter& temporary, const struct timespec& madeAt, const std::string& path,
                 const std::string& backupPath, LockTaken lockTaken = LockTaken::here) {
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) lock.emplace(path);
   moveGenerationsUp(backupPath, madeAt);
   // rename replaces the name itself: a link there is replaced, not followed.
-  temporary.renameTo(backupPath, backupPath);
-  syncDirectory(directoryOf(backupPath));
+  temporary.replace();
 }
 
 struct timespec modificationTimeOf(int fd, const std::string& path) {
@@ -140,44 +140,66 @@ void copyRest(int from, int to, off_t size, const std::string& path, const std::
 }
 
 struct BackupInProgress::State {
-  detail::TemporaryFileGuard removedOnSignal;
-  std::unique_ptr<TemporaryFile> temporary;
+  State(const std::string& path, const std::string& backupPath) : path(path), backupPath(backupPath) {
+    file.emplace(detail::openForReading(path));
+  }
+
+  std::optional<detail::ReadDescriptor> file;  // closed once copied
+  std::optional<WholeFileWriter> temporary;
   std::string path;
   std::string backupPath;
   struct timespec madeAt {};
+  // Set once the copy is made (or has failed), while the flush may still go on.
+  std::promise<void> copyMade;
 };
 
 BackupInProgress::BackupInProgress(const std::string& path, const std::string& backupPath)
-    : state_(std::make_unique<State>()) {
-  const detail::ReadDescriptor file(detail::openForReading(path));
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throwSystemError(errno, path);
-  state_->path = path;
-  state_->backupPath = backupPath;
-  {
-    const FileSizeSignalIgnored sizeLimitReported;
-    state_->temporary = std::make_unique<TemporaryFile>(backupPath, backupPath);
-    copyRest(file.get(), state_->temporary->fd(), status.st_size, path, backupPath);
-    // No more readable than the file: its owner, group, mode and ACL.
-    giveAttributes(state_->temporary->fd(), attributesOf(file.get(), path), backupPath);
-    state_->madeAt = modificationTimeOf(state_->temporary->fd(), backupPath);
-  }
-  // The flush to disk, the longest part, goes on while the program does other things.
+    : state_(std::make_unique<State>(path, backupPath)) {
+  copyMade_ = state_->copyMade.get_future();
+  // One task makes the copy and then gives it its attributes and flushes it to disk, the
+  // longest part, while the program does other things.
   finishing_ = std::make_unique<concurrency::BackgroundTask>([state = state_.get()] {
-    if (::fsync(state->temporary->fd()) != 0) throwSystemError(errno, state->backupPath);
-    state->temporary->close(state->backupPath);
+    try {
+      struct stat status {};
+      if (::fstat(state->file->get(), &status) != 0) throwSystemError(errno, state->path);
+      const FileSizeSignalIgnored sizeLimitReported;
+      // No more readable than the file: its owner, group, mode and ACL.
+      state->temporary.emplace(state->backupPath, attributesOf(state->file->get(), state->path), Flush::now,
+                               AtName::nameItself);
+      copyRest(state->file->get(), state->temporary->fd(), status.st_size, state->path, state->backupPath);
+      state->madeAt = modificationTimeOf(state->temporary->fd(), state->backupPath);
+      state->file.reset();
+    } catch (...) {
+      state->copyMade.set_exception(std::current_exception());
+      return;
+    }
+    state->copyMade.set_value();
+    state->temporary->complete();
   });
 }
 
 BackupInProgress::~BackupInProgress() = default;
 
+void BackupInProgress::copied() {
+  if (!copyMade_.valid()) return;
+  try {
+    copyMade_.get();
+  } catch (...) {
+    finishing_.reset();
+    state_.reset();  // the temporary file goes
+    throw;
+  }
+}
+
 void BackupInProgress::finish() {
   if (!finishing_) return;
   try {
+    copied();
     finishing_->wait();
     finishing_.reset();
     putInPlace(*state_->temporary, state_->madeAt, state_->path, state_->backupPath);
   } catch (...) {
+    finishing_.reset();
     state_.reset();  // the temporary file goes
     throw;
   }
@@ -197,7 +219,7 @@ void backUp(const std::string& path, const std::string& backupPath, LockTaken lo
         copyRest(file.get(), out.fd(), status.st_size, path, backupPath);
         madeAt = modificationTimeOf(out.fd(), backupPath);
       },
-      [&](TemporaryFile& temporary) { putInPlace(temporary, madeAt, path, backupPath, lockTaken); });
+      [&](WholeFileWriter& temporary) { putInPlace(temporary, madeAt, path, backupPath, lockTaken); });
 }
 
 }  // namespace

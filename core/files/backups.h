@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,13 +38,16 @@ void backUpFile(const std::string& path, const std::string& backupPath);
 // As backUpFile, for a caller that holds the file's writers' lock itself (an edit that keeps
 // every writer out while it lasts).
 void backUpFileUnderLock(const std::string& path, const std::string& backupPath);
-// backUpFile in two steps, for a caller with other work meanwhile: the constructor copies the
-// file into a new temporary file beside the backup (raising what backUpFile raises for the
-// copy: a full disk, a size limit, a missing or odd file, with nothing left behind), then
-// flushes it to disk in the background; finish() waits for that, moves the earlier generations
-// up and renames the new one into place (under the writers' lock, which the caller must not
-// hold then), and raises any failure of these. Whatever is to rely on the backup (a rewrite of
-// the file) calls finish() first; a backup never finished is removed again.
+// backUpFile in the background, for a caller with other work meanwhile: the constructor opens
+// the file (a missing or odd one raises 53 or 75 at once) and starts one background task that
+// copies it into a new temporary file beside the backup and then gives that the file's owner,
+// group, mode and ACL and flushes it to disk.
+// copied() waits for the copy alone and raises what backUpFile raises for it (a full disk, a
+// size limit), with nothing left behind; a caller that keeps writers out while the copy is made
+// waits for it before letting them in. finish() waits for the flush too, moves the earlier
+// generations up and renames the new one into place (under the writers' lock, which the caller
+// must not hold then), and raises any failure of these. Whatever is to rely on the backup (a
+// rewrite of the file) calls finish() first; a backup never finished is removed again.
 class BackupInProgress {
  public:
   BackupInProgress(const std::string& path, const std::string& backupPath);
@@ -51,11 +55,13 @@ class BackupInProgress {
   BackupInProgress(const BackupInProgress&) = delete;
   BackupInProgress& operator=(const BackupInProgress&) = delete;
 
+  void copied();
   void finish();
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::future<void> copyMade_;
   std::unique_ptr<concurrency::BackgroundTask> finishing_;
 };
 

@@ -14,7 +14,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
 
-namespace pel::detail {
+namespace pel::files {
 namespace {
 
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
@@ -61,6 +61,13 @@ bool isAcl(const std::string& name) { return name == kAccessAcl; }
 
 }  // namespace
 
+mode_t creationMode() {
+  // umask can only be read by setting it; put it straight back.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 FileAttributes newFileAttributes(mode_t mode) {
   FileAttributes attributes;
   attributes.mode = mode & 07777;
@@ -91,12 +98,36 @@ FileAttributes attributesOf(int fd, const std::string& path) {
 }
 
 FileAttributes attributesOfFile(const std::string& path) {
-  int fd = openRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  int fd = detail::openRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   // A file the user may write but not read is still looked at: without reading it.
-  if (fd < 0 && errno == EACCES) fd = openRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == EACCES) fd = detail::openRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) throwSystemError(errno, path);
   const ReadDescriptor file(fd);
   return attributesOf(fd, path);
+}
+
+FileAttributes copyAttributesOf(int sourceFd, const std::string& sourcePath) {
+  FileAttributes attributes = attributesOf(sourceFd, sourcePath);
+  // The copy stays the writer's own: only the superuser would give it away, and it does not.
+  attributes.owner = ::geteuid();
+  attributes.mode &= creationMode();
+  std::erase_if(attributes.extended, [](const auto& attribute) { return !isAcl(attribute.first); });
+  return attributes;
+}
+
+FileAttributes copyAttributesOfFile(const std::string& sourcePath, mode_t ifMissing) {
+  const int fd = detail::openRetrying(sourcePath.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return newFileAttributes(ifMissing & creationMode());
+    throwSystemError(errno, sourcePath);
+  }
+  const ReadDescriptor source(fd);
+  return copyAttributesOf(fd, sourcePath);
+}
+
+FileAttributes narrowedTo(FileAttributes attributes, mode_t mode) {
+  attributes.mode &= mode & 07777;
+  return attributes;
 }
 
 void giveAttributes(int fd, const FileAttributes& attributes, const std::string& nameForErrors) {
@@ -105,11 +136,14 @@ void giveAttributes(int fd, const FileAttributes& attributes, const std::string&
     struct stat now {};
     if (::fstat(fd, &now) != 0) throwSystemError(errno, nameForErrors);
     // The superuser keeps the owner and the group; a user can give the file only a group of
-    // their own (a plain user cannot give files away at all).
-    const uid_t owner = ::geteuid() == 0 ? attributes.owner : static_cast<uid_t>(-1);
-    if ((owner != static_cast<uid_t>(-1) && now.st_uid != owner) || now.st_gid != attributes.group) {
-      if (::fchown(fd, owner, attributes.group) != 0 || ::fstat(fd, &now) != 0)
-        now.st_gid = static_cast<gid_t>(-1);
+    // their own (a plain user cannot give files away at all). A new file that has them already
+    // (the usual one) needs neither asking.
+    if (now.st_uid != attributes.owner || now.st_gid != attributes.group) {
+      const uid_t owner = ::geteuid() == 0 ? attributes.owner : static_cast<uid_t>(-1);
+      if ((owner != static_cast<uid_t>(-1) && now.st_uid != owner) || now.st_gid != attributes.group) {
+        if (::fchown(fd, owner, attributes.group) != 0 || ::fstat(fd, &now) != 0)
+          now.st_gid = static_cast<gid_t>(-1);
+      }
     }
     // A group's rights go to that group alone, never to another that the new file has.
     if (now.st_gid != attributes.group) mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
@@ -130,4 +164,4 @@ void giveAttributes(int fd, const FileAttributes& attributes, const std::string&
   if (::fchmod(fd, mode) != 0) throwSystemError(errno, nameForErrors);
 }
 
-}  // namespace pel::detail
+}  // namespace pel::files

@@ -16,15 +16,19 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
+#include "core/files/field_split.h"
 #include "core/text/text.h"
 
 namespace pel {
 namespace {
 
-// Large reads keep the scan close to the speed of copying the file; a line longer than the
-// buffer is split while it streams through it. A small file gets a small buffer, so that a
-// start-up does not pay for memory it never reads into.
-constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+// Reads of this size keep the scan close to the speed of copying the file, and the buffer in
+// the processor's cache between the copy and the scan; a line longer than the buffer is split
+// while it streams through it. Measured on the day agenda of a 28 MB file (eight threads, a
+// buffer each), 64 KiB took 0.75x to 0.8x the time of 256 KiB, whose fresh pages each thread
+// faulted in, and a 2.8 MB file on one thread 0.94x to 0.99x. A small file gets a small
+// buffer, so that a start-up does not pay for memory it never reads into.
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr std::size_t kSmallestBuffer = std::size_t{16} * 1024;
 
 std::size_t bufferSizeFor(int fd) {
@@ -32,7 +36,6 @@ std::size_t bufferSizeFor(int fd) {
   if (::fstat(fd, &status) != 0 || status.st_size < 0) return kBufferSize;
   return std::clamp(static_cast<std::size_t>(status.st_size) + 1, kSmallestBuffer, kBufferSize);
 }
-using text::kMaxFieldLength;
 // The most bytes of lines longer than the buffer that one scan hands out whole.
 constexpr std::size_t kMaxWholeLineBytes = std::size_t{256} << 20;
 constexpr std::size_t kJudgedLength = 9;

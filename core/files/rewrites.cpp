@@ -28,10 +28,18 @@ void rewriteLines(const std::string& path, const std::vector<std::string>& lines
   replaceContent(path, [&lines](GatherWriter& out) { writeLines(out, lines); });
 }
 
-void rewriteLinesHeld(const std::string& path, const std::vector<std::string>& lines, unsigned newFileMode) {
+void rewriteLinesHeld(const std::string& path, const std::vector<std::string>& lines,
+                      const std::string& companionOf) {
+  // A new one is made like its file: owner (for the superuser), group, read and write bits
+  // and ACL; where that file is gone, for its writer alone.
+  FileAttributes ifNew = newFileAttributes(0600);
+  try {
+    ifNew = narrowedTo(attributesOfFile(resolveLinks(companionOf)), 0666);
+  } catch (const RuntimeError& failure) {
+    if (failure.systemError() != ENOENT) throw;
+  }
   replaceContent(
-      path, [&lines](GatherWriter& out) { writeLines(out, lines); }, LockTaken::byCaller,
-      static_cast<mode_t>(newFileMode & 0777));
+      path, [&lines](GatherWriter& out) { writeLines(out, lines); }, LockTaken::byCaller, ifNew);
 }
 
 void rewriteLineList(const std::string& path, const LineList& lines) {

@@ -14,8 +14,10 @@ namespace pel {
 void rewriteLines(const std::string& path, const std::vector<std::string>& lines);
 // As rewriteLines, for a file that only the holders of another file's lock write (the notes a
 // program keeps beside its reminder file, under the reminder file's lock): the caller holds
-// that lock, so none is taken here, and a new file gets the permission bits `newFileMode`.
-void rewriteLinesHeld(const std::string& path, const std::vector<std::string>& lines, unsigned newFileMode);
+// that lock, so none is taken here, and a new file is made like the file `companionOf` (its
+// owner, group, read and write bits and ACL), never more readable than that one.
+void rewriteLinesHeld(const std::string& path, const std::vector<std::string>& lines,
+                      const std::string& companionOf);
 // Whether the file can be replaced by a new one without losing anything of it; raises the
 // reason when not, naming the real cause: anything but a regular file (75), no write
 // permission (70, also for the superuser: the user made it read-only), a folder the user may

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "core/files/detail.h"
@@ -82,22 +83,54 @@ files::EndingSignalsHeld::EndingSignalsHeld() {
 
 files::EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
+namespace {
+
+// The dispositions the guards below changed, and how many guards are in force: the first
+// changes them, the last puts them back, and those between cost a lock and no system call (a
+// sync writes thousands of files, each under its own guard).
+struct GuardedSignals {
+  std::mutex lock;
+  int endingGuards = 0;
+  unsigned endingReplaced = 0;
+  int sizeGuards = 0;
+  bool sizeReplaced = false;
+  struct sigaction sizePrevious {};
+};
+
+GuardedSignals& guarded() {
+  static GuardedSignals all;
+  return all;
+}
+
+}  // namespace
+
 files::FileSizeSignalIgnored::FileSizeSignalIgnored() {
+  GuardedSignals& signals = guarded();
+  const std::lock_guard<std::mutex> held(signals.lock);
+  if (signals.sizeGuards++ > 0) return;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  restore_ = ::sigaction(SIGXFSZ, &ignore, &previous_) == 0;
-  if (restore_ && previous_.sa_handler != SIG_DFL) {
-    ::sigaction(SIGXFSZ, &previous_, nullptr);
-    restore_ = false;
+  signals.sizeReplaced = ::sigaction(SIGXFSZ, &ignore, &signals.sizePrevious) == 0;
+  // A disposition the program chose itself stays.
+  if (signals.sizeReplaced && signals.sizePrevious.sa_handler != SIG_DFL) {
+    ::sigaction(SIGXFSZ, &signals.sizePrevious, nullptr);
+    signals.sizeReplaced = false;
   }
 }
 
 files::FileSizeSignalIgnored::~FileSizeSignalIgnored() {
-  if (restore_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+  GuardedSignals& signals = guarded();
+  const std::lock_guard<std::mutex> held(signals.lock);
+  if (--signals.sizeGuards > 0 || !signals.sizeReplaced) return;
+  ::sigaction(SIGXFSZ, &signals.sizePrevious, nullptr);
+  signals.sizeReplaced = false;
 }
 
 files::TemporaryFileGuard::TemporaryFileGuard() {
+  GuardedSignals& signals = guarded();
+  const std::lock_guard<std::mutex> held(signals.lock);
+  if (signals.endingGuards++ > 0) return;
   struct sigaction handler {};
   handler.sa_handler = removeTemporariesAndDie;
   sigemptyset(&handler.sa_mask);
@@ -107,17 +140,21 @@ files::TemporaryFileGuard::TemporaryFileGuard() {
     // A handler or an ignore the program chose itself stays; the terminal's own handlers call
     // removeTemporaryFilesOnSignal themselves.
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-    if (::sigaction(kEndingSignals[i], &handler, nullptr) == 0) replaced_ |= 1U << i;
+    if (::sigaction(kEndingSignals[i], &handler, nullptr) == 0) signals.endingReplaced |= 1U << i;
   }
 }
 
 files::TemporaryFileGuard::~TemporaryFileGuard() {
+  GuardedSignals& signals = guarded();
+  const std::lock_guard<std::mutex> held(signals.lock);
+  if (--signals.endingGuards > 0) return;
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    if ((replaced_ & (1U << i)) != 0) ::sigaction(kEndingSignals[i], &defaultAction, nullptr);
+    if ((signals.endingReplaced & (1U << i)) != 0) ::sigaction(kEndingSignals[i], &defaultAction, nullptr);
   }
+  signals.endingReplaced = 0;
 }
 
 }  // namespace pel

@@ -13,9 +13,8 @@ void removeTemporaryFilesOnSignal() noexcept;
 
 }  // namespace pel
 
-// What a writer of a temporary file of its own (the export's new calendar) uses so that no
-// ending signal and no file size limit leaves that file behind, as the files module's own
-// writes do.
+// What the whole-file writer (whole_file.h) uses so that no ending signal and no file size limit
+// leaves its temporary file behind.
 namespace pel::files {
 
 // Temporary files that a signal ending the program must not leave behind: registered while
@@ -38,31 +37,26 @@ class EndingSignalsHeld {
 
 // For the life of a write: a signal that would end the program (INT, TERM, HUP, USR1, ...) and
 // still has its default action first removes the registered temporary files, then ends it as
-// before.
+// before. Guards nest: the first in force changes the signals' actions and the last puts them
+// back, so that a guard held around a batch of writes makes each write's own guard free.
 class TemporaryFileGuard {
  public:
   TemporaryFileGuard();
   ~TemporaryFileGuard();
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-
- private:
-  unsigned replaced_ = 0;
 };
 
 // For the life of a write: a file size limit (ulimit -f) then fails the write with EFBIG, which
 // is reported, instead of sending SIGXFSZ, whose default action ends the program with a
 // temporary file or half a line left behind. A disposition the program chose itself stays.
+// These nest as the guards above do.
 class FileSizeSignalIgnored {
  public:
   FileSizeSignalIgnored();
   ~FileSizeSignalIgnored();
   FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
   FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-  bool restore_ = false;
 };
 
 }  // namespace pel::files

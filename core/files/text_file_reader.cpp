@@ -10,6 +10,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
+#include "core/files/field_split.h"
 #include "core/files/text_file.h"
 #include "core/text/text.h"
 
@@ -19,7 +20,6 @@ namespace {
 // Large blocks keep a million-line scan close to the disk's speed; a line longer than a block
 // grows the buffer as far as the line needs.
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
-using text::kMaxFieldLength;
 
 }  // namespace
 

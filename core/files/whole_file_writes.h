@@ -1,25 +1,19 @@
 #pragma once
 
-// The files module's own pieces for writing a whole file anew: the temporary file beside the
-// target, the writer that gathers what goes into it, and the steps that flush it, give it its
-// mode and put it in place. Internal to the files module: appends.cpp, rewrites.cpp and
-// backups.cpp write through these.
+// The files module's own pieces for writing a reminder file anew through the whole-file writer
+// (whole_file.h): the writer that gathers what goes into it, the rewrite that replaces it and
+// the set-aside that goes beside it. Internal to the files module: appends.cpp, rewrites.cpp
+// and backups.cpp write through these.
 
-#include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +21,7 @@
 #include "core/files/detail.h"
 #include "core/files/file_attributes.h"
 #include "core/files/text_file.h"
+#include "core/files/whole_file.h"
 
 namespace pel::detail {
 
@@ -49,88 +44,14 @@ inline void closeChecked(int fd, const std::string& path) {
   if (::close(fd) != 0 && errno != EINTR) throwSystemError(errno, path);
 }
 
-inline mode_t creationMode() {
-  // umask can only be read by setting it; put it straight back.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // How much longer than the reminder file's name the longest name made beside it is: the
 // temporary file of its backup or of a set-aside (".tolva.bak.XXXXXX", ".tolva.new.XXXXXX").
 inline constexpr std::size_t kLongestCompanionExtra =
     std::string_view(".").size() + std::string_view(".bak").size() + std::string_view(".XXXXXX").size();
 
-// The temporary file of a rewrite: removed again unless it replaced the original.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& beside, const std::string& nameForErrors) {
-    name_ = directoryOf(beside) + "/." + baseNameOf(beside) + ".XXXXXX";
-    // mkostemp creates the file exclusively (O_EXCL), so nothing planted is ever opened. A
-    // signal that would end the program waits until the file is registered for removal.
-    const EndingSignalsHeld held;
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ < 0) throwSystemError(errno, nameForErrors);
-    registerTemporaryFile(name_);
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    const EndingSignalsHeld held;
-    if (!renamed_) ::unlink(name_.c_str());
-    forgetTemporaryFile(name_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return fd_; }
-
-  void close(const std::string& nameForErrors) {
-    const int fd = fd_;
-    fd_ = -1;
-    closeChecked(fd, nameForErrors);
-  }
-
-  void renameTo(const std::string& target, const std::string& nameForErrors) {
-    const EndingSignalsHeld held;
-    if (::rename(name_.c_str(), target.c_str()) != 0) throwSystemError(errno, nameForErrors);
-    renamed_ = true;
-    forgetTemporaryFile(name_);
-  }
-
-  // Gives the file the name `target` only if nothing has that name yet; false when something
-  // has. Never replaces anything, and never follows a link standing at the name.
-  bool renameToNew(const std::string& target, const std::string& nameForErrors) {
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-      renamed_ = true;
-      return true;
-    }
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) throwSystemError(errno, nameForErrors);
-    // A file system without that kind of rename: a second hard link fails as well when the
-    // name is taken.
-    if (::link(name_.c_str(), target.c_str()) != 0) {
-      if (errno == EEXIST) return false;
-      throwSystemError(errno, nameForErrors);
-    }
-    ::unlink(name_.c_str());
-    renamed_ = true;
-    return true;
-  }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
-
-inline void syncDirectory(const std::string& directory) {
-  // The rename is done by now; a directory that cannot be synced (some file systems refuse)
-  // does not undo it, so this is best effort.
-  const int fd = openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+using files::AtName;
+using files::Flush;
+using files::WholeFileWriter;
 
 // Gathers what a rewrite writes into few system calls: each piece is written from where it
 // lies (the loaded block, a changed line's text, the line end), many in one writev, so nothing
@@ -249,29 +170,26 @@ inline void writeLines(GatherWriter& out, const LineList& lines) {
 
 enum class LockTaken { here, byCaller };
 
-// Writes what `write` writes into a new temporary file beside `beside`, flushed to disk, with
-// the owner, group, permission bits and extended attributes (ACL) `attributes` give it;
-// `finish` then gives it its name.
+// Writes what `write` writes into a new temporary file beside `beside` (the name itself, as
+// given), flushed to disk, with the owner, group, permission bits and extended attributes (ACL)
+// `attributes` give it; `finish` then gives it its name.
 template <typename Write, typename Finish>
 void writeTemporary(const std::string& beside, const std::string& nameForErrors,
                     const FileAttributes& attributes, const Write& write, const Finish& finish) {
-  const FileSizeSignalIgnored sizeLimitReported;
-  const TemporaryFileGuard removedOnSignal;
-  TemporaryFile temporary(beside, nameForErrors);
+  WholeFileWriter temporary(beside, attributes, Flush::now, AtName::nameItself, nameForErrors);
   GatherWriter out(temporary.fd(), nameForErrors);
   write(out);
   out.flush();
-  if (::fsync(temporary.fd()) != 0) throwSystemError(errno, nameForErrors);
-  giveAttributes(temporary.fd(), attributes, nameForErrors);
-  temporary.close(nameForErrors);
+  temporary.complete();
   finish(temporary);
 }
 
 // Replaces the file's content with what `write` writes, atomically: a temporary file beside
-// it, flushed to disk, renamed over it, keeping its permissions.
+// it, flushed to disk, renamed over it, keeping its owner, group, mode and ACL. A new file
+// takes `ifNew` (by default what the system gives one).
 template <typename Write>
 void replaceContent(const std::string& path, const Write& write, LockTaken lockTaken = LockTaken::here,
-                    std::optional<mode_t> newFileMode = std::nullopt) {
+                    const std::optional<FileAttributes>& ifNew = std::nullopt) {
   const std::string target = resolveLinks(path);
   struct stat original {};
   bool exists = true;
@@ -281,18 +199,16 @@ void replaceContent(const std::string& path, const Write& write, LockTaken lockT
   }
   if (exists) requireReplaceable(path);
   // The new file is the old one's in all but its bytes: owner, group, mode and ACL.
-  const FileAttributes attributes =
-      exists ? attributesOfFile(target) : newFileAttributes(newFileMode ? *newFileMode : creationMode());
+  const FileAttributes attributes = exists  ? attributesOfFile(target)
+                                    : ifNew ? *ifNew
+                                            : newFileAttributes(creationMode());
 
   std::optional<FileLock> lock;
   if (lockTaken == LockTaken::here) {
     lock.emplace(target);
     if (lock->busy()) throwBusy(path);
   }
-  writeTemporary(target, path, attributes, write, [&](TemporaryFile& temporary) {
-    temporary.renameTo(target, path);
-    syncDirectory(directoryOf(target));
-  });
+  writeTemporary(target, path, attributes, write, [](WholeFileWriter& temporary) { temporary.replace(); });
 }
 
 // The first of `asidePath`, `asidePath`.1, .2, ... that nothing has taken, filled with what
@@ -300,12 +216,11 @@ void replaceContent(const std::string& path, const Write& write, LockTaken lockT
 template <typename Write>
 std::string setAsideWith(const std::string& asidePath, const FileAttributes& attributes, const Write& write) {
   std::string taken;
-  writeTemporary(asidePath, asidePath, attributes, write, [&](TemporaryFile& temporary) {
+  writeTemporary(asidePath, asidePath, attributes, write, [&](WholeFileWriter& temporary) {
     for (int number = 0; number <= kMaxSetAsideNames; ++number) {
       const std::string name = number == 0 ? asidePath : asidePath + "." + std::to_string(number);
-      if (temporary.renameToNew(name, asidePath)) {
+      if (temporary.createAs(name)) {
         taken = name;
-        syncDirectory(directoryOf(name));
         return;
       }
     }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
+#include "core/files/field_split.h"
 #include "core/files/file_lock.h"
 #include "core/files/output_file.h"
 #include "core/files/text_file.h"
@@ -30,14 +30,14 @@ namespace pel::ical {
 
 namespace {
 
-using detail::LineKind;
-
 // Where the calendar text goes: a stream, or a file replaced only once it is whole.
 class CalendarSink {
  public:
-  // A file gets at most the permission bits `widestMode`.
-  CalendarSink(const std::string& target, unsigned widestMode, std::ostream& out) : out_(out) {
-    if (target != "-") file_.emplace(target, widestMode);
+  // A file is made like a copy of the file read on `sourceFd`: never more readable than it.
+  CalendarSink(const std::string& target, int sourceFd, const std::string& sourcePath, std::ostream& out)
+      : out_(out) {
+    if (target != "-")
+      file_.emplace(files::outputFile(target, files::copyAttributesOf(sourceFd, sourcePath)));
   }
   void write(std::string_view text) {
     if (file_) {
@@ -58,12 +58,13 @@ class CalendarSink {
 
  private:
   std::ostream& out_;
-  std::optional<files::OutputFile> file_;
+  std::optional<files::WholeFileWriter> file_;
 };
 
 // The bytes of the file read at a time: large enough that a block is worth handing to a
 // thread, small enough that the blocks under way stay a few megabytes.
 constexpr std::size_t kBlock = 1 << 18;
+constexpr std::size_t kSmallestStretch = std::size_t{16} << 10;
 // An event's text is some six and a half times the bytes of its line (the everyday file's
 // events): the room a block's events are formatted into, taken at once.
 constexpr std::size_t kEventBytesPerLineByte = 7;
@@ -91,16 +92,21 @@ class LineReader {
       ::close(fd_);
       throwSystemError(reason, path);
     }
-    mode_ = status.st_mode & 07777;
     size_ = static_cast<std::uintmax_t>(status.st_size);
+    // A small file is read in one stretch of its own size: a block's room is cleared when it
+    // is first taken, and a few lines' export should not clear and fault in a whole block.
+    stretch_ = static_cast<std::size_t>(std::clamp<std::uintmax_t>(size_ + 1, kSmallestStretch, kBlock));
   }
   ~LineReader() { ::close(fd_); }
   LineReader(const LineReader&) = delete;
   std::uintmax_t size() const { return size_; }
+  // The bytes read at a time, the most a block holds but for a line longer than that.
+  std::size_t stretch() const { return stretch_; }
   LineReader& operator=(const LineReader&) = delete;
 
-  // The file's permission bits.
-  unsigned mode() const { return mode_; }
+  // The file being read.
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
 
   // The next lines into `block`: every whole line of the next stretch of the file (and the
   // last line, which may have no end), held in the block's own text; false at the end.
@@ -111,12 +117,12 @@ class LineReader {
       // The block's text only grows: a block used again reads into the room it has, without
       // clearing it first.
       const std::size_t kept = carry_.size();
-      if (block.text.size() < kept + kBlock) block.text.resize(kept + kBlock);
+      if (block.text.size() < kept + stretch_) block.text.resize(kept + stretch_);
       carry_.copy(block.text.data(), kept);
       carry_.clear();
       ssize_t got = 0;
       do {
-        got = ::read(fd_, block.text.data() + kept, kBlock);
+        got = ::read(fd_, block.text.data() + kept, stretch_);
       } while (got < 0 && errno == EINTR);
       if (got < 0) throwSystemError(errno, path_);
       if (got == 0) atEnd_ = true;
@@ -141,8 +147,8 @@ class LineReader {
  private:
   std::string path_;
   int fd_ = -1;
-  unsigned mode_ = 0;
   std::uintmax_t size_ = 0;
+  std::size_t stretch_ = kBlock;  // the bytes read at a time
   std::string carry_;
   bool atEnd_ = false;
 };
@@ -157,7 +163,8 @@ struct LeftOut {
 void countLeftOut(LeftOut& leftOut, std::string_view line, const ReminderProgram& program) {
   if (line.substr(0, reminder::kSetAsideMark.size()) == reminder::kSetAsideMark) {
     ++leftOut.setAside;
-  } else if (!program.keepsDailyLines && reminder::kindField(detail::firstRecordOf(line)) == reminder::kDaily) {
+  } else if (!program.keepsDailyLines &&
+             reminder::parseRecord(firstFieldOf(line)).kind == reminder::Kind::daily) {
     ++leftOut.daily;
   } else {
     ++leftOut.noRule;
@@ -183,6 +190,7 @@ struct Piece {
   std::size_t exported = 0;
   LeftOut leftOut;
   std::string changes;  // the lines an import gives back otherwise, said as the export says them
+  bool inNamedZone = false;  // a timed event names the zone, whose rules the calendar must hold
 };
 
 // What the export says of a line an import of its event gives back otherwise.
@@ -214,24 +222,32 @@ std::string uidOfLine(std::string_view line, const ReminderProgram& program, std
 
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy) {
+  return exportLineInZone(line, program, stamp, copy, std::nullopt);
+}
+
+std::optional<ExportedEvent> exportLineInZone(std::string_view line, const ReminderProgram& program,
+                                              StampTime stamp, std::size_t copy,
+                                              const std::optional<std::string>& zone) {
   const std::uint64_t hash = detail::lineHash(line);
-  ExportedEvent event{detail::uidOf(hash, program, copy), std::string(detail::calendarHead())};
-  if (!detail::appendEvent(event.calendarText, line, program, detail::stampValue(stamp), hash, copy)) {
+  const detail::ZoneOnDemand inZone(zone);
+  std::string eventText;
+  bool inNamedZone = false;
+  if (!detail::appendEvent(eventText, line, program, detail::stampValue(stamp), hash, copy, inZone, nullptr,
+                           &inNamedZone)) {
     return std::nullopt;
   }
+  ExportedEvent event{detail::uidOf(hash, program, copy), std::string(detail::calendarHead())};
+  event.calendarText += eventText;
+  // The zone's rules after the event, where --export-ics writes them: the event of a line is
+  // the same text either way (the conflict resolution tells an unchanged event of the sync by
+  // comparing it with the export of its line).
+  if (inNamedZone) event.calendarText += inZone.get().vtimezone;
   event.calendarText += detail::calendarTail();
   return event;
 }
 
-std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
-                                       StampTime stamp) {
-  std::unordered_map<std::string_view, std::size_t> copies;
-  std::vector<ExportedEvent> events;
-  for (const std::string& line : lines) {
-    const std::size_t copy = ++copies[line];
-    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
-  }
-  return events;
+std::optional<std::string> zoneOfExportedEvent(std::string_view calendarText) {
+  return detail::zoneOfEventText(calendarText);
 }
 
 int exportIcsCommand(const ReminderProgram& program, const std::string& target, std::ostream& out,
@@ -258,9 +274,11 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       return exit_status::kNotRun;
     }
     LineReader reader{std::string(program.fileName)};
-    CalendarSink sink(target, reader.mode(), out);
+    CalendarSink sink(target, reader.fd(), reader.path(), out);
     const std::string stamp =
         detail::stampValue(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    // The local zone, worked out at the first timed line by whichever thread formats it.
+    const detail::ZoneOnDemand zone;
 
     // The file goes through in blocks of lines: this thread (or, for a large file, a few in
     // turn) reads each block and works out each line's hash and copy number, which depends on
@@ -292,14 +310,15 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
       piece.text.clear();
       // Room for all of the block's events at once, kept for the next block, instead of
       // growing and copying the text as it fills.
-      piece.text.reserve(kEventBytesPerLineByte * kBlock);
+      piece.text.reserve(kEventBytesPerLineByte * reader.stretch());
       piece.exported = 0;
       piece.leftOut = {};
       piece.changes.clear();
+      piece.inNamedZone = false;
       std::optional<std::string> comesBack;
       for (std::size_t i = 0; i < block.lines.size(); ++i) {
         if (detail::appendEvent(piece.text, block.lines[i], program, stamp, block.hashes[i], block.copies[i],
-                                &comesBack)) {
+                                zone, &comesBack, &piece.inNamedZone)) {
           ++piece.exported;
           if (comesBack) sayChanged(piece.changes, program, block.firstLine + i, block.lines[i], *comesBack);
         } else {
@@ -309,8 +328,10 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     };
     LeftOut leftOut;
     std::size_t exported = 0;
+    bool inNamedZone = false;
     const auto write = [&](const Piece& piece) {
       sink.write(piece.text);
+      inNamedZone = inNamedZone || piece.inNamedZone;
       // Said as the blocks go out, so that memory stays that of a few blocks however many
       // lines change.
       err << piece.changes;
@@ -321,6 +342,10 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     };
     const std::size_t threads = concurrency::threadsFor(reader.size());
     concurrency::orderedPipeline<LineBlock, Piece>(threads, threads + 2, readBlock, format, write);
+    // The zone's rules once, after the events: the calendar goes out as the file is read, and
+    // only its end knows whether a timed line named the zone. iCalendar sets no order among a
+    // calendar's components, and readers look a TZID up in the whole calendar.
+    if (inNamedZone) sink.write(zone.get().vtimezone);
     sink.write(detail::calendarTail());
     // Whoever gave the stream says why it failed (it knows the system's reason).
     if (!sink.finish()) return exit_status::kNotRun;

@@ -14,6 +14,7 @@
 #include "core/ical/local_zone.h"
 #include "core/ical/rule_lines.h"
 #include "core/reminders/reminder_line.h"
+#include "core/reminders/reminder_time.h"
 
 namespace pel::ical {
 
@@ -243,10 +244,9 @@ std::string datedLine(const LocalMoment& moment, std::string_view text) {
   return reminder::datedLine(moment.day, moment.month, moment.year, text);
 }
 
-std::string timePrefix(const LocalMoment& moment) {
-  if (!moment.timed) return {};
+std::string clockOf(int minutes) {
   char time[64];
-  std::snprintf(time, sizeof time, "%02d:%02d ", moment.hour, moment.minute);
+  std::snprintf(time, sizeof time, "%02d:%02d", minutes / 60 % 24, minutes % 60);
   return time;
 }
 
@@ -325,13 +325,73 @@ class EventMapper {
     return text.empty() ? std::string(kPlaceholderText) : text;
   }
 
-  // The line's text: the title, and the place after " @ " when the event has one.
+  // The line's text: the title, and the place after " @ " when the event has one. The export
+  // writes a timed line's " @ place" as the LOCATION, which comes back as it was.
   std::string shownTextOf(icalcomponent* event) const {
     std::string text = textOf(event);
     const char* const location = api_.icalcomponent_get_location(event);
-    const std::string place = location != nullptr ? plainText(location) : std::string();
-    if (!place.empty()) text += (text.empty() ? "@ " : " @ ") + place;
+    const std::string place = location == nullptr ? std::string()
+                              : ownCalendar_      ? ownText(location)
+                                                  : plainText(location);
+    if (!place.empty()) text += (text.empty() && !ownCalendar_ ? "@ " : " @ ") + place;
     return text;
+  }
+
+  // The text of a line at `moment`: for a timed one its time first ("15:00 Haircut"). An event
+  // of this system's own export also gives its end where it is not one hour after the start
+  // ("15:00-16:30 Haircut"), and a time alone where its line had no text, as the line was.
+  std::string timedText(const LocalMoment& moment, const std::string& text) const {
+    if (!moment.timed) return text;
+    const int start = moment.hour * 60 + moment.minute;
+    std::string timed = clockOf(start);
+    if (ownLength_ && *ownLength_ != 60) timed += "-" + clockOf(start + *ownLength_);
+    if (ownCalendar_ && text.empty()) return timed;
+    return timed + " " + text;
+  }
+
+  // An own event's length in minutes, from its local start to its local end, as its line's
+  // times say it: less than a day, nothing for another length.
+  std::optional<int> ownLengthOf(icalcomponent* event, const icaltimetype& start) const {
+    if (!ownCalendar_ || start.is_date) return std::nullopt;
+    const icaltimetype end = api_.icalcomponent_get_dtend(event);
+    if (api_.icaltime_is_null_time(end)) return 0;
+    const LocalMoment from = localOf(start);
+    const LocalMoment to = localOf(end);
+    if (!to.timed) return std::nullopt;
+    const long long minutes =
+        (daysFromCivil({to.year, to.month, to.day}) - daysFromCivil({from.year, from.month, from.day})) *
+            1440 +
+        (to.hour * 60 + to.minute) - (from.hour * 60 + from.minute);
+    if (minutes < 0 || minutes >= 1440) return std::nullopt;
+    return static_cast<int>(minutes);
+  }
+
+  // The one line of an own timed event as its line had it: the line an import writes by
+  // itself leaves out an end one hour after the start, and a blank after a time without a
+  // text, which the line may have had. The event's UID names the line by its hash, so the
+  // form whose hash it is, is the line.
+  void restoreOwnTimedForm(EventReport& report) const {
+    if (!ownCalendar_ || !ownLength_ || report.lines.size() != 1) return;
+    const std::optional<std::uint64_t> exported = exportedLineHash(report.uid);
+    std::string& line = report.lines.front();
+    constexpr std::size_t kTimeAt = 10;  // after "MMDD YYYY "
+    if (!exported || *exported == detail::lineHash(line) || line.size() < kTimeAt + 5) return;
+    const std::optional<int> start = reminder::clockMinutes(std::string_view(line).substr(kTimeAt, 5));
+    if (!start) return;
+    std::vector<std::string> forms{line};
+    if (*ownLength_ == 60)
+      forms.push_back(line.substr(0, kTimeAt + 5) + "-" + clockOf(*start + 60) + line.substr(kTimeAt + 5));
+    for (std::size_t i = 0, n = forms.size(); i < n; ++i) {
+      const std::size_t timeEnd =
+          kTimeAt + (forms[i].size() > kTimeAt + 5 && forms[i][kTimeAt + 5] == '-' ? 11 : 5);
+      if (forms[i].size() == timeEnd) forms.push_back(forms[i] + " ");
+    }
+    for (const std::string& form : forms) {
+      if (detail::lineHash(form) == *exported) {
+        line = form;
+        return;
+      }
+    }
   }
 
   // Whether the line's text holds all of the DESCRIPTION: it stood in for a missing SUMMARY
@@ -361,6 +421,8 @@ class EventMapper {
         continue;
       }
       if (shown == "DESCRIPTION" && descriptionInText) continue;
+      // An own timed event's line holds its end.
+      if ((shown == "DTEND" || shown == "DURATION") && ownLength_) continue;
       names.insert(shown);
     }
     for (icalcomponent* part = api_.icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT);
@@ -418,6 +480,7 @@ class EventMapper {
 
     const icaltimetype start = api_.icalcomponent_get_dtstart(event);
     noteUnknownZone(event, start, report.uid);
+    ownLength_ = api_.icaltime_is_null_time(start) ? std::nullopt : ownLengthOf(event, start);
     if (api_.icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED) {
       notImported(report, "the event is cancelled");
     } else if (api_.icaltime_is_null_time(start)) {
@@ -429,7 +492,10 @@ class EventMapper {
     } else {
       mapTimes(event, start, text, report);
     }
-    if (report.outcome == EventOutcome::exact) noteChangedLine(report);
+    if (report.outcome == EventOutcome::exact) {
+      restoreOwnTimedForm(report);
+      noteChangedLine(report);
+    }
     if (report.outcome != EventOutcome::notImported) {
       noteNotCarried(event);
       if (!start.is_date && result_.localZone.empty()) result_.localZone = detail::localZoneName();
@@ -506,7 +572,7 @@ class EventMapper {
         ++outside;
         continue;
       }
-      report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+      report.lines.push_back(datedLine(moment, timedText(moment, text)));
     }
     if (report.lines.empty()) {
       notImported(report, "its date lies outside the years " + std::to_string(kFirstCalendarYear) + "-" +
@@ -531,7 +597,7 @@ class EventMapper {
     }
     const std::optional<std::vector<std::string>> lines =
         exactLinesOf(simpleRuleOf(rule), CivilDate{first.year, first.month, first.day},
-                     timePrefix(first) + text, program_.keepsDailyLines);
+                     timedText(first, text), program_.keepsDailyLines);
     if (!lines || !keepsLocalDayAndTime(rule, start, first)) return false;
     report.lines.insert(report.lines.end(), lines->begin(), lines->end());
     report.outcome = EventOutcome::exact;
@@ -730,7 +796,7 @@ class EventMapper {
       if (rule.count == 0 && api_.icaltime_compare(jump, start) > 0) walkStart = jump;
     }
     // The walk ends a little after the range's last day whatever the zone, or at the rule's own end.
-    const long long rangeEnd = daysFromCivil({to.year, to.month, to.day}) * 86400 + 2 * 86400;
+    const long long rangeEnd = daysFromCivil({to.year, to.month, to.day}) * 86400 + 2LL * 86400;
     const long long step = stepSecondsOf(rule);
     const long long tries = triesPerStep(rule);
     const long long walkFrom = secondsOf(walkStart);
@@ -839,7 +905,7 @@ class EventMapper {
       return;
     }
     for (const auto& [moment, own] : expansion.occurrences) {
-      report.lines.push_back(datedLine(moment, timePrefix(moment) + text));
+      report.lines.push_back(datedLine(moment, timedText(moment, text)));
       if (!own.empty()) report.occurrenceOf.emplace(report.lines.back(), own);
     }
     const LocalMoment& from = expansion.from;
@@ -900,6 +966,7 @@ class EventMapper {
   const ReminderProgram& program_;
   ImportResult& result_;
   bool ownCalendar_ = false;
+  std::optional<int> ownLength_;  // of the own timed event being mapped: see ownLengthOf
   std::unordered_map<std::string, std::string> edgeBlankSummaries_;
   LocalMoment windowStart_;
   LocalMoment windowEnd_;

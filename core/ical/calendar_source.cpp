@@ -15,7 +15,7 @@ namespace pel::ical::detail {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 // Collects the chunks read: says when to stop, either because the start is no calendar (the
 // text so far says why) or because the text is too large.

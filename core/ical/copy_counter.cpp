@@ -27,7 +27,10 @@ void release(std::uint64_t* slots, std::size_t count) {
 // A larger guess would grow the table on a file of short lines; a smaller one would take and
 // fault in more of it than the lines need.
 constexpr std::uintmax_t kBytesPerLine = 32;
-constexpr std::size_t kLeastSlots = std::size_t{1} << 16;
+// The least is a few pages: the lines of a small file fall on slots all over the table, and
+// each page they touch is a fault (64Ki slots cost a hundred-line export some hundred faults,
+// half its run again).
+constexpr std::size_t kLeastSlots = std::size_t{1} << 10;
 
 CopyCounter::CopyCounter(std::uintmax_t fileBytes) {
   // At most half the slots in use.

@@ -6,10 +6,13 @@
 #include "core/ical/ical_text.h"
 #include "core/ical/line_rule.h"
 #include "core/reminders/reminder_line.h"
+#include "core/reminders/reminder_time.h"
 
 namespace pel::ical::detail {
 
 namespace {
+
+using reminder::Kind;
 
 constexpr std::string_view kWeekdayCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
@@ -28,36 +31,41 @@ Day dayOfSerial(DaySerial serial) {
 // 1 January 1753 was a Monday.
 Day firstDayOf(const LineRule& rule) {
   switch (rule.kind) {
-    case LineKind::dated: return {rule.year, rule.month, rule.day};
-    case LineKind::yearly:
+    case Kind::dated:
+      return {rule.year, rule.month, rule.day};
+    case Kind::yearly:
       return {rule.month == 2 && rule.day == 29 ? 1756 : kFirstCalendarYear, rule.month, rule.day};
-    case LineKind::monthly: return {kFirstCalendarYear, 1, rule.day};
-    case LineKind::weekly: return dayOfSerial((rule.weekday + 6) % 7);
-    case LineKind::daily:
-    case LineKind::none: break;
+    case Kind::monthly:
+      return {kFirstCalendarYear, 1, rule.day};
+    case Kind::weekly:
+      return dayOfSerial((rule.weekday + 6) % 7);
+    case Kind::daily:
+      break;
   }
   return {kFirstCalendarYear, 1, 1};
 }
 
 void appendRule(std::string& out, const LineRule& rule) {
   switch (rule.kind) {
-    case LineKind::yearly:
+    case Kind::yearly:
       out += "RRULE:FREQ=YEARLY;BYMONTH=";
       appendNumber(out, static_cast<unsigned>(rule.month));
       out += ";BYMONTHDAY=";
       appendNumber(out, static_cast<unsigned>(rule.day));
       break;
-    case LineKind::monthly:
+    case Kind::monthly:
       out += "RRULE:FREQ=MONTHLY;BYMONTHDAY=";
       appendNumber(out, static_cast<unsigned>(rule.day));
       break;
-    case LineKind::weekly:
+    case Kind::weekly:
       out += "RRULE:FREQ=WEEKLY;BYDAY=";
       out += kWeekdayCodes[rule.weekday];
       break;
-    case LineKind::daily: out += "RRULE:FREQ=DAILY"; break;
-    case LineKind::dated:
-    case LineKind::none: return;
+    case Kind::daily:
+      out += "RRULE:FREQ=DAILY";
+      break;
+    case Kind::dated:
+      return;
   }
   out += "\r\n";
 }
@@ -65,20 +73,88 @@ void appendRule(std::string& out, const LineRule& rule) {
 // The line an import writes for the event of `rule`, before its text.
 std::string importedLineStart(const LineRule& rule) {
   switch (rule.kind) {
-    case LineKind::dated:
+    case Kind::dated:
       return reminder::datedLine(rule.day, rule.month, rule.year, "");
-    case LineKind::yearly:
+    case Kind::yearly:
       return reminder::periodicLine(100 * rule.month + rule.day, reminder::Kind::yearly, "");
-    case LineKind::monthly:
+    case Kind::monthly:
       return reminder::periodicLine(rule.day, reminder::Kind::monthly, "");
-    case LineKind::weekly:
+    case Kind::weekly:
       return reminder::periodicLine(rule.weekday, reminder::Kind::weekly, "");
-    case LineKind::daily:
+    case Kind::daily:
       return reminder::periodicLine(0, reminder::Kind::daily, "");
-    case LineKind::none:
-      break;
   }
   return {};
+}
+
+// A timed line's text taken apart: "15:00-16:30 Haircut @ Salon" is from 15:00 to 16:30,
+// "Haircut" at "Salon".
+struct TimedText {
+  reminder::Timing timing;
+  std::string_view summary;  // the text after the time, without the place
+  std::string_view place;    // empty when there is none
+};
+
+bool edgedWithBlank(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return !text.empty() && (blank(text.front()) || blank(text.back()));
+}
+
+std::optional<TimedText> timedTextOf(std::string_view text) {
+  const std::optional<reminder::Timing> timing = reminder::timingOf(text);
+  if (!timing) return std::nullopt;
+  TimedText timed{*timing, text.substr(timing->textStart), {}};
+  // The last " @ " begins the place, when one follows that a calendar keeps as it is (it
+  // drops blanks at a value's ends); otherwise the "@" is part of the title.
+  constexpr std::string_view kAt = " @ ";
+  const std::size_t at = timed.summary.rfind(kAt);
+  if (at != std::string_view::npos) {
+    const std::string_view place = timed.summary.substr(at + kAt.size());
+    if (!place.empty() && !edgedWithBlank(place)) {
+      timed.place = place;
+      timed.summary = timed.summary.substr(0, at);
+    }
+  }
+  return timed;
+}
+
+// The minutes an event of `timed` lasts: to its end, which before the start is on the next
+// day; one hour when the line gives none. An end equal to the start is no length at all.
+int lengthOf(const reminder::Timing& timing) {
+  if (!timing.end) return 60;
+  return (*timing.end - timing.start + 24 * 60) % (24 * 60);
+}
+
+// The line an import gives for a timed event of the export, as it writes it when nothing
+// tells it more: the end only where the event is not one hour long, no blank after a time
+// without a text.
+std::string importedTimedText(const TimedText& timed, std::string_view summary, std::string_view place) {
+  std::string text = reminder::clockText(timed.timing.start);
+  if (lengthOf(timed.timing) != 60)
+    text += "-" + reminder::clockText(timed.timing.end.value_or(timed.timing.start));
+  if (summary.empty() && place.empty()) return text;
+  text += ' ';
+  text += summary;
+  if (!place.empty()) {
+    text += " @ ";
+    text += place;
+  }
+  return text;
+}
+
+std::optional<std::string> timedLineComingBack(std::string_view line, const LineRule& rule,
+                                               const TimedText& timed) {
+  const std::string start = importedLineStart(rule);
+  const std::optional<std::string> summary = carriedTextChange(timed.summary);
+  const std::optional<std::string> place = carriedTextChange(timed.place);
+  // The import writes the line's own form (an end of one hour after the start, a blank after
+  // the time) when the event's UID names just that line: so the line must come back whole.
+  if (!summary && !place && line.size() == start.size() + rule.text.size() && line.starts_with(start) &&
+      line.substr(start.size()) == rule.text) {
+    return std::nullopt;
+  }
+  return start + importedTimedText(timed, summary ? *summary : std::string(timed.summary),
+                                   place ? *place : std::string(timed.place));
 }
 
 std::optional<std::string> lineComingBack(std::string_view line, const LineRule& rule) {
@@ -166,12 +242,75 @@ std::string stampValue(StampTime stamp) {
   return text + "Z";
 }
 
+namespace {
+
+// "20270105T150000" ("...Z" in UTC) for `minutes` after the start of `day`, which may run
+// into the next days.
+void appendDateTime(std::string& out, const ExportZone& zone, Day day, int minutes) {
+  const CivilDate date = civilFromDays(daysFromCivil({day.year, day.month, day.day}) + minutes / (24 * 60));
+  const int clock = minutes % (24 * 60);
+  appendDateValue(out, static_cast<int>(date.year), date.month, date.day);
+  const char time[] = {'T',
+                       static_cast<char>('0' + clock / 600),
+                       static_cast<char>('0' + clock / 60 % 10),
+                       static_cast<char>('0' + clock % 60 / 10),
+                       static_cast<char>('0' + clock % 10),
+                       '0',
+                       '0'};
+  out.append(time, sizeof time);
+  if (zone.kind == ZoneKind::utc) out += 'Z';
+}
+
+void appendTimeProperty(std::string& out, std::string_view name, const ExportZone& zone, Day day,
+                        int minutes) {
+  const std::size_t start = out.size();
+  out += name;
+  if (zone.kind == ZoneKind::named) {
+    out += ";TZID=";
+    out += zone.name;
+  }
+  out += ':';
+  appendDateTime(out, zone, day, minutes);
+  endContentLine(out, start);
+}
+
+}  // namespace
+
+std::optional<std::string> zoneOfEventText(std::string_view calendarText) {
+  // The event's own start: a VTIMEZONE before it has starts of its own.
+  const std::size_t event = calendarText.find("BEGIN:VEVENT");
+  if (event == std::string_view::npos) return std::nullopt;
+  constexpr std::string_view kStart = "\nDTSTART";
+  const std::size_t at = calendarText.find(kStart, event);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t end = calendarText.find_first_of("\r\n", at + 1);
+  const std::string_view property = calendarText.substr(
+      at + kStart.size(), end == std::string_view::npos ? std::string_view::npos : end - at - kStart.size());
+  const std::size_t colon = property.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view parameters = property.substr(0, colon);
+  const std::string_view value = property.substr(colon + 1);
+  if (value.find('T') == std::string_view::npos) return std::nullopt;  // a date
+  constexpr std::string_view kZone = ";TZID=";
+  if (const std::size_t zoneAt = parameters.find(kZone); zoneAt != std::string_view::npos) {
+    std::string_view zone = parameters.substr(zoneAt + kZone.size());
+    zone = zone.substr(0, zone.find(';'));
+    // A server may write the value quoted.
+    if (zone.size() >= 2 && zone.front() == '"' && zone.back() == '"') zone = zone.substr(1, zone.size() - 2);
+    return std::string(zone);
+  }
+  return value.ends_with('Z') ? std::string("UTC") : std::string();
+}
+
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
-                 std::string_view stampText, std::uint64_t hash, std::size_t copy,
-                 std::optional<std::string>* comesBack) {
-  const LineRule rule = ruleOfLine(line, program);
-  if (rule.kind == LineKind::none) return false;
-  if (comesBack != nullptr) *comesBack = lineComingBack(line, rule);
+                 std::string_view stampText, std::uint64_t hash, std::size_t copy, const ZoneOnDemand& zone,
+                 std::optional<std::string>* comesBack, bool* inNamedZone) {
+  const std::optional<LineRule> found = ruleOfLine(line, program);
+  if (!found) return false;
+  const LineRule& rule = *found;
+  const std::optional<TimedText> timed = timedTextOf(rule.text);
+  if (comesBack != nullptr)
+    *comesBack = timed ? timedLineComingBack(line, rule, *timed) : lineComingBack(line, rule);
   const Day first = firstDayOf(rule);
 
   out += "BEGIN:VEVENT\r\n";
@@ -181,6 +320,32 @@ bool appendEvent(std::string& out, std::string_view line, const ReminderProgram&
   endContentLine(out, start);
   out += "DTSTAMP:";
   out += stampText;
+  if (timed) {
+    const ExportZone& in = zone.get();
+    if (inNamedZone != nullptr && in.kind == ZoneKind::named) *inNamedZone = true;
+    out += "\r\n";
+    appendTimeProperty(out, "DTSTART", in, first, timed->timing.start);
+    // An end equal to the start: an event with a time and no end lasts no time at all.
+    if (lengthOf(timed->timing) != 0) {
+      appendTimeProperty(out, "DTEND", in, first, timed->timing.start + lengthOf(timed->timing));
+    }
+    appendRule(out, rule);
+    start = out.size();
+    out += "SUMMARY:";
+    appendEscapedText(out, timed->summary);
+    endContentLine(out, start);
+    if (!timed->place.empty()) {
+      start = out.size();
+      out += "LOCATION:";
+      appendEscapedText(out, timed->place);
+      endContentLine(out, start);
+    }
+    out += kWriterProperty;
+    out += ':';
+    out += program.name;
+    out += "\r\nEND:VEVENT\r\n";
+    return true;
+  }
   out += "\r\nDTSTART;VALUE=DATE:";
   // No DTEND: an event whose DTSTART is a date and that has neither DTEND nor DURATION lasts
   // that one day, which is what a reminder is; the line would only make the calendar longer.

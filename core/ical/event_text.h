@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ical/export_zone.h"
 #include "core/ical/ical_exchange.h"
 
 // The VCALENDAR and VEVENT texts of the export, written directly: a million-line file is
@@ -32,9 +33,20 @@ void appendUid(std::string& out, std::uint64_t hash, const ReminderProgram& prog
 // given, it is set to the line an import of the event gives back where that is not `line`
 // (blanks before the date key, a key or year written otherwise, a text the event cannot carry
 // as it is), and emptied otherwise.
+//
+// A line whose text begins with a time ("15:00 Haircut @ Salon", "09:30-11:00 Meeting") is a
+// timed event in `zone`: from that time, to the line's end time (one before the start is on
+// the next day) or for one hour, with the text after the time as SUMMARY and a last " @ place"
+// as LOCATION. `inNamedZone` is set when the event names the zone, whose VTIMEZONE the
+// calendar must then hold. Every other line is an all-day event.
 bool appendEvent(std::string& out, std::string_view line, const ReminderProgram& program,
-                 std::string_view stampText, std::uint64_t hash, std::size_t copy,
-                 std::optional<std::string>* comesBack = nullptr);
+                 std::string_view stampText, std::uint64_t hash, std::size_t copy, const ZoneOnDemand& zone,
+                 std::optional<std::string>* comesBack = nullptr, bool* inNamedZone = nullptr);
+
+// The zone an event text of the export writes its times in, as exportZoneNamed takes it: the
+// TZID of its DTSTART, "UTC" for a time in UTC, "" for a floating time; nothing for an
+// all-day event or a text without a DTSTART.
+std::optional<std::string> zoneOfEventText(std::string_view calendarText);
 
 std::string stampValue(StampTime stamp);
 

@@ -15,7 +15,11 @@
 // Reminder lines in and out of iCalendar (RFC 5545), for the other calendars a person keeps.
 //
 // Export: every reminder line that a date rule fits becomes one all-day VEVENT whose SUMMARY
-// is the whole reminder text (commas included) and whose recurrence is the line's rule:
+// is the whole reminder text (commas included) and whose recurrence is the line's rule; a
+// line whose text begins with a time ("15:00 Haircut @ Salon", "09:30-11:00 Meeting") is a
+// timed event in the local time zone instead (see export_zone.h), one hour long unless the
+// line gives its end, its SUMMARY the text after the time and a last " @ place" its LOCATION.
+// The rules:
 //   "MMDD YYYY"  that one date
 //   "MMDD YEAR"  FREQ=YEARLY;BYMONTH=m;BYMONTHDAY=d (29 February only in leap years)
 //   "00DD MONT"  FREQ=MONTHLY;BYMONTHDAY=d (31 only in the months that have one)
@@ -69,10 +73,16 @@ struct ExportedEvent {
 std::optional<ExportedEvent> exportLine(std::string_view line, const ReminderProgram& program, StampTime stamp,
                                         std::size_t copy = 1);
 
-// Every line of a file that can be exported, in order, with the copy numbers (and so the UIDs)
-// that --export-ics gives them.
-std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
-                                       StampTime stamp);
+// exportLine with the times of a timed line written in `zone` (a zone's name, "UTC", or ""
+// for floating times; nothing: this run's local zone), as zoneOfExportedEvent tells it of an
+// event: what the export would have written for the line where the event was written.
+std::optional<ExportedEvent> exportLineInZone(std::string_view line, const ReminderProgram& program,
+                                              StampTime stamp, std::size_t copy,
+                                              const std::optional<std::string>& zone);
+
+// The zone the times of an exported event are written in, as exportLineInZone takes it;
+// nothing for an all-day event.
+std::optional<std::string> zoneOfExportedEvent(std::string_view calendarText);
 
 // Which of the two programs wrote the event text through the export: the program's name that
 // the export puts in each event it writes, or "" for an event of another calendar (and for

@@ -54,6 +54,12 @@ std::optional<std::string> carriedTextChange(std::string_view text) {
   };
   std::size_t at = 0;
   while (at < text.size()) {
+    // Most text is printable ASCII, passed over here a byte at a time.
+    const auto u = static_cast<unsigned char>(text[at]);
+    if (u >= 0x20 && u < 0x7F) {
+      ++at;
+      continue;
+    }
     const std::size_t length = kept(at);
     if (length == 0) break;
     at += length;

@@ -1,7 +1,16 @@
 // The import of a build without libical: every calendar is refused, saying what to install.
+#include "core/ical/export_zone.h"
 #include "core/ical/ical_exchange.h"
 
 namespace pel::ical {
+
+namespace detail {
+
+// Without libical no zone's rules can be written: timed lines are floating times.
+std::string localZoneNameForExport() { return {}; }
+ExportZone exportZoneNamed(const std::string&) { return {}; }
+
+}  // namespace detail
 
 bool icalendarSupported() { return false; }
 

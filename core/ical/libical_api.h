@@ -4,10 +4,10 @@
 
 #include <string>
 
-// The libical functions the import calls, loaded from the shared library at the first import.
-// Linking the programs against libical would load it and the ICU libraries behind it at every
-// start, which costs more than the rest of a non-interactive run; with the library loaded on
-// demand only an import pays for it.
+// The libical functions the import (and the export, for a time zone's rules) calls, loaded from the shared
+// library at the first import. Linking the programs against libical would load it and the ICU libraries
+// behind it at every start, which costs more than the rest of a non-interactive run; with the library loaded
+// on demand only an import pays for it.
 namespace pel::ical::detail {
 
 #define PEL_LIBICAL_FUNCTIONS(X)              \
@@ -49,7 +49,12 @@ namespace pel::ical::detail {
   X(icaltime_compare)                         \
   X(icaltime_as_timet_with_zone)              \
   X(icaltime_from_timet_with_zone)            \
-  X(icaltimezone_get_utc_timezone)
+  X(icaltimezone_get_utc_timezone)            \
+  X(icaltimezone_get_builtin_timezone)        \
+  X(icaltimezone_get_component)               \
+  X(icalcomponent_as_ical_string)             \
+  X(icalcomponent_count_errors)               \
+  X(icalrestriction_check)
 
 struct LibicalApi {
 #define PEL_LIBICAL_POINTER(name) decltype(&::name) name = nullptr;

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "core/calendar/calendar.h"
+#include "core/files/field_split.h"
+#include "core/reminders/due_rule.h"
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
@@ -11,7 +13,6 @@ namespace pel::ical::detail {
 
 namespace {
 
-constexpr std::size_t kMaxRecordLength = text::kMaxFieldLength;
 constexpr std::size_t kTextPosition = 11;
 
 // A whole number from a field value, or -1: a hand-typed "14.6" names no day.
@@ -22,27 +23,13 @@ int wholeValue(double value) {
 
 }  // namespace
 
-std::string_view firstRecordOf(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && line[start] == ' ') ++start;
-  std::string_view rest = line.substr(start);
-  if (!rest.empty() && rest.front() == '"') {
-    rest.remove_prefix(1);
-    rest = rest.substr(0, rest.find('"'));
-  } else {
-    rest = rest.substr(0, rest.find(','));
-  }
-  return rest.substr(0, kMaxRecordLength);
-}
-
-LineRule ruleOfLine(std::string_view line, const ReminderProgram& program) {
-  const std::string_view record = firstRecordOf(line);
+std::optional<LineRule> ruleOfLine(std::string_view line, const ReminderProgram& program) {
+  using reminder::Kind;
+  const std::string_view record = firstFieldOf(line);
   LineRule rule;
   const reminder::Record parsed = reminder::parseRecord(record);
   const int key = wholeValue(parsed.key);
-  if (key < 0) return rule;
-  const int month = key / 100;
-  const int day = key % 100;
+  if (key < 0) return std::nullopt;
 
   // The text as the whole line holds it: from the record's start (the blanks before it
   // skipped), so a comma in the text stays.
@@ -54,31 +41,44 @@ LineRule ruleOfLine(std::string_view line, const ReminderProgram& program) {
     rule.text = source.size() >= kTextPosition ? source.substr(kTextPosition - 1) : std::string_view();
   };
 
-  if (parsed.kind == reminder::Kind::daily) {
-    if (!program.keepsDailyLines) return rule;
-    rule.kind = LineKind::daily;
-  } else if (parsed.kind == reminder::Kind::weekly) {
-    if (key > 6) return rule;
-    rule.kind = LineKind::weekly;
-    rule.weekday = key;
-  } else if (parsed.kind == reminder::Kind::monthly) {
-    if (key < 1 || key > 31) return rule;
-    rule.kind = LineKind::monthly;
-    rule.day = key;
-  } else if (parsed.kind == reminder::Kind::yearly) {
-    // 29 February falls in leap years; a day no month has falls never.
-    if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(2000, month)) return rule;
-    rule.kind = LineKind::yearly;
-    rule.month = month;
-    rule.day = day;
-  } else {
-    const int year = wholeValue(parsed.year);
-    if (year < kFirstCalendarYear || year > kLastCalendarYear) return rule;
-    if (month < 1 || month > 12 || day < 1 || day > gregorianMonthLength(year, month)) return rule;
-    rule.kind = LineKind::dated;
-    rule.year = year;
-    rule.month = month;
-    rule.day = day;
+  // The days the line is due on are those whose number for its kind (reminder::dayKeyFor) is
+  // its key: the key is read back as that day (reminder::dayNamedBy), and a key that names no
+  // day of the calendar is due never.
+  rule.kind = parsed.kind;
+  switch (parsed.kind) {
+    case Kind::daily:
+      if (!program.keepsDailyLines) return std::nullopt;
+      break;
+    case Kind::weekly:
+      if (key > 6) return std::nullopt;
+      rule.weekday = reminder::dayNamedBy(Kind::weekly, key).weekday;
+      break;
+    case Kind::monthly:
+      if (key < 1 || key > 31) return std::nullopt;
+      rule.day = reminder::dayNamedBy(Kind::monthly, key).day;
+      break;
+    case Kind::yearly: {
+      const reminder::DayKeys named = reminder::dayNamedBy(Kind::yearly, key);
+      rule.month = named.monthAndDay / 100;
+      rule.day = named.day;
+      // 29 February falls in leap years; a day no month has falls never.
+      if (rule.month < 1 || rule.month > 12 || rule.day < 1 ||
+          rule.day > gregorianMonthLength(2000, rule.month))
+        return std::nullopt;
+      break;
+    }
+    case Kind::dated: {
+      const int year = wholeValue(parsed.year);
+      if (year < kFirstCalendarYear || year > kLastCalendarYear) return std::nullopt;
+      const reminder::DayKeys named = reminder::dayNamedBy(Kind::dated, key, year);
+      rule.year = named.year;
+      rule.month = named.monthAndDay / 100;
+      rule.day = named.day;
+      if (rule.month < 1 || rule.month > 12 || rule.day < 1 ||
+          rule.day > gregorianMonthLength(year, rule.month))
+        return std::nullopt;
+      break;
+    }
   }
   takeText();
   return rule;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "core/reminders/reminder_line.h"
 #include "core/reminders/reminder_program.h"
 
 // Which date rule a reminder line follows, judged as the daily displays judge it.
 namespace pel::ical::detail {
 
-enum class LineKind { none, dated, yearly, monthly, weekly, daily };
-
 struct LineRule {
-  LineKind kind = LineKind::none;
+  reminder::Kind kind = reminder::Kind::dated;
   int year = 0;     // dated
   int month = 0;    // dated, yearly
   int day = 0;      // dated, yearly, monthly
@@ -19,13 +19,9 @@ struct LineRule {
                           // a view into the line
 };
 
-// The first record the daily displays read from a line: leading blanks skipped, up to the
-// first comma (or, for a record that starts with a double quote, inside the quotes), at most
-// 255 characters. The view lies in `line`.
-std::string_view firstRecordOf(std::string_view line);
-
-// The rule of `line` for `program`; kind none for a line that is due on no date (a set-aside
-// line, a key or year no date has, a daily line where the program keeps none).
-LineRule ruleOfLine(std::string_view line, const ReminderProgram& program);
+// The rule of `line` for `program`, as its first field (firstFieldOf) is due; nothing for a
+// line that is due on no date (a set-aside line, a key or year no date has, a daily line where
+// the program keeps none).
+std::optional<LineRule> ruleOfLine(std::string_view line, const ReminderProgram& program);
 
 }  // namespace pel::ical::detail

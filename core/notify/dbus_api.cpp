@@ -24,12 +24,14 @@ Loaded load() {
     return loaded;
   }
   bool complete = true;
+  // NOLINTBEGIN(bugprone-macro-parentheses): `type` is a type, which no parentheses may hold
 #define PEL_DBUS_LOAD(name, type)                                                        \
   loaded.api.name = reinterpret_cast<std::add_pointer_t<type>>(::dlsym(library, #name)); \
   if (loaded.api.name == nullptr) {                                                      \
     complete = false;                                                                    \
     loaded.failure = std::string(kLibrary) + " has no " #name;                           \
   }
+  // NOLINTEND(bugprone-macro-parentheses)
   PEL_DBUS_FUNCTIONS(PEL_DBUS_LOAD)
 #undef PEL_DBUS_LOAD
   loaded.ok = complete;

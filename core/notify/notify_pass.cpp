@@ -128,9 +128,7 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
     }
     // A pass that told nothing leaves a trusted record of its day as it is: no write a minute.
     if (!told.empty() || !trusted(*record, now) || dayOf(record->latestPass) < today) {
-      struct stat file {};
-      const unsigned mode = ::stat(path.c_str(), &file) == 0 ? (file.st_mode & 0666) : 0600;
-      rewriteLinesHeld(recordPath, recordLines(recordAfter(*record, now, request.settings, told)), mode);
+      rewriteLinesHeld(recordPath, recordLines(recordAfter(*record, now, request.settings, told)), path);
     }
     return status;
   } catch (const RuntimeError& error) {

@@ -169,7 +169,7 @@ std::vector<std::string> recordLines(const ToldRecord& record) {
 
 ToldRecord readRecordLines(const std::vector<std::string>& lines) {
   ToldRecord record;
-  const ToldRecord damaged;
+  ToldRecord damaged;
   if (lines.size() < 2 || lines[0] != kHeader) return damaged;
   {
     const std::vector<std::string_view> words = wordsOf(lines[1]);

@@ -36,7 +36,9 @@ void smallMonth(Page& page, double x, double y, int year, int month, const std::
   const int days = gregorianMonthLength(year, month);
   for (int day = 1; day <= days; ++day) {
     const int slot = first + day - 1;
-    page.lines.push_back(TextLine{x + (slot % 7) * cell, y + (slot / 7) * 8, kSmallSize, false, std::to_string(day)});
+    const int week = slot / 7;
+    page.lines.push_back(
+        TextLine{x + (slot % 7) * cell, y + week * 8, kSmallSize, false, std::to_string(day)});
   }
 }
 
@@ -67,11 +69,12 @@ void grid(Page& page, const MonthOfListings& month, double top, double bottom, c
   const double textWidth = width - 2 * kCellPadding;
   for (int day = 1; day <= days; ++day) {
     const int slot = first + day - 1;
+    const int week = slot / 7;
     const double x = left + (slot % 7) * width + kCellPadding;
-    const double y = top + (slot / 7) * height + 2;
+    const double y = top + week * height + 2;
     page.lines.push_back(TextLine{x, y, kDayNumberSize, true, std::to_string(day)});
     double at = y + measure.lineHeight(kDayNumberSize) + 1;
-    const double end = top + (slot / 7 + 1) * height - 2;
+    const double end = top + (week + 1) * height - 2;
     const std::vector<agenda::Listing>& listings = month.days[static_cast<std::size_t>(day - 1)].listings;
     std::vector<std::vector<std::string>> wrapped;
     for (const agenda::Listing& listing : listings)
@@ -199,8 +202,9 @@ Page yearPage(int year, const std::vector<std::vector<bool>>& daysWithReminders,
   const double cell = std::min((columnWidth - 16) / 7, 26.0);
   const double line = std::min((rowHeight - 2 * measure.lineHeight(11)) / 7, 18.0);
   for (int month = 1; month <= 12; ++month) {
+    const int row = (month - 1) / 4;
     const double x = kMargin + ((month - 1) % 4) * columnWidth;
-    double y = top + ((month - 1) / 4) * rowHeight;
+    double y = top + row * rowHeight;
     page.lines.push_back(TextLine{x, y, 11, true, monthNames[month - 1]});
     y += measure.lineHeight(11) + 2;
     for (int d = 0; d < 7; ++d) page.lines.push_back(TextLine{x + d * cell, y, 7, true, kShortWeekdays[d]});
@@ -209,8 +213,9 @@ Page yearPage(int year, const std::vector<std::vector<bool>>& daysWithReminders,
     const int days = gregorianMonthLength(year, month);
     for (int day = 1; day <= days; ++day) {
       const int slot = first + day - 1;
+      const int week = slot / 7;
       const double dx = x + (slot % 7) * cell;
-      const double dy = y + (slot / 7) * line;
+      const double dy = y + week * line;
       const bool marked = daysWithReminders[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(day - 1)];
       if (slot % 7 == 0 || slot % 7 == 6) page.boxes.push_back(Box{dx - 2, dy - 1, cell, line, kWeekendGray, 0});
       if (marked) page.boxes.push_back(Box{dx - 2, dy - 1, cell, line, -1, 0.8});

@@ -60,12 +60,6 @@ bool isTheFileOrACompanion(const std::string& path, const ReminderProgram& progr
   return false;
 }
 
-unsigned widestModeOf(const ReminderProgram& program) {
-  struct stat status {};
-  if (::stat(std::string(program.fileName).c_str(), &status) != 0) return 0600;
-  return status.st_mode & 0666;
-}
-
 }  // namespace
 
 bool printingBuiltIn() { return PEL_HAVE_PRINTING != 0; }
@@ -159,9 +153,10 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
         pages.push_back(monthPage(page, names, paper, measure));
       }
     }
-    const unsigned mode = widestModeOf(program);
+    // A page is never more readable than the reminder file it shows.
+    const files::FileAttributes attributes = files::copyAttributesOfFile(std::string(program.fileName), 0600);
     const auto write = [&](const std::string& target, const std::string& bytes) {
-      files::OutputFile file(target, mode);
+      files::WholeFileWriter file = files::outputFile(target, attributes);
       file.write(bytes);
       file.commit();
       out << text::shownSafely(target) << '\n';

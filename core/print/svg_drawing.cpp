@@ -45,6 +45,7 @@ std::string svgOf(const Page& page, const TextMeasure& measure) {
     svg += "<rect x=\"" + number(box.x) + "\" y=\"" + number(box.y) + "\" width=\"" + number(box.width) +
            "\" height=\"" + number(box.height) + "\"";
     if (box.fillGray >= 0) {
+      // NOLINTNEXTLINE(bugprone-incorrect-roundings): the gray is never negative here
       const int gray = static_cast<int>(box.fillGray * 255 + 0.5);
       char colour[8];
       std::snprintf(colour, sizeof colour, "#%02x%02x%02x", gray, gray, gray);

@@ -55,14 +55,37 @@ Record detail::parseAnyRecord(std::string_view line) {
   return record;
 }
 
-std::string twoDigitForm(long long n) {
-  const std::string decimal = text::decimalText(n);
-  if (n < 10) return "0" + text::right(decimal, 1);
-  return text::right(decimal, 2);
+namespace {
+
+// twoDigitForm's two characters, put at `at`: the last digit of n's decimal text (of its
+// magnitude, as the sign comes first) and the one before it, or "0" for a number below 10.
+void putTwoDigits(char* at, long long n) {
+  const unsigned long long magnitude =
+      n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  at[0] = n < 10 ? '0' : static_cast<char>('0' + magnitude / 10 % 10);
+  at[1] = static_cast<char>('0' + magnitude % 10);
 }
 
+}  // namespace
+
+std::string twoDigitForm(long long n) {
+  std::string form(2, '0');
+  putTwoDigits(form.data(), n);
+  return form;
+}
+
+int twoDigitValue(long long n) {
+  const std::string form = twoDigitForm(n);
+  return (form[0] - '0') * 10 + (form[1] - '0');
+}
+
+// Made in place: the export works this out for every line of a file.
 std::string datedKey(int day, int month, int year) {
-  return twoDigitForm(month) + twoDigitForm(day) + text::decimalText(static_cast<long long>(year));
+  std::string key(4, '0');
+  putTwoDigits(key.data(), month);
+  putTwoDigits(key.data() + 2, day);
+  key += text::decimalText(static_cast<long long>(year));
+  return key;
 }
 
 std::string datedLine(int day, int month, int year, std::string_view text) {

@@ -26,6 +26,9 @@ enum class Kind { daily, weekly, monthly, yearly, dated };
 // n < 10: "0" and the last character of n's decimal text; otherwise its last two characters
 // (7 "07", 12 "12", 0 "00", -3 "03", 123 "23").
 std::string twoDigitForm(long long n);
+// The number twoDigitForm(n) spells (7 gives 7, 123 gives 23, -3 gives 3): a typed day or month
+// as a periodic line's key holds it.
+int twoDigitValue(long long n);
 // The month and day in two-digit form, then the year's decimal text: "0305 1991".
 std::string datedKey(int day, int month, int year);
 // A one-time line as every writer of the file makes it: datedKey, a blank, the text.
@@ -68,18 +71,25 @@ struct Record {
 namespace detail {
 // Any line, read field by field.
 Record parseAnyRecord(std::string_view line);
-constexpr bool fourDigits(const char* at) {
-  return text::isDigit(at[0]) && text::isDigit(at[1]) && text::isDigit(at[2]) && text::isDigit(at[3]);
-}
-constexpr int fourDigitValue(const char* at) {
-  return (at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0');
-}
 // Four characters as one number, to tell a kind field from the codes at once.
 constexpr std::uint32_t codeOf(const char* at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) |
          static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(at[2])) << 16 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(at[3])) << 24;
+}
+// The two below are asked of every record of a file, so the four characters are taken as one
+// number: a digit is a byte 0x30-0x39, whose high half stays 3 when 6 is added to it.
+constexpr bool fourDigits(const char* at) {
+  const std::uint32_t code = codeOf(at);
+  return (code & 0xF0F0F0F0U) == 0x30303030U && ((code + 0x06060606U) & 0xF0F0F0F0U) == 0x30303030U;
+}
+// Of four digits: each byte's digit, then the first and second digits as one number in the low
+// byte and the third and fourth in the third byte.
+constexpr int fourDigitValue(const char* at) {
+  const std::uint32_t digits = codeOf(at) - 0x30303030U;
+  const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFU;
+  return static_cast<int>((pairs & 0xFFU) * 100 + (pairs >> 16));
 }
 }  // namespace detail
 

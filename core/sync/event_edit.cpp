@@ -172,7 +172,7 @@ struct Replacement {
   bool after = false;  // put after `line` instead of replacing it
 };
 
-std::string replaced(std::string_view calendar, std::vector<Replacement> changes) {
+std::string replaced(std::string_view calendar, const std::vector<Replacement>& changes) {
   std::string out;
   std::size_t at = 0;
   for (const Replacement& change : changes) {
@@ -328,7 +328,7 @@ std::optional<std::string> retyped(std::string_view calendar, std::string_view b
   std::sort(changes.begin(), changes.end(), [](const Replacement& a, const Replacement& b) {
     return (a.after ? a.line->next : a.line->start) < (b.after ? b.line->next : b.line->start);
   });
-  return replaced(calendar, std::move(changes));
+  return replaced(calendar, changes);
 }
 
 namespace {

@@ -12,21 +12,10 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
+#include "core/files/whole_file.h"
 #include "core/text/text.h"
 
 namespace pel::sync_files {
-namespace {
-
-void syncFolder(const std::string& folder) {
-  // Best effort: the rename is done, and some file systems refuse to sync a directory.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
 void flushFileSystem(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throwSystemError(errno, folder);
@@ -102,52 +91,16 @@ std::string readWhole(const std::string& path) {
   return content;
 }
 
-void writeAtomically(const std::string& path, std::string_view content, mode_t mode, FlushTime flush) {
-  std::string temporary = files::directoryOf(path) + "/." + files::baseNameOf(path) + ".XXXXXX";
-  // mkostemp creates its file exclusively, so no planted link is ever followed.
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) throwSystemError(errno, path);
-  try {
-    files::writeAll(fd, content, path);
-    if (::fchmod(fd, mode) != 0 || (flush == FlushTime::now && ::fsync(fd) != 0)) throwSystemError(errno, path);
-    if (::close(fd) != 0) {
-      const int error = errno;
-      ::unlink(temporary.c_str());
-      throwSystemError(error, path);
-    }
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throwSystemError(error, path);
-  }
-  if (flush == FlushTime::now) syncFolder(files::directoryOf(path));
-}
-
-mode_t modeNoWiderThan(const std::string& path) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  struct stat status {};
-  const mode_t source = ::stat(path.c_str(), &status) == 0 ? status.st_mode : 0666;
-  return source & 0666 & ~mask;
+void writeAtomically(const std::string& path, std::string_view content,
+                     const files::FileAttributes& attributes, files::Flush flush) {
+  // The sync's files are its own: whatever stands at the name (a link included) is replaced.
+  files::WholeFileWriter file(path, attributes, flush, files::AtName::nameItself);
+  file.write(content);
+  file.commit();
 }
 
 void removeIfThere(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwSystemError(errno, path);
-}
-
-bool isTemporaryNameOf(std::string_view name, std::string_view base) {
-  constexpr std::size_t kChosen = 6;  // the XXXXXX of writeAtomically's pattern
-  if (name.size() != base.size() + 2 + kChosen || !name.starts_with('.')) return false;
-  if (name.substr(1, base.size()) != base || name[1 + base.size()] != '.') return false;
-  const std::string_view chosen = name.substr(base.size() + 2);
-  return std::all_of(chosen.begin(), chosen.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::isDigit(c);
-  });
 }
 
 std::vector<std::string> removeLeftOvers(const std::string& folder,

@@ -7,7 +7,7 @@
 #include "core/sync/folder_files.h"
 #include "core/sync/sync_state.h"
 
-namespace pel::detail {
+namespace pel::sync::detail {
 namespace {
 
 std::string wholePath(const std::string& path) {
@@ -65,4 +65,4 @@ void refuseAnotherProgramsEvents(const SyncPlace& place, const CalendarCodec& co
   }
 }
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

@@ -11,7 +11,7 @@
 // other program's is refused before anything is written in it: by a sync state made for that
 // program's file, or by an event that program wrote. Events of other calendars say neither and
 // are welcome.
-namespace pel::detail {
+namespace pel::sync::detail {
 
 // Raises the refusal (error 5) when a sync state in `place.folder` other than `ownStateName` was
 // made for another program's reminder file.
@@ -22,4 +22,4 @@ void refuseAnotherProgramsState(const SyncPlace& place, const std::string& ownSt
 void refuseAnotherProgramsEvents(const SyncPlace& place, const CalendarCodec& codec,
                                  const std::map<std::string, std::string>& events);
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

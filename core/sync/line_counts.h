@@ -6,7 +6,7 @@
 
 // Counts of line texts, for the multiset comparisons of the sync: the reminder file may hold
 // the same line more than once, and each occurrence is matched on its own.
-namespace pel::detail {
+namespace pel::sync::detail {
 
 using LineCounts = std::unordered_map<std::string_view, std::size_t>;
 
@@ -18,4 +18,4 @@ inline bool takeOne(LineCounts& counts, std::string_view line) {
   return true;
 }
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

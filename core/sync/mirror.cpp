@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/temporary_files.h"
 #include "core/files/text_file.h"
 #include "core/sync/folder_files.h"
 #include "core/sync/folder_owner.h"
@@ -22,9 +23,9 @@
 namespace pel {
 namespace {
 
-using detail::kEventExtension;
-using detail::LineCounts;
-using detail::takeOne;
+using sync::detail::kEventExtension;
+using sync::detail::LineCounts;
+using sync::detail::takeOne;
 // How often the removing rewrite starts again from a fresh read when another program changed
 // the file between the read and the rewrite.
 constexpr int kRewriteAttempts = 5;
@@ -80,7 +81,7 @@ bool isLeftOverOfASync(std::string_view name, std::string_view stateName) {
   if (name.starts_with('.') && name.size() > 8) {
     const std::string_view base = name.substr(1, name.size() - 8);
     const bool ownBase = base.ends_with(kEventExtension) || base == stateName || base == kRewriteAside;
-    if (ownBase && sync_files::isTemporaryNameOf(name, base)) return true;
+    if (ownBase && files::isTemporaryNameOf(name, base)) return true;
   }
   if (name == kRewriteAside) return true;
   if (!name.starts_with(kRewriteAside) || name.size() < kRewriteAside.size() + 2 ||
@@ -150,8 +151,9 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   // The other program's folder is refused before anything is written in it, the lock
   // included. A folder this file was synced with before is checked again below, under the lock.
   if (folderIsThere(place.folder)) {
-    detail::refuseAnotherProgramsState(place, stateName);
-    if (!fileExists(statePath)) detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
+    sync::detail::refuseAnotherProgramsState(place, stateName);
+    if (!fileExists(statePath))
+      sync::detail::refuseAnotherProgramsEvents(place, codec, eventFilesIn(place.folder));
   }
   sync_files::ensureFolder(place.folder);
   // The lock lies beside the state, in the folder, under a name the folder's sync tool ignores.
@@ -184,21 +186,25 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   const std::map<std::string, std::string> folderNow = eventFilesIn(place.folder);
   // Events the other program wrote may arrive from the server too (its file synced into the
   // same calendar on another machine): they are not taken into this file.
-  detail::refuseAnotherProgramsEvents(place, codec, folderNow);
+  sync::detail::refuseAnotherProgramsEvents(place, codec, folderNow);
 
   SyncReport report;
-  detail::SyncPlan plan = detail::planSync(prior, fileLines, folderNow, codec, report);
-  detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
+  sync::detail::SyncPlan plan = sync::detail::planSync(prior, fileLines, folderNow, codec, report);
+  sync::detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
   // What is written is no more readable than the reminder file it comes from.
-  const mode_t eventMode = sync_files::modeNoWiderThan(place.program.fileName);
+  const files::FileAttributes eventAttributes = files::copyAttributesOfFile(place.program.fileName, 0666);
   // The reminder file first: should that fail, the folder and the state are as they were and
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
   appendLines(place.program.fileName, plan.linesToAppend);
+  // Held over the whole batch, so that each event file's write finds the signals guarded
+  // already instead of guarding them anew.
+  const files::TemporaryFileGuard removedOnSignal;
+  const files::FileSizeSignalIgnored sizeLimitReported;
   for (const auto& [name, content] : plan.filesToWrite) {
-    sync_files::writeAtomically(inFolder(place.folder, name), content, eventMode,
-                                sync_files::FlushTime::later);
+    sync_files::writeAtomically(inFolder(place.folder, name), content, eventAttributes,
+                                files::Flush::leftToCaller);
   }
   for (const std::string& name : plan.filesToRemove) sync_files::removeIfThere(inFolder(place.folder, name));
   // The event files are on disk before the state that names them.

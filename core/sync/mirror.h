@@ -67,6 +67,10 @@ struct CalendarCodec {
   // Which program of this system wrote an event ("tavrin"), or "" for another calendar's; an
   // empty function tells no program apart.
   std::function<std::string(std::string_view text)> writingProgram;
+  // The text the export writes now, under the same UID, for the own event `text` of `line`
+  // that an earlier version wrote otherwise (a timed line as an all-day event); nothing when
+  // the event is as the export writes it. Empty function: events are never written anew.
+  std::function<std::optional<std::string>(std::string_view text, std::string_view line)> renewedEvent;
 };
 
 // What a sync mirrors: the program on its reminder file (and that file's backup), and the

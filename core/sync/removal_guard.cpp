@@ -10,7 +10,7 @@
 #include "core/reminders/reminder_line.h"
 #include "core/text/text.h"
 
-namespace pel::detail {
+namespace pel::sync::detail {
 namespace {
 
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -141,4 +141,4 @@ void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& pri
   }
 }
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

@@ -14,7 +14,7 @@
 // out, such a sync would empty the other side too, and through the folder's sync tool the
 // server and every other machine. So it is refused with its reason until the user says, with
 // the force option, that the removal is meant.
-namespace pel::detail {
+namespace pel::sync::detail {
 
 inline constexpr const char* kForceDeleteOption = "--force-delete";
 // Above this many, losing more than half counts as most.
@@ -34,4 +34,4 @@ bool isMassRemoval(const Vanished& vanished, int today = 0);
 void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& prior,
                        const FileFingerprint& fileNow, const SyncPlace& place, const SyncOptions& options);
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

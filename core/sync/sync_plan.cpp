@@ -12,7 +12,7 @@
 #include "core/sync/line_counts.h"
 #include "core/text/text.h"
 
-namespace pel::detail {
+namespace pel::sync::detail {
 namespace {
 
 // The characters a folder sync tool keeps in a file name as they are.
@@ -128,6 +128,7 @@ class Planner {
       return;
     }
     if (eventContentHash(found->second) == event.contentHash) {
+      if (!someGone && renew(event, found->second)) return;
       if (!someGone) {
         plan_.next.events.push_back(event);
         ++report_.eventsInStep;
@@ -156,6 +157,21 @@ class Planner {
     changed.changed = true;
     changed.keptLines = event.keptLines;
     incoming_.push_back(std::move(changed));
+  }
+
+  // An own event in step that an earlier version wrote otherwise than the export writes it
+  // now is written anew in its own file, under its UID: the server then has it as the line
+  // says (at its time), and it stays one event. Whether it was.
+  bool renew(const SyncedEvent& event, const std::string& content) {
+    if (!codec_.renewedEvent || fromElsewhere(event) || event.lines.size() != 1) return false;
+    std::optional<std::string> renewed = codec_.renewedEvent(content, event.lines.front());
+    if (!renewed) return false;
+    SyncedEvent next = event;
+    next.contentHash = eventContentHash(*renewed);
+    plan_.next.events.push_back(std::move(next));
+    report_.eventsChanged.push_back({event.fileName, event.lines.front()});
+    plan_.filesToWrite.emplace_back(event.fileName, std::move(*renewed));
+    return true;
   }
 
   std::map<std::string, std::string>::const_iterator renamedFile(const SyncedEvent& event) {
@@ -481,7 +497,7 @@ class Planner {
           held != uidHolders_.end() && held->second != event.fileName) {
         return held->second;
       }
-      const std::string ownName = eventFileName(uid);
+      std::string ownName = eventFileName(uid);
       if (ownName != event.fileName && (known_.count(ownName) || renamedTo_.count(ownName))) return ownName;
     }
     return "";
@@ -907,4 +923,4 @@ SyncPlan planSync(const std::optional<SyncState>& prior, const std::vector<std::
   return Planner(fileLines, folder, codec, report).plan(prior);
 }
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

@@ -13,7 +13,7 @@
 // What one sync is to do, worked out from the state of the last sync, the reminder file's lines
 // and the folder's event files, before anything is written. Pure: it reads and writes nothing
 // itself, so that every case of the mirror can be told from its inputs.
-namespace pel::detail {
+namespace pel::sync::detail {
 
 // How much of what the last sync left a side no longer holds: what the sync would remove from
 // the other side.
@@ -47,4 +47,4 @@ std::string eventFileName(std::string_view uid);
 SyncPlan planSync(const std::optional<SyncState>& prior, const std::vector<std::string_view>& fileLines,
                   const std::map<std::string, std::string>& folder, const CalendarCodec& codec, SyncReport& report);
 
-}  // namespace pel::detail
+}  // namespace pel::sync::detail

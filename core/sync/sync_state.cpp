@@ -160,7 +160,7 @@ std::optional<SyncState> readSyncState(const std::string& path) {
 }
 
 void writeSyncState(const std::string& path, const SyncState& state) {
-  sync_files::writeAtomically(path, stateText(state), 0600);
+  sync_files::writeAtomically(path, stateText(state), files::newFileAttributes(0600));
 }
 
 }  // namespace pel

@@ -1,5 +1,3 @@
-#define NCURSES_NOMACROS
-#include <curses.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 
 #include "core/files/text_file.h"
 #include "core/process/signal_death.h"
+#include "core/terminal/curses_api.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 #include "core/text/glyphs.h"
@@ -30,6 +29,9 @@ constexpr std::string_view kTooSmallNotice = "Terminal is smaller than 80x25: en
 // to the terminal reports a lost reader itself).
 constexpr std::array<int, 12> kFatalSignals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
                                             SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR};
+// The loaded ncurses: open() loads it before anything else here runs.
+const detail::CursesApi& nc() { return *detail::cursesLibrary(); }
+
 // Longer than any key sequence; the rest of a paste stays with ncurses.
 constexpr std::size_t kEscapeTailLimit = 32;
 
@@ -85,7 +87,7 @@ void onTerminate() {
 }
 
 void appendCapability(const char* name) {
-  const char* value = tigetstr(name);
+  const char* value = nc().tigetstr(name);
   // tigetstr gives (char*)-1 for a name that is not a string capability.
   if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return;
   const std::size_t length = std::strlen(value);
@@ -136,11 +138,11 @@ bool noColourRequested() {
 
 void setUpColours(ColourMode mode) {
   if (mode == ColourMode::monochrome) return;
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  nc().assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   for (int pair = 1; pair < pairCount(mode); ++pair) {
     const PairColours colours = pairColours(static_cast<short>(pair));
-    init_pair(static_cast<short>(pair), static_cast<short>(cursesColour(colours.foreground)),
-              static_cast<short>(cursesColour(colours.background)));
+    nc().init_pair(static_cast<short>(pair), static_cast<short>(cursesColour(colours.foreground)),
+                   static_cast<short>(cursesColour(colours.background)));
   }
 }
 
@@ -170,34 +172,35 @@ void putCell(int row, int column, wchar_t glyph, const Cell& cell, const CellLoo
   if (look.bold) attributes |= A_BOLD;
   if (look.reverse) attributes |= A_REVERSE;
   cchar_t painted{};
-  if (setcchar(&painted, text.data(), attributes, look.pair, nullptr) == ERR) {
+  if (nc().setcchar(&painted, text.data(), attributes, look.pair, nullptr) == ERR) {
     text[1] = L'\0';
-    setcchar(&painted, text.data(), attributes, look.pair, nullptr);
+    nc().setcchar(&painted, text.data(), attributes, look.pair, nullptr);
   }
   // The bottom-right cell reports ERR (the cursor cannot move past it) but is written.
-  mvwadd_wch(stdscr, row, column, &painted);
+  nc().mvwadd_wch(*nc().stdscr, row, column, &painted);
 }
 
 }  // namespace
 
 std::unique_ptr<CursesBackend> CursesBackend::open(const std::string& terminalName) {
+  if (detail::cursesLibrary() == nullptr) return nullptr;
   const text::OutputCharset charset = useTerminalCharacterType();
   emergency.charset = charset;
   emergency.haveSavedModes = ::tcgetattr(STDIN_FILENO, &emergency.savedModes) == 0;
-  SCREEN* terminal = newterm(terminalName.c_str(), stdout, stdin);
+  SCREEN* terminal = nc().newterm(terminalName.c_str(), stdout, stdin);
   if (terminal == nullptr) return nullptr;
-  set_term(terminal);
-  cbreak();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  set_escdelay(25);
+  nc().set_term(terminal);
+  nc().cbreak();
+  nc().noecho();
+  nc().nonl();
+  nc().keypad(*nc().stdscr, TRUE);
+  nc().set_escdelay(25);
   // The keypad's Enter where terminfo does not describe it (tmux-256color, screen).
-  define_key("\033OM", KEY_ENTER);
+  nc().define_key("\033OM", KEY_ENTER);
 
   const bool noColour = noColourRequested();
-  if (has_colors() && !noColour) start_color();
-  const ColourMode mode = chooseColourMode({has_colors(), COLORS, COLOR_PAIRS, noColour});
+  if (nc().has_colors() && !noColour) nc().start_color();
+  const ColourMode mode = chooseColourMode({nc().has_colors(), *nc().COLORS, *nc().COLOR_PAIRS, noColour});
   setUpColours(mode);
   emergency.mode = mode;
   installEmergencyHandlers();
@@ -209,9 +212,9 @@ CursesBackend::~CursesBackend() { close(); }
 void CursesBackend::close() noexcept {
   if (!open_) return;
   open_ = false;
-  endwin();
+  nc().endwin();
   if (emergency.haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.savedModes);
-  delscreen(static_cast<SCREEN*>(terminal_));
+  nc().delscreen(static_cast<SCREEN*>(terminal_));
   removeEmergencyHandlers();
 }
 
@@ -241,9 +244,9 @@ void CursesBackend::paintRow(const Screen& screen, int row, int terminalRow, int
 }
 
 void CursesBackend::paint(const Screen& screen) {
-  werase(stdscr);
-  const int lines = LINES;
-  const int columns = COLS;
+  nc().werase(*nc().stdscr);
+  const int lines = *nc().LINES;
+  const int columns = *nc().COLS;
   showsLastRows_ = showsLastRows(painted_, screen, showsLastRows_);
   painted_ = screen;
   const bool wideEnough = columns >= kScreenColumns;
@@ -256,17 +259,17 @@ void CursesBackend::paint(const Screen& screen) {
   const int columnsShown = std::min(kScreenColumns, columns);
   for (int shown = 0; shown < rowsShown; ++shown) paintRow(screen, firstRow + shown, shown, columnsShown);
   if (tooSmall && lines > 0) {
-    wattr_set(stdscr, A_REVERSE, 0, nullptr);
-    mvwaddnstr(stdscr, lines - 1, 0, kTooSmallNotice.data(),
-               std::min(static_cast<int>(kTooSmallNotice.size()), columns));
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    nc().wattr_set(*nc().stdscr, A_REVERSE, 0, nullptr);
+    nc().mvwaddnstr(*nc().stdscr, lines - 1, 0, kTooSmallNotice.data(),
+                    std::min(static_cast<int>(kTooSmallNotice.size()), columns));
+    nc().wattr_set(*nc().stdscr, A_NORMAL, 0, nullptr);
   }
   const int cursorRow = screen.cursorRow - firstRow + 1;
   const bool cursorShown = cursorRow >= 1 && cursorRow <= rowsShown && screen.cursorColumn >= 1 &&
                            screen.cursorColumn <= columnsShown;
-  curs_set(cursorShown ? 1 : 0);
-  if (cursorShown) wmove(stdscr, cursorRow - 1, screen.cursorColumn - 1);
-  wrefresh(stdscr);
+  nc().curs_set(cursorShown ? 1 : 0);
+  if (cursorShown) nc().wmove(*nc().stdscr, cursorRow - 1, screen.cursorColumn - 1);
+  nc().wrefresh(*nc().stdscr);
 }
 
 // ncurses hands over an ESC it cannot match to a key of the terminfo entry and then the rest
@@ -275,20 +278,20 @@ void CursesBackend::paint(const Screen& screen) {
 // decoded as bytes; a function key among it goes back to ncurses.
 void CursesBackend::readEscapeTail() {
   std::string bytes(1, '\x1b');
-  nodelay(stdscr, TRUE);
+  nc().nodelay(*nc().stdscr, TRUE);
   while (bytes.size() < kEscapeTailLimit) {
     wint_t code = 0;
-    const int status = wget_wch(stdscr, &code);
+    const int status = nc().wget_wch(*nc().stdscr, &code);
     if (status == ERR) break;
     if (status == KEY_CODE_YES) {
-      ungetch(static_cast<int>(code));
+      nc().ungetch(static_cast<int>(code));
       break;
     }
     std::array<char, 4> utf8{};
     const std::size_t length = glyphs::encodeUtf8(static_cast<char32_t>(code), utf8);
     bytes.append(utf8.data(), length);
   }
-  nodelay(stdscr, FALSE);
+  nc().nodelay(*nc().stdscr, FALSE);
   escapeTail_.feed(bytes);
 }
 
@@ -301,7 +304,7 @@ std::string CursesBackend::waitKey(const Screen& screen) {
     if (auto key = escapeTail_.next(true)) return std::move(*key);
     wint_t code = 0;
     errno = 0;
-    const int status = wget_wch(stdscr, &code);
+    const int status = nc().wget_wch(*nc().stdscr, &code);
     if (status == ERR) {
       if (errno == EINTR) continue;
       // The terminal has gone: no key will come.
@@ -309,7 +312,7 @@ std::string CursesBackend::waitKey(const Screen& screen) {
     }
     if (status == KEY_CODE_YES && code == KEY_RESIZE) {
       // The terminal may have reflowed what it showed: send every cell again.
-      clearok(curscr, TRUE);
+      nc().clearok(*nc().curscr, TRUE);
       paint(screen);
       continue;
     }

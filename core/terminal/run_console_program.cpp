@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/errors/exit_status.h"
+#include "core/terminal/curses_api.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 #include "core/text/text.h"
@@ -74,6 +75,11 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   std::unique_ptr<terminal::CursesBackend> curses;
   std::string terminalNotice;
   if (inputIsTerminal) {
+    if (terminal::detail::cursesLibrary() == nullptr) {
+      terminal::writeAll(STDERR_FILENO, messageLines(messages, "cannot drive the terminal: " +
+                                                                   terminal::detail::cursesLoadFailure()));
+      return exit_status::kFailed;
+    }
     const terminal::TerminalChoice choice =
         terminal::chooseTerminal(termVariable(), terminal::detail::describeTerminal);
     if (choice.name) curses = terminal::CursesBackend::open(*choice.name);

@@ -117,16 +117,6 @@ Decoded decodeAt(std::string_view text, std::size_t position) {
   return {codePointOf(text, position, length), length};
 }
 
-std::u32string cellsOf(std::string_view text) {
-  std::u32string cells;
-  for (std::size_t position = 0; position < text.size();) {
-    const Decoded decoded = decodeAt(text, position);
-    cells.push_back(decoded.glyph);
-    position += decoded.length;
-  }
-  return cells;
-}
-
 int cellWidth(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return 1;
   // The widths come from the C library's UTF-8 tables, looked up in a character type of their

@@ -31,9 +31,6 @@ struct Decoded {
 // Decodes the cell that starts at `position` (which must lie inside `text`).
 Decoded decodeAt(std::string_view text, std::size_t position);
 
-// The glyphs of `text`, one per cell.
-std::u32string cellsOf(std::string_view text);
-
 // How many terminal columns `glyph` takes, as wcwidth gives it in a UTF-8 character type
 // whatever the process's locale: 2 for a double-width glyph, 0 for a combining mark or another
 // glyph of no width, 1 for every other (also for one no terminal can show, which is painted as

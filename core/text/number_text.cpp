@@ -75,9 +75,16 @@ long long roundHalfEven(double value) {
 }
 
 std::string decimalText(long long value) {
-  std::string digits = std::to_string(value);
-  if (value >= 0) digits.insert(digits.begin(), ' ');
-  return digits;
+  // The blank before the digits, then the digits, made in place.
+  char text[24];
+  char* const digits = text + 1;
+  const auto [end, error] = std::to_chars(digits, text + sizeof text, value);
+  if (error != std::errc{}) throw RuntimeError(error_number::kOverflow);
+  if (value >= 0) {
+    text[0] = ' ';
+    return std::string(text, end);
+  }
+  return std::string(digits, end);
 }
 
 std::string decimalText(double value) {

@@ -43,8 +43,8 @@ void checkImport(std::string_view input, const pel::ReminderProgram& program) {
   for (const std::string& line : result.lines) {
     expect(line.size() >= 10 && line[4] == ' ' && line[9] == ' ', "the reminder line's layout", input);
     expect(line.find_first_of("\r\n") == std::string::npos, "no line end inside a line", input);
-    expect(pel::ical::detail::ruleOfLine(line, program).kind != pel::ical::detail::LineKind::none,
-           "every imported line due on some date", input);
+    expect(pel::ical::detail::ruleOfLine(line, program).has_value(), "every imported line due on some date",
+           input);
     expect(++added[line] <= given[line], "each new line no more often than the events give it", input);
   }
   const pel::ical::ImportResult again = pel::ical::importCalendar(input, program, kToday);

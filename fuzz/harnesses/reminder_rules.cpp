@@ -80,12 +80,12 @@ std::vector<pel::ReminderListing> checkPelmark(std::string_view record, const Ca
   const std::vector<pel::ReminderListing> due = pel::remindersDue(record, pelmarkDay(date));
   for (std::size_t i = 0; i < due.size(); ++i) {
     expect(due[i].shown == shownText(record), "the record shown from its 10th character on", input);
-    expect(due[i].highlighted == (due[i].rule == pel::ReminderRule::dated), "only a dated record highlighted",
-           input);
+    expect(due[i].highlighted == (due[i].rule == pel::reminder::Kind::dated),
+           "only a dated record highlighted", input);
     if (i > 0) expect(due[i - 1].rule < due[i].rule, "each rule listed once, in order", input);
   }
   const bool daily = record.size() >= 9 && record.substr(5, 4) == pel::reminder::kDaily;
-  expect(daily == (!due.empty() && due.front().rule == pel::ReminderRule::daily),
+  expect(daily == (!due.empty() && due.front().rule == pel::reminder::Kind::daily),
          "a daily record listed on every date", input);
   return due;
 }
@@ -97,25 +97,19 @@ std::optional<pel::AgendaLine> checkAgenda(std::string_view record, const Calend
   expect(endsWith(line->text, shownText(record)), "the agenda line to end with the shown text", input);
   int colour = 7;
   std::string prefix;
-  switch (line->rule) {
-    case pel::AgendaRule::today:
-      colour = 4;
-      break;
-    case pel::AgendaRule::tomorrow:
-      colour = 14;
-      prefix = "Tomorrow ";
-      break;
-    case pel::AgendaRule::comingUp:
-      colour = 13;
-      prefix = "Coming up " + pel::text::left(record, 4);
-      break;
-    default:
-      break;
+  if (line->rule == pel::agenda_rule::today) {
+    colour = 4;
+  } else if (line->rule == pel::agenda_rule::tomorrow) {
+    colour = 14;
+    prefix = "Tomorrow ";
+  } else if (line->rule == pel::agenda_rule::comingUp) {
+    colour = 13;
+    prefix = "Coming up " + pel::text::left(record, 4);
   }
   expect(line->colour == colour, "the rule's colour", input);
   expect(line->text == prefix + shownText(record), "the rule's prefix before the shown text", input);
-  const bool dated = line->rule == pel::AgendaRule::today || line->rule == pel::AgendaRule::tomorrow ||
-                     line->rule == pel::AgendaRule::comingUp;
+  const bool dated = line->rule == pel::agenda_rule::today || line->rule == pel::agenda_rule::tomorrow ||
+                     line->rule == pel::agenda_rule::comingUp;
   expect(line->dated == dated, "only dated lines counted towards the pause", input);
   return line;
 }
@@ -125,15 +119,15 @@ std::optional<pel::AgendaLine> checkAgenda(std::string_view record, const Calend
 std::optional<pel::AgendaRule> agendaRuleMatching(const std::vector<pel::ReminderListing>& due) {
   for (const pel::ReminderListing& listing : due) {
     switch (listing.rule) {
-      case pel::ReminderRule::dated:
-        return pel::AgendaRule::today;
-      case pel::ReminderRule::monthly:
-        return pel::AgendaRule::monthly;
-      case pel::ReminderRule::yearly:
-        return pel::AgendaRule::yearly;
-      case pel::ReminderRule::weekly:
-        return pel::AgendaRule::weekly;
-      case pel::ReminderRule::daily:
+      case pel::reminder::Kind::dated:
+        return pel::agenda_rule::today;
+      case pel::reminder::Kind::monthly:
+        return pel::agenda_rule::monthly;
+      case pel::reminder::Kind::yearly:
+        return pel::agenda_rule::yearly;
+      case pel::reminder::Kind::weekly:
+        return pel::agenda_rule::weekly;
+      case pel::reminder::Kind::daily:
         break;
     }
   }
@@ -142,14 +136,17 @@ std::optional<pel::AgendaRule> agendaRuleMatching(const std::vector<pel::Reminde
 
 void checkDate(std::string_view record, const CalendarDate& date, std::string_view input) {
   const std::string_view start = record.substr(0, 9);
-  expect(pel::dueRulesOf(start, pelmarkDay(date)) == pel::dueRulesOf(record, pelmarkDay(date)),
+  expect(pel::dueRulesOf(pel::reminder::parseRecord(start), pelmarkDay(date)) ==
+             pel::dueRulesOf(pel::reminder::parseRecord(record), pelmarkDay(date)),
          "pelmark's rules to follow from the first nine characters", input);
-  expect(pel::agendaRuleFor(start, agendaDays(date)) == pel::agendaRuleFor(record, agendaDays(date)),
+  expect(pel::agendaRuleFor(pel::reminder::parseRecord(start), agendaDays(date)) ==
+             pel::agendaRuleFor(pel::reminder::parseRecord(record), agendaDays(date)),
          "the agenda's rule to follow from the first nine characters", input);
-  expect(pel::DayRules(pelmarkDay(date)).anyDue(start) == pel::dueRulesOf(record, pelmarkDay(date)).any(),
+  expect(pel::DayRules(pelmarkDay(date)).anyDue(start) ==
+             pel::dueRulesOf(pel::reminder::parseRecord(record), pelmarkDay(date)).any(),
          "pelmark's quick judgement to agree with its rules", input);
   expect(pel::SummaryRules(agendaDays(date)).anyFits(start) ==
-             pel::agendaRuleFor(record, agendaDays(date)).has_value(),
+             pel::agendaRuleFor(pel::reminder::parseRecord(record), agendaDays(date)).has_value(),
          "the summary's quick judgement to agree with its rules", input);
   const std::vector<pel::ReminderListing> due = checkPelmark(record, date, input);
   const std::optional<pel::AgendaLine> line = checkAgenda(record, date, input);
@@ -159,7 +156,7 @@ void checkDate(std::string_view record, const CalendarDate& date, std::string_vi
   // counterpart; otherwise the two agree.
   const std::optional<pel::AgendaRule> expected = agendaRuleMatching(due);
   const bool agendaOnly =
-      line && (line->rule == pel::AgendaRule::tomorrow || line->rule == pel::AgendaRule::comingUp);
+      line && (line->rule == pel::agenda_rule::tomorrow || line->rule == pel::agenda_rule::comingUp);
   if (!agendaOnly) {
     expect(expected == (line ? std::optional{line->rule} : std::nullopt),
            "both programs to agree on a well-formed record", input);

@@ -8,32 +8,18 @@
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace pel {
 namespace {
 
 using testing::holds;
+using testing::linesOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 using namespace std::string_literals;
-
-// The lines of a file as both programs read them: split at LF, a CR just before the LF is
-// part of the line end, any other CR is data; a last line without its line end still counts.
-std::vector<std::string> linesOf(const std::string& content) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < content.size()) {
-    const std::size_t lf = content.find('\n', at);
-    const std::size_t end = lf == std::string::npos ? content.size() : lf;
-    std::string line = content.substr(at, end - at);
-    if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    at = lf == std::string::npos ? content.size() : lf + 1;
-  }
-  return lines;
-}
 
 // What a rewrite that changed nothing must leave: the same lines, less those that begin with
 // "zz", each ended with CR LF.
@@ -66,6 +52,7 @@ std::vector<BadFile> badFiles() {
        "0315 2026 Caf\xe9 \xff\xfe\xc3\r\n\x80\x81\xc0\xaf\r\n0015 MONT Water\r\n",
        {" Caf", " Water"}},
       {"a 10 MB line",
+       // NOLINTNEXTLINE(bugprone-string-constructor): the length is the point
        "0315 2026 " + std::string(10'000'000, 'x') + "\r\n0015 MONT Water\r\nzzgone\r\n",
        {" xxxxxxxx", " Water"},
        false},

@@ -109,12 +109,14 @@ TEST(LocaleOutput, JsonEscapesOverridesAndC1ControlsAndStaysUtf8) {
     EXPECT_TRUE(holds(shown.output, "\\u009b")) << shown.output;
     writeFile("agenda.json", shown.output);
     writeFile("expected.txt", kText);
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma): the script is one argument of three lines
     const testing::ToolRun parsed =
         testing::runTool({"/usr/bin/python3", "-c",
                           "import json, sys\n"
                           "e = json.load(open(sys.argv[1], encoding='utf-8'))[0]\n"
                           "print(e['line_text'] == open(sys.argv[2], encoding='utf-8').read())\n",
                           "agenda.json", "expected.txt"});
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     EXPECT_EQ(parsed.output, "True\n") << shown.output;
   }
 }

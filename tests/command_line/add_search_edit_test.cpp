@@ -18,8 +18,6 @@ namespace {
 
 const char* const kStart = "0101 YEAR Happy New Year!!!\r\n";
 
-std::string fileOf(const std::string& program) { return program == "pelmark" ? "tolva" : "things"; }
-
 // What the add dialog appends for the answers `keys` on 20 March 2026, and what --add appends
 // for the same request: the same bytes, one line each.
 TEST(AddOption, WritesTheLineTheDialogWritesForTheSameAnswers) {
@@ -43,7 +41,7 @@ TEST(AddOption, WritesTheLineTheDialogWritesForTheSameAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.line);
-    const std::string file = fileOf(c.program);
+    const std::string file = reminderFileOf(c.program);
     std::string byDialog;
     {
       TempDir dir;
@@ -116,7 +114,7 @@ TEST(AddOption, RefusesWhatTheDialogCannotWriteAndWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.arguments.front());
     TempDir dir;
-    const std::string file = fileOf(c.program);
+    const std::string file = reminderFileOf(c.program);
     writeFile(file, kStart);
     const PipedRun run = runBuiltProgram(c.program, c.arguments);
     EXPECT_EQ(run.status, exit_status::kNotRun);

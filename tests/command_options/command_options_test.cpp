@@ -11,14 +11,24 @@
 
 #include "core/errors/exit_status.h"
 #include "programs/program_descriptions.h"
+#include "tests/support/text_lines.h"
 
 namespace pel {
 namespace {
 
 using Request = CommandOptions::Request;
+using testing::linesOf;
 
 CommandOptions optionsOf(std::vector<const char*> words) {
   return CommandOptions(static_cast<int>(words.size()), words.data());
+}
+
+// The option a usage problem names as unknown ("unrecognized option '--x'", maybe with what it
+// may have meant), or "" for any other problem and for none.
+std::string refusedIn(const std::string& problem) {
+  const std::string opening = "unrecognized option '";
+  if (!problem.starts_with(opening)) return "";
+  return problem.substr(opening.size(), problem.find('\'', opening.size()) - opening.size());
 }
 
 std::vector<std::string> wordsOf(const CommandOptions& options) {
@@ -68,7 +78,7 @@ TEST(CommandOptions, SplitsOptionsFromTheWordsOfTheDate) {
     const CommandOptions options = optionsOf(c.argv);
     SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.argv.begin(), c.argv.end())));
     EXPECT_EQ(options.request(), c.request);
-    EXPECT_EQ(options.refusedOption(), c.refused);
+    EXPECT_EQ(refusedIn(options.usageProblem()), c.refused) << options.usageProblem();
     EXPECT_EQ(wordsOf(options), c.words);
   }
 }
@@ -232,7 +242,7 @@ Answer answerFor(std::vector<const char*> argv, const ReminderProgram& command) 
   std::ostringstream out;
   std::ostringstream err;
   Answer answer;
-  answer.status = answerCommandOptions(optionsOf(argv), command, out, err);
+  answer.status = answerCommandOptions(optionsOf(std::move(argv)), command, out, err);
   answer.out = out.str();
   answer.err = err.str();
   return answer;
@@ -291,13 +301,6 @@ TEST(AnswerCommandOptions, AHelpThatCannotBeWrittenIsAFailure) {
         << option;
     EXPECT_EQ(err.str(), "pelmark: write error\n") << option;
   }
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {

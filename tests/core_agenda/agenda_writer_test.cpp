@@ -22,7 +22,7 @@ TEST(AgendaWriter, WritesOneLinePerListingWithTheTextAfterOneBlank) {
   std::ostringstream out;
   AgendaWriter writer(out, false);
   const Day wednesday{{2026, 12, 23}, 3};
-  writer.add(wednesday, Kind::once, " Dentist at 3");
+  writer.add(wednesday, Kind::dated, " Dentist at 3");
   writer.add(wednesday, Kind::daily, " ");                  // an empty text
   writer.add(Day{{2026, 12, 27}, 0}, Kind::weekly, "  two blanks");  // typed by hand
   writer.finish();
@@ -46,11 +46,11 @@ TEST(AgendaWriter, LinesOfEveryLengthComeOutWholeAndInOrderThroughTheGrowingBuff
     for (std::size_t i = 0; i < texts.size(); ++i) {
       // A line is the day's part and the listing's tail, as appendTail makes it.
       std::string tail;
-      writer.appendTail(Kind::once, texts[i], {}, tail);
+      writer.appendTail(Kind::dated, texts[i], {}, tail);
       const std::string line = (json ? "{\"date\": \"2026-12-23\", \"kind\": \"" : "2026-12-23 Wed ") + tail;
       expected += (json ? (i == 0 ? "\n" : ",\n") : "") + line;
       if (i % 2 == 0) {
-        writer.add(wednesday, Kind::once, texts[i]);
+        writer.add(wednesday, Kind::dated, texts[i]);
       } else {
         writer.addDay(wednesday, {tail});
       }
@@ -76,7 +76,7 @@ TEST(AgendaWriter, ShowsControlAndStrayBytesAsTheScreensGlyphs) {
   for (const auto& [shown, expected] : cases) {
     std::ostringstream out;
     AgendaWriter writer(out, false);
-    writer.add(Day{{2026, 12, 23}, 3}, Kind::once, shown);
+    writer.add(Day{{2026, 12, 23}, 3}, Kind::dated, shown);
     writer.finish();
     EXPECT_EQ(out.str(), "2026-12-23 Wed " + expected + "\n") << shown;
   }
@@ -122,7 +122,8 @@ TEST(AgendaWriter, JsonIsReadBackByARealParser) {
   AgendaWriter writer(out, true);
   const std::vector<std::string> texts{" Dentist at 3", " \"quoted\" \\ back", " \t\x01\x1b[31m", " caf\xe9",
                                        " \xe2\x82\xac\xf0\x9f\x8e\x82", " ", " \xed\xa0\x80 \xc3"};
-  const Kind kinds[] = {Kind::once, Kind::daily, Kind::weekly, Kind::monthly, Kind::yearly, Kind::once, Kind::daily};
+  const Kind kinds[] = {Kind::dated,  Kind::daily, Kind::weekly, Kind::monthly,
+                        Kind::yearly, Kind::dated, Kind::daily};
   for (std::size_t i = 0; i < texts.size(); ++i) writer.add(Day{{2026, 12, 23}, 3}, kinds[i], texts[i]);
   // Enough listings to pass the writer's buffer more than once.
   for (int i = 0; i < 5000; ++i) writer.add(Day{{2026, 12, 24}, 4}, Kind::yearly, " filler");

@@ -13,7 +13,7 @@ namespace {
 
 // Lists every record it is asked about, with its text as shown.
 std::vector<Listing> everyRecord(std::string_view record, const Day&) {
-  return {Listing{Kind::once, " " + std::string(record)}};
+  return {Listing{Kind::dated, " " + std::string(record)}};
 }
 
 // Records due on some of the days only: a weekly one on Sundays, a monthly one on the 20th,

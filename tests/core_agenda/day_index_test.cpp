@@ -19,7 +19,7 @@ void kindAndShown(Kind kind, std::string_view shown, std::string& out) {
 std::string offered(const std::vector<std::string>& records, const CalendarDate& first, int count,
                     bool keepDaily = true) {
   const DayRules everyOffered = [](std::string_view record, const Day&) {
-    return std::vector<Listing>{Listing{Kind::once, std::string(record)}};
+    return std::vector<Listing>{Listing{Kind::dated, std::string(record)}};
   };
   DayIndex index(agendaDays(first, count), everyOffered, keptAsShown, keepDaily);
   for (const std::string& record : records) index.add(record);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/agenda/agenda.h"
+#include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
 #include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "programs/program_descriptions.h"
@@ -18,7 +18,7 @@ namespace {
 
 // Lists every record it is asked about, with its text as shown.
 std::vector<Listing> everyRecord(std::string_view record, const Day&) {
-  return {Listing{Kind::once, " " + std::string(record)}};
+  return {Listing{Kind::dated, " " + std::string(record)}};
 }
 
 struct Printed {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/concurrency/worker_threads.h"
+#include "core/concurrency/testing_seam.h"
 
 namespace pel::concurrency {
 namespace {

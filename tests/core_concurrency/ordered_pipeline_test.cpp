@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/concurrency/worker_threads.h"
+#include "core/concurrency/testing_seam.h"
 #include "core/errors/runtime_error.h"
 
 namespace pel::concurrency {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
 #include "core/errors/runtime_error.h"
 
 namespace pel::concurrency {

@@ -5,8 +5,8 @@
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
 #include "core/errors/runtime_error.h"
-#include "screen_rows.h"
 #include "tests/support/error_checks.h"
+#include "tests/support/screen_text.h"
 
 namespace pel {
 namespace {

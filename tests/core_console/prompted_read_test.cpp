@@ -7,7 +7,7 @@
 #include "core/console/console.h"
 #include "core/console/keys.h"
 #include "core/console/scripted_backend.h"
-#include "screen_rows.h"
+#include "tests/support/screen_text.h"
 
 namespace pel {
 namespace {

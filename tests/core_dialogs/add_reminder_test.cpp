@@ -21,7 +21,7 @@ namespace {
 using testing::blankRows;
 using testing::fileOf;
 using testing::readFile;
-using testing::screenRows;
+using testing::rowsText;
 using testing::writeFile;
 
 // Every dialog here is opened for 5 March 1991, as pelmark's main loop leaves the screen:
@@ -49,7 +49,7 @@ class AddReminderTest : public ::testing::Test {
 
   void expectClosed() {
     const Screen& screen = run.console.screen();
-    EXPECT_EQ(screenRows(screen, 16, 25), blankRows(10));
+    EXPECT_EQ(rowsText(screen, 16, 25), blankRows(10));
     EXPECT_EQ(screen.windowTop, 1);
     EXPECT_EQ(screen.windowBottom, 25);
     EXPECT_EQ(screen.cursorRow, 1);
@@ -156,7 +156,7 @@ TEST_F(AddReminderTest, ComposesOneLineAppendedAtTheEndOrNone) {
     addReminder(fresh.console, table, book, 5, 3, 1991);
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile(book.program.fileName), c.line ? before + fileOf({*c.line}) : before);
-    EXPECT_EQ(screenRows(fresh.console.screen(), 16, 25), blankRows(10));
+    EXPECT_EQ(rowsText(fresh.console.screen(), 16, 25), blankRows(10));
     EXPECT_EQ(fresh.console.screen().windowBottom, 25);
   }
 }
@@ -193,7 +193,7 @@ Dentist
 
 TEST_F(AddReminderTest, TavrinOpeningOffersNoDailyKind) {
   const Screen& screen = screenWaitingAfter("", bookOf(kTavrinProgram));
-  EXPECT_EQ(screenRows(screen, 19, 19), "    Enter W M or Y plus ENTER For periodic reminders or\n");
+  EXPECT_EQ(rowsText(screen, 19, 19), "    Enter W M or Y plus ENTER For periodic reminders or\n");
   expectCellColours(19, 11, 14, 15);  // "W M "
   expectCellColours(19, 15, 17, 7);
   expectCellColours(19, 18, 18, 15);  // "Y"
@@ -201,7 +201,7 @@ TEST_F(AddReminderTest, TavrinOpeningOffersNoDailyKind) {
 
 TEST_F(AddReminderTest, OneTimeShowsTheLineInYellowAndAsksOk) {
   const Screen& screen = screenWaitingAfter("Dentist 3pm\r");
-  EXPECT_EQ(screenRows(screen, 21, 25), R"(Dentist 3pm
+  EXPECT_EQ(rowsText(screen, 21, 25), R"(Dentist 3pm
  I will add the following to the TOLVA file
 0305 1991 Dentist 3pm
 OK?
@@ -213,12 +213,12 @@ OK?
 
 TEST_F(AddReminderTest, TavrinOneTimeNamesItsFile) {
   const Screen& screen = screenWaitingAfter("D\r", bookOf(kTavrinProgram));
-  EXPECT_EQ(screenRows(screen, 22, 24), " I will add the following to the THINGS file\n0305 1991 D\nOK?\n");
+  EXPECT_EQ(rowsText(screen, 22, 24), " I will add the following to the THINGS file\n0305 1991 D\nOK?\n");
 }
 
 TEST_F(AddReminderTest, NoneShowsCanceledAndWaitsForAnAnswer) {
   const Screen& screen = screenWaitingAfter("none\r");
-  EXPECT_EQ(screenRows(screen, 21, 23), "none\nCanceled\n?\n");
+  EXPECT_EQ(rowsText(screen, 21, 23), "none\nCanceled\n?\n");
 }
 
 struct PeriodicScreen {
@@ -445,7 +445,7 @@ TEST_F(AddReminderTest, FailedAppendClosesTheDialogAndNamesTheLostLine) {
       EXPECT_THAT(error.what(), ::testing::EndsWith("; not added: " + line));
     }
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
-    EXPECT_EQ(screenRows(fresh.console.screen(), 16, 25), blankRows(10));
+    EXPECT_EQ(rowsText(fresh.console.screen(), 16, 25), blankRows(10));
     EXPECT_EQ(fresh.console.screen().windowTop, 1);
     EXPECT_EQ(fresh.console.screen().windowBottom, 25);
   }

@@ -11,6 +11,7 @@
 #include "core/errors/runtime_error.h"
 #include "programs/program_descriptions.h"
 #include "tests/core_dialogs/dialog_harness.h"
+#include "tests/support/error_checks.h"
 #include "tests/support/file_faults.h"
 
 namespace pel {
@@ -19,8 +20,9 @@ namespace {
 using testing::blankRows;
 using testing::fileOf;
 using testing::FileSizeLimit;
+using testing::raisesError;
 using testing::readFile;
-using testing::screenRows;
+using testing::rowsText;
 using testing::writeFile;
 
 // One line of each sort the purge tells apart, in file order.
@@ -190,7 +192,7 @@ TEST_F(PurgeEditTest, EmptyFileStaysEmptyAndNothingIsShownAfterTheQuestions) {
   EXPECT_EQ(readFile("tolva"), "");
   EXPECT_EQ(readFile("tolva.bak"), "");
   EXPECT_EQ(screen().rowText(7), "To edit any line in the file hit the E now, otherwise just hit enter?");
-  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
 }
 
 TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
@@ -201,7 +203,7 @@ TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kFileNotFound);
   }
-  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
   EXPECT_FALSE(std::filesystem::exists("tolva"));
   EXPECT_FALSE(std::filesystem::exists("tolva.bak"));
 }
@@ -240,7 +242,7 @@ TEST_F(PurgeEditTest, TavrinWithoutEReturnsWithoutBackupOrRewrite) {
     EXPECT_EQ(readFile("things"), before);
     EXPECT_EQ(std::filesystem::last_write_time("things"), written);
     EXPECT_FALSE(std::filesystem::exists("things.bak"));
-    EXPECT_EQ(screenRows(fresh.console.screen(), 5, 25), blankRows(21));
+    EXPECT_EQ(rowsText(fresh.console.screen(), 5, 25), blankRows(21));
   }
 }
 
@@ -253,15 +255,11 @@ TEST_F(PurgeEditTest, FailedRewriteLeavesTheFileByteForByte) {
   const std::string before = fileOf({"0301 1990 Dentist", "0110 1991 Jan tenth", "0015 MONT Rent"});
   writeFile("tolva", before);
   run.keys.type("\r\rS\rS\r");
-  try {
+  EXPECT_TRUE(raisesError(error_number::kDiskFull, "tolva", [&] {
     // The backup still fits; the rewrite, two characters longer for each mark, does not.
     const FileSizeLimit limit(before.size());
     purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
-    ADD_FAILURE() << "no error for a rewrite past the size limit";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), error_number::kDiskFull);
-    EXPECT_THAT(error.what(), ::testing::HasSubstr("tolva"));
-  }
+  }));
   EXPECT_EQ(readFile("tolva"), before);
   EXPECT_EQ(readFile("tolva.bak"), before);
 }
@@ -303,14 +301,10 @@ TEST_F(PurgeEditTest, AHardLinkedFileIsRefusedBeforeTheWalk) {
   writeFile("tolva", kFixture);
   std::filesystem::create_hard_link("tolva", "other name");
   run.keys.type("\r\r");
-  try {
-    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
-    ADD_FAILURE() << "no refusal";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), error_number::kPermissionDenied);
-    EXPECT_THAT(error.what(), ::testing::HasSubstr("cannot replace tolva: it has 2 names (hard links)"));
-  }
-  EXPECT_EQ(screenRows(screen(), 8, 25), blankRows(18));
+  EXPECT_TRUE(raisesError(
+      error_number::kPermissionDenied, "cannot replace tolva: it has 2 names (hard links)",
+      [&] { purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date()); }));
+  EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
   EXPECT_EQ(std::filesystem::hard_link_count("tolva"), 2u);
   EXPECT_EQ(readFile("tolva"), kFixture);
 }

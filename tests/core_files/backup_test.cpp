@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/concurrency/testing_seam.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "tests/support/error_checks.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bytes as they stand, a bare LF, a missing last line end and a NUL included.
-const std::string kBook = std::string("0101 YEAR Happy\r\n1225 1990 Party\nlast", 38) + '\0';
+const std::string kBook = std::string("0101 YEAR Happy\r\n1225 1990 Party\nlast\0", 38) + '\0';
 constexpr char kVictim[] = "someone else's data\n";
 
 mode_t modeOf(const std::string& path) {
@@ -136,6 +137,38 @@ TEST(Backup, ABackupInProgressMovesTheGenerationsWhenFinished) {
   BackupInProgress backup("tolva", "tolva.bak");
   backup.finish();
   EXPECT_EQ(generations(), (std::vector<std::string>{"newer\r\n", "older\r\n"}));
+}
+
+// The backup made in the background holds the bytes the file had when copied() returned, and
+// a copy that failed is raised there, with the earlier backup whole and nothing left behind;
+// the same where no thread can be had and the work is done at once.
+TEST(Backup, ABackupInProgressIsCopiedWhenCopiedReturns) {
+  for (const bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "on a thread of its own" : "no thread to be had");
+    TempDir dir;
+    if (!threads) concurrency::failThreadStartsAfter(0);
+    writeFile("tolva", "older\r\n");
+    backUpFile("tolva", "tolva.bak");
+    writeFile("tolva", "newer\r\n");
+    {
+      BackupInProgress backup("tolva", "tolva.bak");
+      backup.copied();
+      writeFile("tolva", "changed after the copy\r\n");
+      backup.finish();
+    }
+    EXPECT_EQ(generations(), (std::vector<std::string>{"newer\r\n", "older\r\n"}));
+
+    writeFile("tolva", kBook + kBook);
+    {
+      const FileSizeLimit limit(kBook.size());
+      BackupInProgress backup("tolva", "tolva.bak");
+      EXPECT_TRUE(raisesError(error_number::kDiskFull, "tolva.bak", [&] { backup.copied(); }));
+      backup.finish();
+    }
+    EXPECT_EQ(generations(), (std::vector<std::string>{"newer\r\n", "older\r\n"}));
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    concurrency::failThreadStartsAfter(-1);
+  }
 }
 
 struct KeptCase {

@@ -17,7 +17,9 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
+#include "tests/support/environment_numbers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace pel::testing {
 namespace {
@@ -61,13 +63,6 @@ std::string shown(const std::vector<Step>& history) {
   std::string text;
   for (const Step& step : history) text += "  " + shown(step) + "\n";
   return text;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
-  return lines;
 }
 
 // Plays `history` in a fresh folder; the first broken invariant, or nothing.
@@ -140,11 +135,6 @@ std::vector<Step> randomHistory(std::mt19937& random, int length) {
   return history;
 }
 
-int fromEnvironment(const char* name, int otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
-}
-
 // Histories found by the random run, kept short.
 TEST(LockModel, KeptHistoriesHold) {
   const std::vector<std::vector<Step>> kept = {
@@ -162,8 +152,8 @@ TEST(LockModel, KeptHistoriesHold) {
 
 // PEL_LOCK_MODEL_SEED replays one seed; PEL_LOCK_MODEL_HISTORIES runs more of them.
 TEST(LockModel, RandomHistoriesThroughEveryNameHold) {
-  const int firstSeed = fromEnvironment("PEL_LOCK_MODEL_SEED", 20270103);
-  const int histories = fromEnvironment("PEL_LOCK_MODEL_HISTORIES", 30);
+  const int firstSeed = static_cast<int>(fromEnvironment("PEL_LOCK_MODEL_SEED", 20270103, 1));
+  const int histories = static_cast<int>(fromEnvironment("PEL_LOCK_MODEL_HISTORIES", 30, 1));
   std::cout << "lock model: seeds " << firstSeed << " to " << firstSeed + histories - 1 << "\n";
   for (int seed = firstSeed; seed < firstSeed + histories; ++seed) {
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));

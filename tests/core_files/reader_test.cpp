@@ -12,6 +12,7 @@ namespace pel {
 namespace {
 
 using testing::errorNumberOf;
+using testing::raisesError;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -117,14 +118,8 @@ TEST_F(FileReads, LinesAcrossBlockBoundariesComeOutWhole) {
 }
 
 TEST_F(FileReads, AMissingFileIsError53NamingIt) {
-  try {
-    TextFileReader reader("tolva");
-    FAIL() << "opened a missing file";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), error_number::kFileNotFound);
-    EXPECT_EQ(error.message(), "File not found");
-    EXPECT_NE(std::string(error.what()).find("tolva"), std::string::npos) << error.what();
-  }
+  EXPECT_TRUE(raisesError(error_number::kFileNotFound, "File not found: tolva",
+                          [] { TextFileReader reader("tolva"); }));
   EXPECT_EQ(errorNumberOf([] { readAllLines("things"); }), error_number::kFileNotFound);
   EXPECT_EQ(openFileCount(), 0);
 }

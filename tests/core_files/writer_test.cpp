@@ -144,16 +144,8 @@ TEST_F(FileWrites, ALockFileOfAnotherUserIsNeitherWaitedOnNorTrusted) {
     const int planted = ::open(".tolva.lock", O_RDWR);
     ASSERT_GE(planted, 0);
     ASSERT_EQ(::flock(planted, LOCK_EX), 0);
-    try {
-      c.write();
-      ADD_FAILURE() << "the write went ahead";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
-      EXPECT_NE(
-          std::string(error.what()).find("the lock file .tolva.lock belongs to user nobody, not to you"),
-          std::string::npos)
-          << error.what();
-    }
+    EXPECT_TRUE(raisesError(error_number::kPathFileAccessError,
+                            "the lock file .tolva.lock belongs to user nobody, not to you", c.write));
     ::close(planted);
     if (c.fileExists) {
       EXPECT_EQ(readFile("tolva"), kBook);
@@ -260,16 +252,8 @@ TEST_F(FileWrites, NoWriterCreatesAnythingThroughADanglingLink) {
     TempDir fresh;
     fs::create_directory("store");
     fs::create_symlink("store/tolva", "tolva");
-    try {
-      c.write();
-      ADD_FAILURE() << "went ahead through the link";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
-      EXPECT_NE(
-          std::string(error.what()).find("tolva is a symbolic link to store/tolva, which does not exist"),
-          std::string::npos)
-          << error.what();
-    }
+    EXPECT_TRUE(raisesError(error_number::kPathFileAccessError,
+                            "tolva is a symbolic link to store/tolva, which does not exist", c.write));
     EXPECT_TRUE(fs::is_symlink("tolva"));
     EXPECT_TRUE(fs::is_empty("store"));
     EXPECT_EQ(directoryEntries(), std::vector<std::string>({"store", "tolva"}));
@@ -321,13 +305,7 @@ TEST_F(FileWrites, AppendAndRewriteOfAReadOnlyFileAreRefusedAlike) {
     SCOPED_TRACE(name);
     writeFile("tolva", kBook);
     fs::permissions("tolva", fs::perms::owner_read | fs::perms::group_read);
-    try {
-      write();
-      ADD_FAILURE() << "wrote a read-only file";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), error_number::kPermissionDenied);
-      EXPECT_NE(std::string(error.what()).find("tolva"), std::string::npos) << error.what();
-    }
+    EXPECT_TRUE(raisesError(error_number::kPermissionDenied, "tolva", write));
     EXPECT_EQ(readFile("tolva"), kBook);
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"tolva"});
     fs::remove("tolva");
@@ -349,13 +327,8 @@ TEST_F(FileWrites, AnAppendRefusesWhatIsNoRegularFile) {
   for (const PlantCase& planted : plants) {
     SCOPED_TRACE(planted.name);
     planted.plant();
-    try {
-      appendLine("tolva", "0704 YEAR Fireworks");
-      ADD_FAILURE() << "appended to " << planted.name;
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
-      EXPECT_NE(std::string(error.what()).find(planted.told), std::string::npos) << error.what();
-    }
+    EXPECT_TRUE(raisesError(error_number::kPathFileAccessError, planted.told,
+                            [] { appendLine("tolva", "0704 YEAR Fireworks"); }));
     fs::remove("tolva");
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace pel::ical {
 namespace {
 
+using testing::fileOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -31,10 +34,17 @@ class Exchange : public ::testing::Test {
   }
 };
 
-std::string fileOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+// Every line that can be exported, in order, each with its copy number (1 for the first line of
+// its text, 2 for the second, ...), formatted one by one: what the command must give.
+std::vector<ExportedEvent> exportLines(const std::vector<std::string>& lines, const ReminderProgram& program,
+                                       StampTime stamp) {
+  std::map<std::string, std::size_t> copies;
+  std::vector<ExportedEvent> events;
+  for (const std::string& line : lines) {
+    const std::size_t copy = ++copies[line];
+    if (auto event = exportLine(line, program, stamp, copy)) events.push_back(std::move(*event));
+  }
+  return events;
 }
 
 struct Outcome {
@@ -67,8 +77,10 @@ const std::vector<std::string> kEveryKind = {
     "0015 MONT ",
     "0002 WEEK Choir at 8",
     "0000 WEEK Sunday walk",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, written over two
     "0704 YEAR A text long enough to be folded twice over: \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, "
-    "\xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, and so on",
+    "\xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, \xC3\xA9t\xC3\xA9, and so "
+    "on",
 };
 
 TEST_F(Exchange, EveryKindComesBackAsTheSameLines) {
@@ -117,6 +129,7 @@ TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
     }
     at = end + 2;
   }
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): a part may be written over two lines
   for (const char* part : {"\nBEGIN:VCALENDAR\nVERSION:2.0\nPRODID:", "\nSUMMARY:Dentist at 3\\, bring the card\n",
                            "\nSUMMARY:Pay the rent\\; back\\\\slash\n", "\nSUMMARY:\n",
                            "\nDTSTART;VALUE=DATE:17530131\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31\n",
@@ -126,6 +139,7 @@ TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
                            "\nDTSTART;VALUE=DATE:19910315\nSUMMARY", "\nEND:VCALENDAR"}) {
     EXPECT_NE(unfolded.find(part), std::string::npos) << part << "\n" << unfolded;
   }
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   // An all-day event without DTEND lasts its one day: the export writes none.
   EXPECT_EQ(unfolded.find("\nDTEND"), std::string::npos);
   EXPECT_EQ(out.err, "pelmark: exported 9 reminders\n");
@@ -144,8 +158,9 @@ TEST_F(Exchange, UidsStayTheSameFromExportToExportAndTellIdenticalLinesApart) {
   TempDir dir;
   writeFile("tolva", fileOf({"1225 YEAR Christmas", "0101 YEAR New Year", "1225 YEAR Christmas"}));
   const Outcome out = exportTo(kPelmarkProgram, "-");
-  const std::string first = "UID:" + uidOfLine("1225 YEAR Christmas", kPelmarkProgram) + "\r\n";
-  const std::string second = "UID:" + uidOfLine("1225 YEAR Christmas", kPelmarkProgram, 2) + "\r\n";
+  const std::string first = "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp)->uid + "\r\n";
+  const std::string second =
+      "UID:" + exportLine("1225 YEAR Christmas", kPelmarkProgram, kStamp, 2)->uid + "\r\n";
   EXPECT_NE(first, second);
   EXPECT_NE(out.out.find(first), std::string::npos);
   EXPECT_NE(out.out.find(second), std::string::npos);
@@ -200,7 +215,8 @@ TEST_F(Exchange, ALargeFileExportsAsItsLinesOneByOne) {
   ASSERT_EQ(withoutStamps(out.out), withoutStamps(head + expected + "END:VCALENDAR\r\n"));
   EXPECT_NE(out.err.find("exported " + std::to_string(events.size()) + " reminders; left out"), std::string::npos)
       << out.err;
-  EXPECT_NE(out.out.find("UID:" + uidOfLine(lines[1], kPelmarkProgram, 2) + "\r\n"), std::string::npos);
+  EXPECT_NE(out.out.find("UID:" + exportLine(lines[1], kPelmarkProgram, kStamp, 2)->uid + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(Exchange, LinesNoRuleFitsAreLeftOutAndCounted) {

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
-#include "core/concurrency/worker_threads.h"
 #include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "programs/program_descriptions.h"

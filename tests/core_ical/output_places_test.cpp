@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/errors/exit_status.h"
+#include "core/files/whole_file.h"
 #include "core/ical/ical_exchange.h"
 #include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
@@ -423,9 +424,10 @@ TEST_F(OutputPlaces, AnInterruptedExportLeavesNoTemporaryFile) {
     ASSERT_TRUE(testing::waitUntilStopped(children.front(), std::chrono::seconds(20)))
         << "the export never reached the close of its new file";
     const std::vector<std::string> held = namesHere();
-    ASSERT_EQ(std::count_if(held.begin(), held.end(),
-                            [](const std::string& name) { return name.starts_with("cal.ics.new-"); }),
-              1)
+    ASSERT_EQ(
+        std::count_if(held.begin(), held.end(),
+                      [](const std::string& name) { return files::isTemporaryNameOf(name, "cal.ics"); }),
+        1)
         << "the new file is there while the export is held";
     // Held until it goes on; then the signal ends it.
     ASSERT_EQ(::kill(children.front(), signalNumber), 0);

@@ -10,21 +10,17 @@
 #include "core/ical/ical_exchange.h"
 #include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace pel::ical {
 namespace {
 
+using testing::fileOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
 constexpr CalendarDate kToday{2026, 3, 15};
-
-std::string fileOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 struct Said {
   int status = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,29 @@ TEST(TwoDigitForm, PadsBelowTenAndKeepsTheLastTwoCharactersOtherwise) {
     long long n;
     std::string_view expected;
   };
-  const Case cases[] = {{7, "07"}, {12, "12"}, {0, "00"},  {-3, "03"},  {123, "23"},
-                        {9, "09"}, {10, "10"}, {31, "31"}, {-12, "02"}, {1990, "90"}};
+  const Case cases[] = {{7, "07"},
+                        {12, "12"},
+                        {0, "00"},
+                        {-3, "03"},
+                        {123, "23"},
+                        {9, "09"},
+                        {10, "10"},
+                        {31, "31"},
+                        {-12, "02"},
+                        {1990, "90"},
+                        {std::numeric_limits<long long>::min(), "08"},
+                        {std::numeric_limits<long long>::max(), "07"}};
   for (const Case& c : cases) EXPECT_EQ(twoDigitForm(c.n), c.expected) << c.n;
+}
+
+// The number the form spells, as a periodic line's key takes it: the same two digits come out
+// of periodicLine.
+TEST(TwoDigitValue, IsTheNumberTheTwoDigitFormSpells) {
+  for (const long long n : {7LL, 12LL, 0LL, -3LL, 123LL, 9LL, 10LL, 31LL, -12LL, 1990LL, -100LL}) {
+    const std::string form = twoDigitForm(n);
+    EXPECT_EQ(twoDigitValue(n), std::stoi(form)) << n;
+    EXPECT_EQ(periodicLine(twoDigitValue(n), Kind::monthly, "x"), "00" + form + " MONT x") << n;
+  }
 }
 
 TEST(DatedKey, IsMonthDayAndTheYearTextWithItsLeadingBlank) {
@@ -151,6 +172,25 @@ TEST(ParseRecord, ReadsTheKindTheKeyTheYearAndWhereTheTextStarts) {
       EXPECT_EQ(record.year, kindValue(c.line)) << c.line;
     }
     EXPECT_EQ(std::string(c.line.substr(record.textStart)), shownText(c.line)) << c.line;
+  }
+}
+
+// The four-digit reading takes the four characters as one number: every byte value in each
+// place, and every four-digit value, read as the characters one by one read.
+TEST(FourDigits, TellDigitsFromEveryOtherByteInEachPlaceAndGiveTheirValue) {
+  for (int place = 0; place < 4; ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      char text[4] = {'1', '9', '0', '5'};
+      text[place] = static_cast<char>(byte);
+      EXPECT_EQ(detail::fourDigits(text), byte >= '0' && byte <= '9')
+          << "byte " << byte << " in place " << place;
+    }
+  }
+  for (int value = 0; value <= 9999; ++value) {
+    const char text[4] = {static_cast<char>('0' + value / 1000), static_cast<char>('0' + value / 100 % 10),
+                          static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    ASSERT_TRUE(detail::fourDigits(text)) << value;
+    ASSERT_EQ(detail::fourDigitValue(text), value);
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(Mirror, TheNextSyncRemovesTheTemporaryFilesAKilledSyncLeftAndNothingElse)
   };
   const std::vector<std::string> others = {
       "..things.sync.Ab12Cd",         // another reminder file's state
-      ".20260315-dentist.ics.Ab12C",  // five letters: not mkostemp's
+      ".20260315-dentist.ics.Ab12C",  // five letters: not the writer's six
       ".notes.txt.Ab12Cd",            // not an event file's
       "20260315-dentist.ics.Ab12Cd",  // no leading dot
       ".rewrite-asides",              //

@@ -11,12 +11,14 @@
 #include "core/sync/mirror.h"
 #include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 // What the mirror's tests share: a plain mapping between lines and event files in place of the
 // iCalendar one, and views of both sides.
 namespace pel::sync_testing {
 
 namespace fs = std::filesystem;
+using pel::testing::fileOf;
 using pel::testing::readFile;
 
 // A stand-in for the iCalendar mapping, so that these tests see the mirror alone: an event file
@@ -93,12 +95,6 @@ inline CalendarCodec zonedStandInCodec(const std::string& zone) {
   codec.readEvents = [zone](std::string_view text) { return readInZone(text, zone); };
   codec.readEventsIn = readInZone;
   return codec;
-}
-
-inline std::string fileOf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 // The folder as "file name: lines it gives", sorted; the state and other dot-files left out.

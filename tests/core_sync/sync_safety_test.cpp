@@ -100,7 +100,13 @@ TEST_P(MassRemoval, IsRefusedUntilForced) {
 
   const std::string reason = reasonOf([] { syncNow(); });
   if (!removal.refused) {
+    // Carried out: the other side lost as much, each remaining line an event that says it.
     EXPECT_EQ(reason, "");
+    const std::vector<std::string> events = folderEvents();
+    EXPECT_EQ(
+        readAllLines("tolva").size(),
+        static_cast<std::size_t>(std::count_if(
+            events.begin(), events.end(), [](const std::string& event) { return !event.ends_with(":"); })));
     return;
   }
   EXPECT_NE(reason.find(removal.reason), std::string::npos) << reason;

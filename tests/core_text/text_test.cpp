@@ -80,6 +80,8 @@ TEST(DecimalText, IntegersTakeABlankOrAMinus) {
   EXPECT_EQ(decimalText(-3LL), "-3");
   EXPECT_EQ(decimalText(1990LL), " 1990");
   EXPECT_EQ(decimalText(-32768LL), "-32768");
+  EXPECT_EQ(decimalText(std::numeric_limits<long long>::min()), "-9223372036854775808");
+  EXPECT_EQ(decimalText(std::numeric_limits<long long>::max()), " 9223372036854775807");
 }
 
 TEST(DecimalText, RealsHaveNoExponentAndNoTrailingZeros) {

@@ -25,6 +25,7 @@ std::string titleRow(const Month& previous, const Month& selected, const Month& 
   int left = 1;
   for (const Month* month : {&previous, &selected, &next}) {
     const std::string title = month->name + ", " + std::to_string(month->year) + " ";
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): the column, a small int
     row.resize(static_cast<std::size_t>(left - 1 + (20 - static_cast<int>(title.size())) / 2), ' ');
     row += title;
     left += 27;

@@ -38,7 +38,7 @@ class ShortTerminal : public TerminalTest {
 
   // The screen as the user sees it now: never the notice, and the row the user must answer last.
   CapturedScreen waitForLastRow(const std::string& text) {
-    const CapturedScreen screen = waitForRow(24, text);
+    CapturedScreen screen = waitForRow(24, text);
     EXPECT_FALSE(screen.contains(kTooSmall)) << screen.text();
     return screen;
   }

@@ -16,26 +16,22 @@
 
 #include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
+#include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace pel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::fromEnvironment;
 using testing::holds;
+using testing::linesOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-// The size of the run: small enough for every build of the suite, larger by hand through
-// PEL_STRESS_ROUNDS (adds per adding instance), PEL_STRESS_PURGERS and PEL_STRESS_ADDERS
-// (instances of each program).
-int sizeFromEnvironment(const char* name, int otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
-}
 
 // 1 January (a Thursday): no month and day lie before it, so a purge offers nothing and goes
 // straight to its rewrite, which must keep every line another instance added meanwhile.
@@ -59,16 +55,6 @@ testing::PipedProgram runOf(const std::string& program, std::string keys) {
   return run;
 }
 
-std::vector<std::string> linesOf(const std::string& content) {
-  std::vector<std::string> lines;
-  std::istringstream in(content);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 struct Accounting {
   int added = 0;     // adds that ran
   int inFile = 0;    // found in the reminder file
@@ -81,9 +67,9 @@ struct Accounting {
 // loop while adders add one line each run. Every added line must end up in the file or in a
 // set-aside result, or its adder must have been told that it was not added.
 TEST(ConcurrentWriters, EveryAddedLineIsKeptOrItsAdderTold) {
-  const int rounds = sizeFromEnvironment("PEL_STRESS_ROUNDS", 100);
-  const int purgers = sizeFromEnvironment("PEL_STRESS_PURGERS", 3);
-  const int adders = sizeFromEnvironment("PEL_STRESS_ADDERS", 2);
+  const int rounds = static_cast<int>(fromEnvironment("PEL_STRESS_ROUNDS", 100, 1));
+  const int purgers = static_cast<int>(fromEnvironment("PEL_STRESS_PURGERS", 3, 1));
+  const int adders = static_cast<int>(fromEnvironment("PEL_STRESS_ADDERS", 2, 1));
   const std::vector<ProgramShape> shapes = {
       {"pelmark", "tolva", "P\r\r"},
       // The edit pass asks once for every line; the Enters left over go to the menu, which
@@ -96,7 +82,8 @@ TEST(ConcurrentWriters, EveryAddedLineIsKeptOrItsAdderTold) {
     const std::string seed = "0101 YEAR New Year";
     writeFile(shape.file, seed + "\r\n");
     const Clock::time_point deadline =
-        Clock::now() + std::chrono::seconds(sizeFromEnvironment("PEL_STRESS_SECONDS", kDeadlineSeconds));
+        Clock::now() +
+        std::chrono::seconds(static_cast<int>(fromEnvironment("PEL_STRESS_SECONDS", kDeadlineSeconds, 1)));
 
     std::atomic<int> addersLeft{adders};
     std::mutex guard;

@@ -12,11 +12,13 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
+#include "tests/support/error_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel {
 namespace {
 
+using testing::raisesError;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -117,13 +119,8 @@ TEST(MergingRewrite, ALockHeldTooLongRefusesTheAppendAndSetsTheRewriteAside) {
   {
     const FileLock held("tolva");
     ASSERT_TRUE(held.held());
-    try {
-      appendLine("tolva", "b");
-      ADD_FAILURE() << "the append went ahead";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), error_number::kPathFileAccessError);
-      EXPECT_NE(std::string(error.what()).find("another program"), std::string::npos) << error.what();
-    }
+    EXPECT_TRUE(
+        raisesError(error_number::kPathFileAccessError, "another program", [] { appendLine("tolva", "b"); }));
     const MergedRewrite result = rewriteLineListMerging("tolva", lines, "tolva.new");
     EXPECT_TRUE(result.setAside);
     EXPECT_EQ(result.why, MergedRewrite::Aside::busy);

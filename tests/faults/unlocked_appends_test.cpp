@@ -18,13 +18,17 @@
 #include <vector>
 
 #include "core/errors/exit_status.h"
+#include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/tmux_terminal.h"
 
 namespace pel {
 namespace {
 
+using testing::fromEnvironment;
+using testing::linesOf;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -72,20 +76,6 @@ class HeldPurge {
   std::unique_ptr<testing::BackgroundProgram> run_;
   pid_t program_ = -1;
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 TEST(UnlockedAppends, LinesAppendedWhileAPurgeReplacesTheFileAreKept) {
   TempDir dir;
@@ -176,11 +166,6 @@ History shrunk(History history) {
   return history;
 }
 
-int sizeFromEnvironment(const char* name, int otherwise) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::atoi(value) : otherwise;
-}
-
 // Histories that once lost lines, kept as cases.
 TEST(UnlockedAppends, KeptHistoriesHold) {
   for (const History history : {"ha", "haar", "hazrp", "ahzarha"}) {
@@ -197,8 +182,8 @@ TEST(UnlockedAppends, RandomHistoriesOfAppendsAndHeldPurgesLoseNoLine) {
                             : std::random_device{}();
   std::cout << "[ unlocked appends ] seed " << seed << " (PEL_RANDOM_SEED=" << seed << " repeats it)\n";
   std::mt19937 random(seed);
-  const int histories = sizeFromEnvironment("PEL_APPEND_HISTORIES", 8);
-  const int steps = sizeFromEnvironment("PEL_APPEND_STEPS", 16);
+  const int histories = static_cast<int>(fromEnvironment("PEL_APPEND_HISTORIES", 8));
+  const int steps = static_cast<int>(fromEnvironment("PEL_APPEND_STEPS", 16));
   const std::string ops = "aazhrp";
   for (int count = 0; count < histories; ++count) {
     History history;

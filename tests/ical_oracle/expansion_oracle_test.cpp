@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,7 +27,6 @@
 namespace pel {
 namespace {
 
-using testing::readFile;
 using testing::runTool;
 using testing::TempDir;
 using testing::writeFile;
@@ -102,7 +102,7 @@ bool tavrinLists(const MonthTable& table, const std::string& record, const Calen
   const CalendarDate next = nextDay(table, date);
   const AgendaDays days{date, next, nextDay(table, next), dayFactsOf(table, date).weekday};
   const std::optional<AgendaLine> line = agendaLineFor(record, days);
-  return line && line->rule != AgendaRule::tomorrow && line->rule != AgendaRule::comingUp;
+  return line && line->rule != agenda_rule::tomorrow && line->rule != agenda_rule::comingUp;
 }
 
 using DatesByUid = std::map<std::string, std::set<std::string>>;
@@ -142,6 +142,13 @@ void compareWithOracle(const ReminderProgram& program, const std::vector<std::st
                            "\n");
 
   const MonthTable table = MonthTable::load();
+  // The UID the export gave each line; each stands once in its file.
+  std::vector<std::string> uids;
+  for (const std::string& line : exported) {
+    const std::optional<ical::ExportedEvent> event = ical::exportLine(line, program, ical::StampTime{});
+    ASSERT_TRUE(event) << line;
+    uids.push_back(event->uid);
+  }
   std::size_t days = 0, dueDates = 0;
   for (const Range& range : kRanges) {
     const DatesByUid oracle = libraryDates(dir.path() / "calendar.ics", range);
@@ -156,7 +163,7 @@ void compareWithOracle(const ReminderProgram& program, const std::vector<std::st
       const CalendarDate date = dateOfSerial(serial);
       ++days;
       for (std::size_t i = 0; i < exported.size(); ++i) {
-        if (lists(table, records[i], date)) listed[ical::uidOfLine(exported[i], program)].insert(isoDate(date));
+        if (lists(table, records[i], date)) listed[uids[i]].insert(isoDate(date));
       }
       for (std::size_t i = 0; i < unexported.size(); ++i) {
         if (program.keepsDailyLines || unexported[i].find("DALY") != 5) {
@@ -164,8 +171,9 @@ void compareWithOracle(const ReminderProgram& program, const std::vector<std::st
         }
       }
     }
-    for (const std::string& line : exported) {
-      const std::string uid = ical::uidOfLine(line, program);
+    for (std::size_t i = 0; i < exported.size(); ++i) {
+      const std::string& line = exported[i];
+      const std::string& uid = uids[i];
       const auto found = oracle.find(uid);
       const std::set<std::string> expanded = found == oracle.end() ? std::set<std::string>{} : found->second;
       EXPECT_EQ(expanded, listed[uid]) << "\"" << line << "\" from " << isoDate(range.first) << " to "

@@ -59,7 +59,7 @@ TEST(DatePrompt, AsksOnRowSeventeenAndRedrawsWithoutAMessageOnARefusal) {
   TempDir dir;
   writeReminderFile({});
   const PelmarkRun asking = runPelmarkWith("N");
-  EXPECT_EQ(rowsOf(asking.lastShown, 16, 18), "\nWhat date do you want or +/- offset ?\n\n");
+  EXPECT_EQ(rowsText(asking.lastShown, 16, 18), "\nWhat date do you want or +/- offset ?\n\n");
   EXPECT_EQ(asking.lastShown.cursorRow, 17);
   EXPECT_EQ(asking.lastShown.cursorColumn, 39);  // behind the prompt's "? "
 

@@ -107,7 +107,7 @@ TEST(Keys, EveryKeyEmptiesTheMessageArea) {
   EXPECT_EQ(shown.screen.rowText(16), "day calculated for  5 - Nov - 1990");
   const PelmarkRun cleared = runPelmarkWithKeys({"F", kUp});
   // The reminder list goes too: only a redraw brings it back.
-  EXPECT_EQ(rowsOf(cleared.screen, 16, 25), std::string(10, '\n'));
+  EXPECT_EQ(rowsText(cleared.screen, 16, 25), std::string(10, '\n'));
   EXPECT_EQ(cleared.screen.rowText(13), "Today, Quit, Newdate, Arrows, Add or Purge");
 }
 
@@ -133,10 +133,10 @@ TEST(Keys, TheHiddenMessageCodeWorksInAnyCase) {
   for (const char* code : {"KWP?", "kwp?", "Kwp?"}) {
     const PelmarkRun run = runPelmarkWith(std::string("q") + code + "\r");
     EXPECT_TRUE(run.quit);
-    EXPECT_EQ(rowsOf(run.screen, 11, 13), std::string("ENTER to end") + code + "\nxxxxx\n\n") << code;
+    EXPECT_EQ(rowsText(run.screen, 11, 13), std::string("ENTER to end") + code + "\nxxxxx\n\n") << code;
   }
   const PelmarkRun other = runPelmarkWith("QKWP\r");
-  EXPECT_EQ(rowsOf(other.screen, 11, 13), "ENTER to endKWP\n\n\n");
+  EXPECT_EQ(rowsText(other.screen, 11, 13), "ENTER to endKWP\n\n\n");
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(MainScreen, ListsTheRecordsThatTheRulesSelect) {
       "0101 YEAR New year, 1104 YEAR split off",
   });
   const PelmarkRun sunday = runPelmarkWith("", environmentOn("11-05-1990", "11/4/1990"));
-  EXPECT_EQ(rowsOf(sunday.screen, 16, 25),
+  EXPECT_EQ(rowsText(sunday.screen, 16, 25),
             "\n"
             " Dentist\n"
             " Pills\n"
@@ -121,7 +121,7 @@ TEST(MainScreen, ListsTheRecordsThatTheRulesSelect) {
   EXPECT_EQ(coloursAt(sunday.screen, 18, 2), "7/0");
 
   const PelmarkRun monday = runPelmarkWith("");
-  EXPECT_EQ(rowsOf(monday.screen, 17, 19), " Pills\n Monday club\n\n");
+  EXPECT_EQ(rowsText(monday.screen, 17, 19), " Pills\n Monday club\n\n");
 }
 
 std::vector<std::string> dailyLines(int count) {
@@ -136,10 +136,10 @@ TEST(MainScreen, PausesAfterEveryEightRemindersAndClearsTheWindow) {
   const PelmarkRun run = runPelmarkWith("\r");
   // The first wait was the pause; the key loop then waited with the last two listed.
   EXPECT_EQ(run.waits, 2);
-  EXPECT_EQ(rowsOf(run.screen, 16, 20), "\n Reminder 9\n Reminder 10\n\n\n");
+  EXPECT_EQ(rowsText(run.screen, 16, 20), "\n Reminder 9\n Reminder 10\n\n\n");
 
   const PelmarkRun paused = runPelmarkWith("");
-  EXPECT_EQ(rowsOf(paused.lastShown, 16, 25),
+  EXPECT_EQ(rowsText(paused.lastShown, 16, 25),
             "\n"
             " Reminder 1\n Reminder 2\n Reminder 3\n Reminder 4\n"
             " Reminder 5\n Reminder 6\n Reminder 7\n Reminder 8\n"
@@ -151,7 +151,7 @@ TEST(MainScreen, ExactlyEightStillPauseAndLeaveTheWindowEmpty) {
   writeReminderFile(dailyLines(8));
   const PelmarkRun run = runPelmarkWith("\r");
   EXPECT_EQ(run.waits, 2);
-  EXPECT_EQ(rowsOf(run.screen, 16, 25), std::string(10, '\n'));
+  EXPECT_EQ(rowsText(run.screen, 16, 25), std::string(10, '\n'));
 
   writeReminderFile(dailyLines(7));
   EXPECT_EQ(runPelmarkWith("").waits, 1);  // seven never pause
@@ -203,7 +203,7 @@ TEST(MainScreen, ListsTheDueRecordsPageByPageInTheFileOrder) {
   for (int page = 0; page < 3; ++page) {
     const PelmarkRun run = runPelmarkWith(std::string(static_cast<std::size_t>(page), '\r'), sunday);
     EXPECT_EQ(run.waits, page + 1);
-    EXPECT_EQ(rowsOf(run.lastShown, 17, 25), kThreePages[page]) << "page " << page + 1;
+    EXPECT_EQ(rowsText(run.lastShown, 17, 25), kThreePages[page]) << "page " << page + 1;
   }
   // Only the dated ones in the highlight.
   const PelmarkRun second = runPelmarkWith("\r", sunday);
@@ -225,7 +225,7 @@ TEST(MainScreen, AWaitingPageKeepsTheFileItOpened) {
           std::ofstream("tolva", std::ios::binary | std::ios::app) << "0000 DALY Added while waiting\r\n";
       },
       sunday);
-  EXPECT_EQ(rowsOf(appended.screen, 17, 20), " Yearly 3\n Last\n Added while waiting\n\n");
+  EXPECT_EQ(rowsText(appended.screen, 17, 20), " Yearly 3\n Last\n Added while waiting\n\n");
 
   writeReminderFile(threePagesOfReminders());
   const PelmarkRun replaced = runPelmarkActing(
@@ -236,7 +236,7 @@ TEST(MainScreen, AWaitingPageKeepsTheFileItOpened) {
         std::filesystem::rename("new", "tolva");
       },
       sunday);
-  EXPECT_EQ(rowsOf(replaced.screen, 17, 25), kThreePages[2]);
+  EXPECT_EQ(rowsText(replaced.screen, 17, 25), kThreePages[2]);
 }
 
 }  // namespace

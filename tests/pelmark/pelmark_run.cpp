@@ -69,12 +69,6 @@ std::string coloursAt(const Screen& screen, int row, int column) {
   return std::to_string(cell.foreground) + "/" + std::to_string(cell.background);
 }
 
-std::string rowsOf(const Screen& screen, int first, int last) {
-  std::string rows;
-  for (int row = first; row <= last; ++row) rows += screen.rowText(row) + "\n";
-  return rows;
-}
-
 std::string reminderFile() { return readFile("tolva"); }
 
 void writeReminderFile(const std::vector<std::string>& lines) {

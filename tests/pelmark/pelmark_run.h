@@ -7,6 +7,7 @@
 
 #include "core/command_line/environment.h"
 #include "core/console/screen.h"
+#include "tests/support/screen_text.h"
 
 namespace pel::testing {
 
@@ -33,8 +34,6 @@ PelmarkRun runPelmarkActing(std::string_view typed, const std::function<void(int
 
 // The cell's colours as "fg/bg", for compact colour checks.
 std::string coloursAt(const Screen& screen, int row, int column);
-// The rows first..last of the screen's text dump.
-std::string rowsOf(const Screen& screen, int first, int last);
 
 // The reminder file as it is now, and a fresh one holding `lines` with CR LF ends.
 std::string reminderFile();

@@ -147,7 +147,7 @@ TEST(PelmarkAgenda, AgreesWithTheMainScreen) {
     const PelmarkRun run = runPelmarkWith("", environmentOn("11-05-1990", date));
     std::string screenList;
     for (int row = 17; row <= 24; ++row) {
-      const std::string text = rowsOf(run.screen, row, row);
+      const std::string text = rowsText(run.screen, row, row);
       if (text != "\n") screenList += text;
     }
     EXPECT_NE(screenList.find(" Vitamins\n"), std::string::npos) << date << "\n" << run.screen.text();

@@ -19,13 +19,13 @@ TEST(ReminderFile, AMissingFileIsCreatedWithTheSeedLine) {
   TempDir dir;
   const PelmarkRun run = runPelmarkWith("");
   EXPECT_EQ(reminderFile(), kSeedFile);
-  EXPECT_EQ(rowsOf(run.screen, 16, 18), "\n\n\n");
+  EXPECT_EQ(rowsText(run.screen, 16, 18), "\n\n\n");
   EXPECT_EQ(run.screen.rowText(13), "Today, Quit, Newdate, Arrows, Add or Purge");
 
   fs::remove("tolva");
   const PelmarkRun newYear = runPelmarkWith("", environmentOn("11-05-1990", "1/1/1991"));
   EXPECT_EQ(reminderFile(), kSeedFile);
-  EXPECT_EQ(rowsOf(newYear.screen, 17, 18), " Happy New Year!!!\n\n");
+  EXPECT_EQ(rowsText(newYear.screen, 17, 18), " Happy New Year!!!\n\n");
 }
 
 TEST(ReminderFile, AnExistingEmptyFileIsNotTouched) {
@@ -87,7 +87,7 @@ TEST(ReminderFile, AddWritesTheLineAndListsItAtTheNextRedraw) {
   const PelmarkRun added = runPelmarkWith("ADentist 3pm\r\r");
   EXPECT_EQ(reminderFile(), "1105 1990 Dentist 3pm\r\n");
   // No redraw after the dialog: the message area is empty, the grids and legend stay.
-  EXPECT_EQ(rowsOf(added.screen, 16, 25), std::string(10, '\n'));
+  EXPECT_EQ(rowsText(added.screen, 16, 25), std::string(10, '\n'));
   EXPECT_EQ(added.screen.rowText(13), "Today, Quit, Newdate, Arrows, Add or Purge");
 
   const PelmarkRun listed = runPelmarkWith("T");

@@ -17,7 +17,7 @@ constexpr ReminderDay kFriday15Mar1991{1991, 3, 15, 4};
 struct RuleCase {
   const char* record;
   ReminderDay day;
-  std::vector<ReminderRule> rules;
+  std::vector<reminder::Kind> rules;
 };
 
 // How a case is named in test listings and failures.
@@ -30,12 +30,12 @@ class ReminderRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ReminderRulesTest, HoldsExactlyForTheRightDates) {
   const RuleCase& c = GetParam();
-  std::vector<ReminderRule> rules;
+  std::vector<reminder::Kind> rules;
   for (const ReminderListing& listing : remindersDue(c.record, c.day)) rules.push_back(listing.rule);
   EXPECT_EQ(rules, c.rules) << c.record;
 }
 
-using enum ReminderRule;
+using enum reminder::Kind;
 
 INSTANTIATE_TEST_SUITE_P(Records, ReminderRulesTest,
                          ::testing::Values(
@@ -95,7 +95,7 @@ TEST(DayRules, AgreeWithTheRulesOnRecordsOfEveryShape) {
     int due = 0;
     for (const std::string& record :
          testing::recordsAroundKeys({100 * day.month + day.day, day.day, weekday}, day.year)) {
-      const bool expected = dueRulesOf(record, day).any();
+      const bool expected = dueRulesOf(reminder::parseRecord(record), day).any();
       ASSERT_EQ(rules.anyDue(record), expected) << record << " on " << day.month << '/' << day.day;
       // The scan shows the rules a record's first nine characters only.
       ASSERT_EQ(rules.anyDue(std::string_view(record).substr(0, 9)), expected) << record;

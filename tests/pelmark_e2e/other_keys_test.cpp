@@ -9,18 +9,12 @@
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 // Keys that no command takes, as a terminal sends them into the piped mode: each one still
 // empties the message area, as every key does, and none of them steps the month.
 namespace pel::testing {
 namespace {
-
-std::vector<std::string> rowsOf(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::istringstream stream(screen);
-  for (std::string row; std::getline(stream, row);) rows.push_back(row);
-  return rows;
-}
 
 TEST(OtherKeys, EmptyTheMessageAreaAndStepNoMonth) {
   const std::pair<std::string, std::string> keys[] = {
@@ -36,15 +30,15 @@ TEST(OtherKeys, EmptyTheMessageAreaAndStepNoMonth) {
   run.program = programPath("pelmark");
   run.keys = "F";
   const PipedRun shown = runPipedProgram(run);
-  ASSERT_EQ(rowsOf(shown.output).at(15), "day calculated for  15 - Mar - 2026");
+  ASSERT_EQ(linesOf(shown.output).at(15), "day calculated for  15 - Mar - 2026");
   for (const auto& [name, bytes] : keys) {
     SCOPED_TRACE(name);
     run.keys = "F" + bytes;
     const PipedRun outcome = runPipedProgram(run);
     EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
-    const std::vector<std::string> rows = rowsOf(outcome.output);
+    const std::vector<std::string> rows = linesOf(outcome.output);
     ASSERT_GE(rows.size(), 2u) << outcome.output;
-    EXPECT_EQ(rows[1], rowsOf(shown.output)[1]) << "the month stays";
+    EXPECT_EQ(rows[1], linesOf(shown.output)[1]) << "the month stays";
     EXPECT_TRUE(rows.size() < 16 || rows[15].empty()) << outcome.output;
   }
 }
@@ -59,7 +53,7 @@ TEST(Notices, ATwoRowNoticeLeavesTheListedRemindersVisible) {
   run.keys = "P\r\r";
   const PipedRun outcome = runPipedProgram(run);
   EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
-  const std::vector<std::string> rows = rowsOf(outcome.output);
+  const std::vector<std::string> rows = linesOf(outcome.output);
   ASSERT_GE(rows.size(), 20u) << outcome.output;
   EXPECT_EQ(rows[16], " First reminder");
   EXPECT_EQ(rows[17], " Second");

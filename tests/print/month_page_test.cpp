@@ -40,7 +40,9 @@ MonthOfListings monthWith(int year, int month, int day, int count, const std::st
     const CalendarDate date{static_cast<std::int16_t>(year), static_cast<std::int16_t>(month), static_cast<std::int16_t>(d)};
     agenda::DayListings dayListings{agenda::Day{date, weekdayOf(CivilDate{year, month, d})}, {}};
     if (d == day) {
-      for (int i = 1; i <= count; ++i) dayListings.listings.push_back(agenda::Listing{agenda::Kind::once, " " + text + " " + std::to_string(i)});
+      for (int i = 1; i <= count; ++i)
+        dayListings.listings.push_back(
+            agenda::Listing{agenda::Kind::dated, " " + text + " " + std::to_string(i)});
     }
     listings.days.push_back(dayListings);
   }

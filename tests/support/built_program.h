@@ -22,6 +22,11 @@ inline PipedRun runBuiltProgram(const std::string& name, std::vector<std::string
   return runPipedProgram(run);
 }
 
+// The reminder file a built program works on by default.
+inline std::string reminderFileOf(std::string_view program) {
+  return program == "pelmark" ? "tolva" : "things";
+}
+
 // Whether a run's output or errors hold `part` somewhere.
 inline bool holds(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;

@@ -56,7 +56,8 @@ std::filesystem::path fixedDayProgramFolder(const std::filesystem::path& folder,
                                             const std::string& today = kFixedToday);
 // The library to put in PipedProgram::preload so that the program stops itself (SIGSTOP)
 // when it closes its complete temporary file for the file named in its
-// PEL_PAUSE_AT_TEMPORARY_OF, before renaming it (see
+// PEL_PAUSE_AT_TEMPORARY_OF (a name beginning with * for every name that ends with the rest),
+// before renaming it (see
 // tests/support/preload/pause_at_temporary_close.cpp).
 std::string pauseAtTemporaryCloseLibrary();
 // Waits (up to `patience`) until process `pid` is stopped; whether it is.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sync_e2e/sync_machine.h"
 
@@ -15,18 +16,9 @@ namespace pel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::eventFiles;
 using testing::Machine;
-
-std::vector<std::string> sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-std::size_t eventFiles(const fs::path& folder) {
-  std::size_t count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".ics";
-  return count;
-}
+using testing::sorted;
 
 class AcrossMachines : public testing::TwoMachinesTest {};
 
@@ -93,7 +85,7 @@ TEST_F(AcrossMachines, TheSameLineAddedApartAndRetitledOnAPhoneSettlesEverywhere
   phone.syncFolderOnly();
   for (int round = 0; round < 2; ++round) {
     const testing::ToolRun outcome = b.trySync();
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
     a.sync();
   }
   const std::vector<std::string> meant = {"0315 2027 Dentist at 9"};

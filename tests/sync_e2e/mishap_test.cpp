@@ -19,21 +19,12 @@ namespace pel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::eventFiles;
 using testing::Machine;
+using testing::sorted;
 
 const std::vector<std::string> kShared = {"0420 2026 Dentist at 3", "0502 YEAR Birthday", "0003 WEEK Gym",
                                           "0015 MONT Rent"};
-
-std::vector<std::string> sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-std::size_t eventFiles(const fs::path& folder) {
-  std::size_t count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".ics";
-  return count;
-}
 
 struct Mishap {
   const char* name;

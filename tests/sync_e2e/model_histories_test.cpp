@@ -9,6 +9,7 @@
 #include "core/errors/exit_status.h"
 #include "core/files/rewrites.h"
 #include "core/files/text_file.h"
+#include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
 #include "tests/sync_e2e/sync_machine.h"
 #include "tests/sync_model/intent.h"
@@ -26,10 +27,13 @@ namespace {
 using sync_model::Counts;
 using sync_model::countsOf;
 using sync_model::Intent;
+using testing::fromEnvironment;
 using testing::Machine;
 
 const std::vector<std::string> kPool = {
-    "0420 2026 Dentist at 3", "0502 YEAR Birthday", "0003 WEEK Gym", "0015 MONT Rent", "1225 YEAR Christmas",
+    "0420 2026 Dentist at 3", "0502 YEAR Birthday",  "0003 WEEK Gym",
+    "0015 MONT Rent",         "1225 YEAR Christmas", "0420 2026 15:00-16:30 Haircut @ Salon",
+    "0004 WEEK 19:00 Choir",
 };
 // Lines that read alike, drawn too with PEL_MODEL_ALL_STEPS=1: what the server makes of their
 // blanks, tabs and bytes is still open.
@@ -39,11 +43,6 @@ const std::string kSetAside = "xx0101 YEAR Party, set aside";
 
 constexpr int kSteps = 12;
 constexpr int kConvergeRounds = 2;
-
-long fromEnvironment(const char* name, long fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::strtol(value, nullptr, 10) : fallback;
-}
 
 std::vector<std::string> pool() {
   std::vector<std::string> lines = kPool;

@@ -30,7 +30,6 @@ std::map<std::string, std::string> folderFiles(const fs::path& folder) {
   return files;
 }
 
-std::string fileOf(const std::string& program) { return program == "pelmark" ? "tolva" : "things"; }
 std::string other(const std::string& program) { return program == "pelmark" ? "tavrin" : "pelmark"; }
 
 PipedRun syncWith(const std::string& program, const std::string& folder) {
@@ -75,12 +74,12 @@ TEST_P(WrongFolder, IsRefusedBeforeAnythingIsWrittenNamingTheWholePathsAndWhatTo
   switch (GetParam().evidence) {
     case Evidence::itsState:
       ASSERT_EQ(syncWith(owner, "calendar").status, exit_status::kSucceeded);
-      evidencePath = "calendar/." + fileOf(owner) + ".sync";
+      evidencePath = "calendar/." + reminderFileOf(owner) + ".sync";
       break;
     case Evidence::itsEventsOnly:
       ASSERT_EQ(syncWith(owner, "calendar").status, exit_status::kSucceeded);
-      fs::remove("calendar/." + fileOf(owner) + ".sync");
-      fs::remove("calendar/" + fileOf(owner) + ".sync");
+      fs::remove("calendar/." + reminderFileOf(owner) + ".sync");
+      fs::remove("calendar/" + reminderFileOf(owner) + ".sync");
       evidencePath = "calendar/";  // one of its events
       break;
     case Evidence::itsEventArrived: {
@@ -97,7 +96,7 @@ TEST_P(WrongFolder, IsRefusedBeforeAnythingIsWrittenNamingTheWholePathsAndWhatTo
     }
   }
   const std::map<std::string, std::string> before = folderFiles("calendar");
-  const std::string fileBefore = readFile(fileOf(program));
+  const std::string fileBefore = readFile(reminderFileOf(program));
 
   const PipedRun refused = syncWith(program, "calendar");
   EXPECT_EQ(refused.status, exit_status::kNotRun) << refused.output << refused.errors;
@@ -106,14 +105,14 @@ TEST_P(WrongFolder, IsRefusedBeforeAnythingIsWrittenNamingTheWholePathsAndWhatTo
            program + ": --sync calendar: ",
            folder + " is " + owner + "'s folder, not " + program + "'s: it holds " +
                (dir.path() / evidencePath).string(),
-           "Synced with " + (dir.path() / fileOf(program)).string() + " it would merge",
+           "Synced with " + (dir.path() / reminderFileOf(program)).string() + " it would merge",
            std::string("nothing was changed"), "`" + owner + " --sync " + folder + "`",
            "`pelmark-sync " + (owner == "tavrin" ? std::string("--tavrin ") : std::string()) + folder +
                "`"}) {
     EXPECT_TRUE(holds(refused.errors, said)) << said << "\nin:\n" << refused.errors;
   }
   EXPECT_EQ(folderFiles("calendar"), before);
-  EXPECT_EQ(readFile(fileOf(program)), fileBefore);
+  EXPECT_EQ(readFile(reminderFileOf(program)), fileBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherProgram, WrongFolder,

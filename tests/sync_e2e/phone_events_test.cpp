@@ -24,10 +24,8 @@ namespace pel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CalendarServer;
 using testing::Machine;
 using testing::readFile;
-using testing::TempDir;
 
 std::string calendarOf(const std::string& body) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone Maker//Calendar 17.2//EN\r\n" + body +
@@ -96,7 +94,7 @@ class PhoneEvents : public testing::TwoMachinesTest {
   // The laptop's event file of the event with `uid`.
   std::string onLaptop(const std::string& uid) const {
     for (const auto& entry : fs::directory_iterator(laptop_->events())) {
-      const std::string text = entry.path().extension() == ".ics" ? readFile(entry.path()) : "";
+      std::string text = entry.path().extension() == ".ics" ? readFile(entry.path()) : "";
       if (text.find("UID:" + uid) != std::string::npos) return text;
     }
     return "(gone)";

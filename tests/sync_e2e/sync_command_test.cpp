@@ -17,6 +17,7 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
+#include "tests/sync_e2e/sync_machine.h"
 
 // The programs' --sync as a user runs it, on a folder alone (no server): the report, the
 // status and what is left where.
@@ -24,12 +25,6 @@ namespace pel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::size_t eventFiles(const fs::path& folder) {
-  std::size_t count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".ics";
-  return count;
-}
 
 class SyncCommand : public ::testing::Test {
  protected:

@@ -22,17 +22,10 @@ namespace pel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CalendarServer;
 using testing::Machine;
-using testing::quoted;
-using testing::TempDir;
+using testing::sorted;
 
 class TwoMachines : public testing::TwoMachinesTest {};
-
-std::vector<std::string> sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
 
 TEST_F(TwoMachines, AddedPurgedAndApartAllReachBothOnceEach) {
   const Machine& a = *a_;

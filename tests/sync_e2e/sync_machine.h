@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +16,20 @@
 // One machine of the sync tests: a folder with its reminder file, its vdirsyncer configuration
 // for one server and its folder of events, exactly as the README's recipe sets them up.
 namespace pel::testing {
+
+// The lines, sorted: two machines' files compared whatever their order.
+inline std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// How many event files (.ics) the folder holds.
+inline std::size_t eventFiles(const std::filesystem::path& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    count += entry.path().extension() == ".ics";
+  return count;
+}
 
 // Every command of these tests ends within this, or is killed.
 inline constexpr int kStepSeconds = 120;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "core/errors/exit_status.h"
@@ -100,7 +103,8 @@ TEST_F(SyncScript, TheReminderFileIsChosenAsTheProgramChoosesItAndAMissingOneSto
   for (const char* arguments : {"-f gone calendars/tolva", "--tavrin --file gone calendars/tolva"}) {
     const ToolRun missing = syncScript(arguments);
     EXPECT_EQ(missing.status, exit_status::kNotRun) << arguments << ": " << missing.output;
-    EXPECT_TRUE(holds(missing.output, "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
+    EXPECT_TRUE(holds(missing.output,
+                      "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
         << missing.output;
     EXPECT_FALSE(holds(missing.output, "vdirsyncer")) << missing.output;
     EXPECT_FALSE(fs::exists("gone"));
@@ -417,7 +421,7 @@ TEST_F(SyncScript, TheSyncsOwnUnchangedEventGivesWayInAConflict) {
   const fs::path programs = fixedDayProgramFolder(fs::current_path() / ".programs");
   const ToolRun synced =
       runTool({(programs / "pelmark").string(), "-f", "tolva", "--sync", "calendars/tolva"});
-  ASSERT_EQ(synced.status, 0) << synced.output;
+  ASSERT_EQ(synced.status, exit_status::kSucceeded) << synced.output;
   std::string own;
   for (const auto& entry : fs::directory_iterator("calendars/tolva"))
     if (entry.path().extension() == ".ics") own = readFile(entry.path());
@@ -451,8 +455,49 @@ TEST_F(SyncScript, TheSyncsOwnUnchangedEventGivesWayInAConflict) {
     writeFile("b.ics", row.b);
     const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
     EXPECT_EQ(outcome.status, row.status) << outcome.output;
-    EXPECT_EQ(readFile("a.ics"), row.status == 0 ? row.merged : row.a);
-    EXPECT_EQ(readFile("b.ics"), row.status == 0 ? row.merged : row.b);
+    EXPECT_EQ(readFile("a.ics"), row.status == exit_status::kSucceeded ? row.merged : row.a);
+    EXPECT_EQ(readFile("b.ics"), row.status == exit_status::kSucceeded ? row.merged : row.b);
+  }
+}
+
+// The program's own event for a timed line as machines in two zones write it (a timed line's
+// event that an earlier version wrote all day, written anew on both before they met): the
+// folder's side is the export of its line there, unchanged, and gives way to the server's, on
+// either machine.
+TEST_F(SyncScript, AnOwnTimedEventWrittenInTwoZonesGivesWayToTheServersSide) {
+  const fs::path programs = fixedDayProgramFolder(fs::current_path() / ".programs");
+  const std::optional<std::string> zoneBefore =
+      std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  const auto inZone = [](const char* zone) { ::setenv("TZ", zone, 1); };
+  writeFile("timed", "0320 2026 15:00 Haircut @ Salon\r\n");
+  std::map<std::string, std::string> eventIn;
+  for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
+    inZone(zone);
+    const std::string folder = std::string("calendars/") + (zone[0] == 'E' ? "berlin" : "newyork");
+    const ToolRun synced = runTool({(programs / "pelmark").string(), "-f", "timed", "--sync", folder});
+    ASSERT_EQ(synced.status, exit_status::kSucceeded) << synced.output;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".ics") eventIn[zone] = readFile(entry.path());
+    ASSERT_NE(eventIn[zone].find(std::string("DTSTART;TZID=") + zone), std::string::npos) << eventIn[zone];
+  }
+  const struct {
+    const char* zone;  // the machine's, whose folder side a is
+    const char* server;
+  } machines[] = {{"Europe/Berlin", "America/New_York"}, {"America/New_York", "Europe/Berlin"}};
+  for (const auto& machine : machines) {
+    SCOPED_TRACE(machine.zone);
+    inZone(machine.zone);
+    writeFile("a.ics", eventIn[machine.zone]);
+    writeFile("b.ics", eventIn[machine.server]);
+    const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
+    EXPECT_EQ(readFile("a.ics"), eventIn[machine.server]);
+    EXPECT_EQ(readFile("b.ics"), eventIn[machine.server]);
+  }
+  if (zoneBefore) {
+    ::setenv("TZ", zoneBefore->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
   }
 }
 

@@ -111,7 +111,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
     const bool removed = removedLines.count(line.substr(10)) > 0;
     EXPECT_EQ(has(line), removed ? 0 : 1) << line;
   }
-  EXPECT_EQ(lines.size(), 2 * kRounds + start.size() / 2);  // added, from the server, kept
+  EXPECT_EQ(lines.size(), std::size_t{2} * kRounds + start.size() / 2);  // added, from the server, kept
   std::size_t asides = 0;
   for (const auto& entry : fs::directory_iterator(".")) asides += entry.path().filename().string().starts_with("tolva.new");
   std::cout << kRounds << " rounds: " << lines.size() << " lines accounted for, " << busyRounds

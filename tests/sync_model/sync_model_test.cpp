@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/environment_numbers.h"
 #include "tests/sync_model/model_world.h"
 
 // Random histories of two or three machines syncing through a server, with everything users,
@@ -22,6 +23,7 @@ namespace pel::sync_model {
 namespace {
 
 namespace fs = std::filesystem;
+using pel::testing::fromEnvironment;
 
 // Where the worlds live: memory where the system offers a folder of it (a sync flushes its
 // files to disk, thousands of times a run), else the usual temporary folder.
@@ -44,12 +46,6 @@ class WorldFolder {
  private:
   fs::path path_;
 };
-
-long fromEnvironment(const char* name, long fallback) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return fallback;
-  return std::strtol(value, nullptr, 10);
-}
 
 // How often each step is drawn: mostly the users' and phones' doings and syncs, now and then
 // a mishap. Steps whose faults are known and not yet mended are drawn only when

@@ -43,7 +43,7 @@ TEST_P(AgendaRules, PickTheLineAndItsColour) {
   EXPECT_EQ(line->text, c.text) << c.record;
   EXPECT_EQ(line->colour, c.colour) << c.record;
   const bool dated =
-      *c.rule == AgendaRule::today || *c.rule == AgendaRule::tomorrow || *c.rule == AgendaRule::comingUp;
+      *c.rule == agenda_rule::today || *c.rule == agenda_rule::tomorrow || *c.rule == agenda_rule::comingUp;
   EXPECT_EQ(line->dated, dated) << c.record;
 }
 
@@ -52,13 +52,13 @@ constexpr auto kNone = std::nullopt;
 INSTANTIATE_TEST_SUITE_P(
     Records, AgendaRules,
     ::testing::Values(
-        RuleCase{"0315 1991 Dentist at 3", kIdesOfMarch, AgendaRule::today, " Dentist at 3", 4},
-        RuleCase{"0316 1991 Pay rent", kIdesOfMarch, AgendaRule::tomorrow, "Tomorrow  Pay rent", 14},
-        RuleCase{"0317 1991 Lunch", kIdesOfMarch, AgendaRule::comingUp, "Coming up 0317 Lunch", 13},
-        RuleCase{"0015 MONT Water plants", kIdesOfMarch, AgendaRule::monthly, " Water plants", 7},
-        RuleCase{"0315 YEAR Birthday", kIdesOfMarch, AgendaRule::yearly, " Birthday", 7},
-        RuleCase{"0005 WEEK Choir", kIdesOfMarch, AgendaRule::weekly, " Choir", 7},
-        RuleCase{"0315 1991", kIdesOfMarch, AgendaRule::today, "", 4},
+        RuleCase{"0315 1991 Dentist at 3", kIdesOfMarch, agenda_rule::today, " Dentist at 3", 4},
+        RuleCase{"0316 1991 Pay rent", kIdesOfMarch, agenda_rule::tomorrow, "Tomorrow  Pay rent", 14},
+        RuleCase{"0317 1991 Lunch", kIdesOfMarch, agenda_rule::comingUp, "Coming up 0317 Lunch", 13},
+        RuleCase{"0015 MONT Water plants", kIdesOfMarch, agenda_rule::monthly, " Water plants", 7},
+        RuleCase{"0315 YEAR Birthday", kIdesOfMarch, agenda_rule::yearly, " Birthday", 7},
+        RuleCase{"0005 WEEK Choir", kIdesOfMarch, agenda_rule::weekly, " Choir", 7},
+        RuleCase{"0315 1991", kIdesOfMarch, agenda_rule::today, "", 4},
         RuleCase{"0315 1990 Last year", kIdesOfMarch, kNone, "", 0},
         RuleCase{"0000 DALY Vitamins", kIdesOfMarch, kNone, "", 0},
         RuleCase{"0315 year Lower case kind", kIdesOfMarch, kNone, "", 0},
@@ -67,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"0", kIdesOfMarch, kNone, "", 0},
         RuleCase{"14.6 MONT Not rounded", kIdesOfMarch, kNone, "", 0},
         RuleCase{"15 MONT Short key", kIdesOfMarch, kNone, "", 0},
-        RuleCase{"0000 WEEK Sunday", kEndOfMarch, AgendaRule::weekly, " Sunday", 7},
+        RuleCase{"0000 WEEK Sunday", kEndOfMarch, agenda_rule::weekly, " Sunday", 7},
         RuleCase{"0000 WEEK Sunday", kSaturday, kNone, "", 0},
-        RuleCase{"0006 WEEK Saturday", kSaturday, AgendaRule::weekly, " Saturday", 7},
-        RuleCase{"0031 MONT Month end", kEndOfMarch, AgendaRule::monthly, " Month end", 7},
+        RuleCase{"0006 WEEK Saturday", kSaturday, agenda_rule::weekly, " Saturday", 7},
+        RuleCase{"0031 MONT Month end", kEndOfMarch, agenda_rule::monthly, " Month end", 7},
         RuleCase{"0031 MONT Month end", kSaturday, kNone, "", 0},
-        RuleCase{"0401 1991 April fool", kEndOfMarch, AgendaRule::tomorrow, "Tomorrow  April fool", 14},
+        RuleCase{"0401 1991 April fool", kEndOfMarch, agenda_rule::tomorrow, "Tomorrow  April fool", 14},
         RuleCase{"0401 YEAR Yearly tomorrow", kEndOfMarch, kNone, "", 0}));
 
 // The scan's quick judgement of every record holds to the rules themselves, on days whose keys
@@ -86,7 +86,7 @@ TEST(SummaryRules, AgreeWithTheRulesOnRecordsOfEveryShape) {
     for (const std::string& record : testing::recordsAroundKeys(
              {key(days.selected), key(days.next), key(days.afterNext), days.selected.day, days.weekday},
              days.selected.year)) {
-      const bool expected = agendaRuleFor(record, days).has_value();
+      const bool expected = agendaRuleFor(reminder::parseRecord(record), days).has_value();
       ASSERT_EQ(rules.anyFits(record), expected)
           << record << " on " << days.selected.month << '/' << days.selected.day;
       // The scan shows the rules a record's first nine characters only.

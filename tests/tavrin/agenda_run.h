@@ -12,15 +12,9 @@
 #include "core/console/scripted_backend.h"
 #include "tavrin/agenda.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace pel::testing {
-
-// A reminder file's content from its lines, each ended as the programs end them.
-inline std::string fileOf(const std::vector<std::string>& lines) {
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
-  return content;
-}
 
 // Runs the agenda in a fresh directory on a scripted console. The run stops when the script
 // is used up (the agenda then waits for a key that never comes) or when the agenda ends.

@@ -99,7 +99,7 @@ TEST(TavrinAgenda, AgreesWithTheSummary) {
     run.run("11-05-1990", date, "");
     std::string summaryList;
     for (const std::string& line : run.summaryLines()) {
-      if (line.rfind(" ", 0) == 0) summaryList += line + "\n";
+      if (line.starts_with(' ')) summaryList += line + "\n";
     }
     EXPECT_NE(summaryList, "") << date << "\n" << run.text();
     EXPECT_EQ(screenListOf(agendaOf(date, 1, "11-05-1990").out), summaryList) << date;

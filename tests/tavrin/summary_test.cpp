@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/errors/runtime_error.h"
+#include "tests/support/error_checks.h"
 #include "tests/tavrin/agenda_run.h"
 
 namespace pel {
 namespace {
 
 using testing::AgendaRun;
+using testing::raisesError;
 
 const std::vector<std::string> kExampleFile = {
     "0315 1991 Dentist at 3", "0316 1991 Pay rent", "0317 1991 Lunch",    "0015 MONT Water plants",
@@ -294,14 +296,8 @@ TEST(Summary, AnEmptyFileShowsTheHeaderAndTheMenu) {
 
 TEST(Summary, AMissingFileEndsTheAgendaAfterTheHeader) {
   AgendaRun agenda;
-  try {
-    agenda.run("03-15-1991", "");
-    FAIL() << "the agenda went on without its reminder file";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), 53);
-    EXPECT_NE(std::string{error.what()}.find("File not found"), std::string::npos) << error.what();
-    EXPECT_NE(std::string{error.what()}.find("things"), std::string::npos) << error.what();
-  }
+  EXPECT_TRUE(raisesError(error_number::kFileNotFound, "File not found: things",
+                          [&] { agenda.run("03-15-1991", ""); }));
   EXPECT_EQ(agenda.summaryLines(), (std::vector<std::string>{"This is day # 74", "Today is FRIDAY"}));
   EXPECT_FALSE(std::filesystem::exists(agenda.dir() / "things"));
 }

@@ -13,6 +13,7 @@ using StartFunction = int (*)(MainFunction, int, char**, void (*)(), void (*)(),
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C library's own entry, taken over
 extern "C" int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(), void (*fini)(),
                                  void (*rtldFini)(), void* stackEnd) {
   static const StartFunction next = reinterpret_cast<StartFunction>(dlsym(RTLD_NEXT, "__libc_start_main"));

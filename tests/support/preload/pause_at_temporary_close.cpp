@@ -5,9 +5,10 @@
 // kill, look), and let the program go on with SIGCONT, instead of hoping that a poll catches
 // the moment.
 //
-// The temporary files are the reminder files' (".tolva.XXXXXX", six characters mkostemp
-// chose; not the backup's ".tolva.bak.XXXXXX") and the exported calendars'
-// ("cal.ics.new-PID-N"), in any folder.
+// The temporary files are the whole-file writer's (".tolva.XXXXXX", six letters or digits the
+// writer chose; not the backup's ".tolva.bak.XXXXXX"; ".cal.ics.XXXXXX" for an exported
+// calendar), in any folder. A name that begins with * stands for every name that ends with the
+// rest ("*@pelmark.ics": any event file of a sync).
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
@@ -20,11 +21,16 @@ namespace {
 using CloseFunction = int (*)(int);
 
 bool isTemporaryName(const char* name, const char* target) {
+  if (target[0] == '*') {
+    // "." + a name ending with the rest + "." + six letters
+    const size_t whole = strlen(name);
+    const size_t ending = strlen(target + 1);
+    return name[0] == '.' && whole >= 1 + ending + 7 && name[whole - 7] == '.' &&
+           strncmp(name + whole - 7 - ending, target + 1, ending) == 0;
+  }
   const size_t length = strlen(target);
-  const bool rewrite = name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
-                       strlen(name + 2 + length) == 6;
-  const bool export_ = strncmp(name, target, length) == 0 && strncmp(name + length, ".new-", 5) == 0;
-  return rewrite || export_;
+  return name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
+         strlen(name + 2 + length) == 6;
 }
 
 bool isTemporaryFor(int fd, const char* target) {
