@@ -45,12 +45,12 @@ bool isArrow(const std::string& key, int scanCode) {
 
 After actOnKey(Console& console, PelmarkState& state, const std::string& key) {
   if (key == "P") {
-    purgeAndEdit(console, pelmarkBook(state.reminderFile), state.dateTextNow());
+    purgeAndEdit(console, bookOf(state.program), state.systemDateNow().date());
     return After::redraw;
   }
   if (key == "A") {
-    addReminder(console, state.table, pelmarkBook(state.reminderFile), state.selected.day,
-                state.selected.month, state.selected.year);
+    addReminder(console, state.table, bookOf(state.program), state.selected.day, state.selected.month,
+                state.selected.year);
     return After::wait;
   }
   if (key == "T") {
@@ -115,8 +115,9 @@ void createMissingReminderFile(const std::string& path) {
 
 }  // namespace
 
-void runPelmark(Console& console, const Environment& environment) {
+void runPelmark(Console& console, const Environment& environment, const ReminderProgram& program) {
   PelmarkState state = startPelmark(environment);
+  state.program = program;
   std::optional<std::string> notice;
   // Set when the recovery has just created the file, so that a file that stays unreadable is
   // reported instead of created again and again.
@@ -129,7 +130,7 @@ void runPelmark(Console& console, const Environment& environment) {
     } catch (const RuntimeError& error) {
       restoreAfterError(console);
       if (error.number() == error_number::kFileNotFound && !justCreated) {
-        createMissingReminderFile(state.reminderFile);
+        createMissingReminderFile(state.program.fileName);
         justCreated = true;
         continue;
       }
@@ -148,7 +149,7 @@ void runPelmark(Console& console, const Environment& environment) {
     } catch (const RuntimeError& error) {
       restoreAfterError(console);
       if (error.number() == error_number::kFileNotFound) {
-        createMissingReminderFile(state.reminderFile);
+        createMissingReminderFile(state.program.fileName);
         justCreated = true;
       } else if (key != "N") {
         // A refused date at the prompt is silent; anything else failed that the user asked

@@ -128,7 +128,7 @@ int drawMainScreen(Console& console, PelmarkState& state) {
   console.printLine();
 
   // Opened before the window narrows, so that a missing file leaves the default window.
-  RecordScan file(state.reminderFile);
+  RecordScan file(state.program.fileName);
   console.setWindow(kReminderTop, kScreenBottom);
   const int listed = listReminders(console, file, state);
   console.resetWindow();

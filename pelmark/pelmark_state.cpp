@@ -10,21 +10,17 @@ constexpr std::string_view kHiddenMessage = "xxxxx";
 
 }  // namespace
 
-// "mm-dd-yyyy": the year stands in the last four characters.
-int yearOfSystemDate(const std::string& systemDateText) {
-  return static_cast<int>(text::roundHalfEven(text::numericValue(text::right(systemDateText, 4))));
-}
-
 PelmarkState startPelmark(const Environment& environment) {
   PelmarkState state;
   state.hiddenMessage = std::string(kHiddenMessage);
-  state.dateTextNow = [environment] { return environment.dateTextNow(); };
-  if (!environment.reminderFile.empty()) state.reminderFile = environment.reminderFile;
-  state.currentYear = yearOfSystemDate(environment.systemDateText);
-  const std::string& startText =
-      environment.commandLineText.empty() ? environment.systemDateText : environment.commandLineText;
-  state.selectedSerial = daySerialOfText(startText, state.currentYear);
-  state.todaySerial = daySerialOfText(environment.systemDateText, state.currentYear);
+  state.systemDateNow = [environment] { return environment.systemDateNow(); };
+  const CivilDate& today = environment.systemDate.date();
+  state.currentYear = static_cast<int>(today.year);
+  // Without a command-line date the start text is the system date's own.
+  state.todaySerial = daySerialOfDate(state.currentYear, today.month, today.day);
+  state.selectedSerial = environment.commandLineText.empty()
+                             ? state.todaySerial
+                             : daySerialOfText(environment.commandLineText, state.currentYear);
   state.table = MonthTable::load();
   state.selected = dateOfSerial(state.selectedSerial);
   return state;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
+#include "core/reminders/reminder_program.h"
+#include "programs/program_descriptions.h"
 
 namespace pel {
 
@@ -29,9 +31,10 @@ struct PelmarkState {
   CalendarDate prompted;           // all zero until the date prompt has been used
   std::string hiddenMessage;
   // The clock as it reads when asked, for the purge's key of today.
-  std::function<std::string()> dateTextNow;
-  // The reminder file: "tolva" in the current folder unless the user named another.
-  std::string reminderFile = "tolva";
+  std::function<SystemDate()> systemDateNow;
+  // The program on its reminder file: its own in the current folder unless the user named
+  // another.
+  ReminderProgram program = kPelmarkProgram;
 };
 
 // Settles the state from the command-line date, or the system date when there is none.
@@ -39,7 +42,6 @@ struct PelmarkState {
 PelmarkState startPelmark(const Environment& environment);
 
 // The year of a system date text "mm-dd-yyyy".
-int yearOfSystemDate(const std::string& systemDateText);
 
 // The calendar date of today's serial, for the grids' marks and the T key.
 CalendarDate todayOf(const PelmarkState& state);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/reminders/reminder_file.h"
 #include "pelmark/pelmark_state.h"
 #include "pelmark/reminder_rules.h"
@@ -10,8 +11,6 @@
 namespace pel {
 namespace {
 
-constexpr int kBadCommandLine = 2;
-constexpr int kUnusableClock = 1;
 
 }  // namespace
 
@@ -27,28 +26,27 @@ std::vector<agenda::Listing> pelmarkListingsOn(std::string_view record, const ag
   return listings;
 }
 
-int printPelmarkAgenda(const Environment& environment, std::string_view typedWords, int days, bool json,
-                       std::ostream& out, std::ostream& err) {
+int printPelmarkAgenda(const ReminderProgram& program, const Environment& environment,
+                       std::string_view typedWords, int days, bool json, std::ostream& out,
+                       std::ostream& err) {
   if (!systemDateAccepted(environment)) {
-    err << refusedSystemDateMessage(environment.systemDateText) << '\n';
-    return kUnusableClock;
+    err << refusedSystemDateMessage(environment.systemDate.text()) << '\n';
+    return exit_status::kFailed;
   }
   if (!startTextAccepted(environment)) {
     err << refusedStartTextMessage(typedWords) << '\n';
-    return kBadCommandLine;
+    return exit_status::kNotRun;
   }
   const agenda::Request request{startPelmark(environment).selected, days, json};
-  return agenda::printAgenda(onFile(kPelmarkProgram, environment.reminderFile), request, pelmarkListingsOn,
-                             out, err);
+  return agenda::printAgenda(program, request, pelmarkListingsOn, out, err);
 }
 
 int runPelmarkAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,
                      std::ostream& err) {
   Environment environment = processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = program.fileName;
   takeCommandLineDateWithin(environment, options.typedWords(), kPelmarkDays);
-  return printPelmarkAgenda(environment, options.typedWords(), options.agendaDays(), options.json(), out,
-                            err);
+  return printPelmarkAgenda(program, environment, options.typedWords(), options.agendaDays(), options.json(),
+                            out, err);
 }
 
 }  // namespace pel

@@ -10,7 +10,7 @@ namespace {
 
 bool namesADate(const std::string& text, const Environment& environment) {
   try {
-    daySerialOfText(text, yearOfSystemDate(environment.systemDateText));
+    daySerialOfText(text, static_cast<int>(environment.systemDate.date().year));
   } catch (const RuntimeError&) {
     return false;
   }
@@ -31,7 +31,13 @@ std::string refusedStartTextMessage(std::string_view typed) {
 }
 
 bool systemDateAccepted(const Environment& environment) {
-  return namesADate(environment.systemDateText, environment);
+  const CivilDate& today = environment.systemDate.date();
+  try {
+    daySerialOfDate(static_cast<int>(today.year), today.month, today.day);
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  return true;
 }
 
 std::string refusedSystemDateMessage(std::string_view systemDateText) {

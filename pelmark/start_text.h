@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 
 namespace pel {
 

@@ -16,20 +16,12 @@
 namespace pel {
 namespace {
 
-std::int16_t numberAt(const std::string& text, int position, int count) {
-  return static_cast<std::int16_t>(text::roundHalfEven(text::numericValue(text::mid(text, position, count))));
-}
-
 }  // namespace
-
-CalendarDate todayOfSystemDate(const std::string& systemDateText) {
-  return CalendarDate{numberAt(systemDateText, 7, 4), numberAt(systemDateText, 1, 2), numberAt(systemDateText, 4, 2)};
-}
 
 void takeDateWordsTheReadingFindsNothingIn(Environment& environment, std::string_view typedWords,
                                            const DateRange& dates) {
   if (environment.commandLineText.empty()) return;
-  const CalendarDate today = todayOfSystemDate(environment.systemDateText);
+  const CalendarDate today = environment.systemDate.calendarDate();
   // The reading changes only what the text names: from two starting dates that share no part,
   // a text that names nothing leaves each as it was.
   const CalendarDate first{1, 1, 1};
@@ -42,10 +34,9 @@ void takeDateWordsTheReadingFindsNothingIn(Environment& environment, std::string
 AgendaState startAgenda(Console& console, const Environment& environment) {
   AgendaState state;
   state.commandText = environment.commandLineText;
-  if (!environment.reminderFile.empty()) state.reminderFile = environment.reminderFile;
   console.clear();
   state.weekdayNames = loadWeekdayNames();
-  state.today = todayOfSystemDate(environment.systemDateText);
+  state.today = environment.systemDate.calendarDate();
   state.selected = state.today;
   state.table = MonthTable::load();
   const IsoStart iso = isoStartOf(environment);
@@ -60,8 +51,9 @@ AgendaState startAgenda(Console& console, const Environment& environment) {
   return state;
 }
 
-void runTavrin(Console& console, const Environment& environment) {
+void runTavrin(Console& console, const Environment& environment, const ReminderProgram& program) {
   AgendaState state = startAgenda(console, environment);
+  state.program = program;
   do {
     runSummaryPass(console, state);
   } while (runMenu(console, state, environment) == MenuOutcome::newSummary);

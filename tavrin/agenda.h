@@ -4,14 +4,12 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
-#include "core/platform/environment.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda_state.h"
 
 namespace pel {
-
-// Today's date from the system date text "mm-dd-yyyy".
-CalendarDate todayOfSystemDate(const std::string& systemDateText);
 
 // The command line's words for the screen's start date: tavrin's own reading of them stands
 // wherever it finds a date in them; words it finds nothing in ("tomorrow", "friday") are read
@@ -27,7 +25,8 @@ AgendaState startAgenda(Console& console, const Environment& environment);
 // The whole agenda: start-up, then a summary pass and the menu, over and over, until E or Q.
 // Run-time errors are not caught here: they end the program with their message (a missing
 // reminder file ends it after the first header, with error 53).
-void runTavrin(Console& console, const Environment& environment);
+void runTavrin(Console& console, const Environment& environment,
+               const ReminderProgram& program = kTavrinProgram);
 
 // What to add to the message of an error that ended the agenda: how to make a missing
 // reminder file ("create it with `: > things`"), nothing for other errors.

@@ -66,9 +66,7 @@ class SummaryRules {
   // agendaRuleFor(record, days).has_value(). Every rule compares the key, and nearly every
   // record of a large file has a key naming none of the three days, the day of the month or the
   // weekday: it is passed over at once.
-  bool anyFits(std::string_view record) const {
-    return keys_.mayName(record) && anyRuleFits(record);
-  }
+  bool anyFits(std::string_view record) const { return keys_.mayName(record) && anyRuleFits(record); }
 
  private:
   // Out of line, so that the quick test above stays small where every record passes.

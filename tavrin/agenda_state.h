@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
+#include "core/reminders/reminder_program.h"
+#include "programs/program_descriptions.h"
 
 namespace pel {
 
@@ -20,8 +22,9 @@ struct AgendaState {
   CalendarDate selected;
   // The command-line text, until the first date text prompt consumes it.
   std::string commandText;
-  // The reminder file: "things" in the current folder unless the user named another.
-  std::string reminderFile = "things";
+  // The program on its reminder file: its own in the current folder unless the user named
+  // another.
+  ReminderProgram program = kTavrinProgram;
 };
 
 }  // namespace pel

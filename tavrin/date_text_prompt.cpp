@@ -9,11 +9,6 @@
 namespace pel {
 namespace {
 
-// Searched in this order; the first that contains the text wins ("JU" is June, "A" January).
-constexpr std::array<std::string_view, 12> kMonthNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
-                                                          "MAY",       "JUNE",     "JULY",     "AUGUST",
-                                                          "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
-
 // Repeats the first of these that applies until none does: a comma at the end, a comma at the
 // start, a blank at the end, a blank at the start.
 void trim(std::string& text) {
@@ -86,6 +81,8 @@ DateTextReading readDateText(std::string_view text, const CalendarDate& today, c
 
   working = text::upperCase(working);
   reading.monthText = working;
+  // Searched in the calendar's order; the first that contains the text wins ("JU" is June, "A"
+  // January).
   for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
     if (text::find(kMonthNames[i], working) > 0) {
       date.month = static_cast<std::int16_t>(i + 1);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 
 namespace pel {
 

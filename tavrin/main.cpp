@@ -3,14 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "core/command_line/command_options.h"
+#include "core/command_line/environment.h"
+#include "core/command_line/standard_answers.h"
+#include "core/errors/exit_status.h"
 #include "core/exchange/chosen_run.h"
 #include "core/exchange/requested_exchange.h"
-#include "core/platform/command_options.h"
-#include "core/platform/environment.h"
-#include "core/platform/standard_answers.h"
-#include "core/platform/standard_descriptors.h"
+#include "core/process/standard_descriptors.h"
 #include "core/reminders/reminder_file.h"
 #include "core/terminal/run_console_program.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda.h"
 #include "tavrin/iso_start.h"
 #include "tavrin/plain_agenda.h"
@@ -23,10 +25,10 @@ const pel::ProgramModes kTavrinModes{pel::runTavrinAgenda, pel::tavrinListingsOn
 int main(int argc, char** argv) {
   const pel::ClosedStandardDescriptors closed = pel::openClosedStandardDescriptors();
   const pel::CommandOptions options(argc, argv);
-  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::tavrinCommand(), closed)) {
+  if (const auto status = pel::answerCommandOptionsOnStandardStreams(options, pel::kTavrinProgram, closed)) {
     return *status;
   }
-  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram);
+  const pel::RunOrStatus chosen = pel::chooseRun(options, pel::kTavrinProgram, pel::kConfiguredReminderFiles);
   if (!chosen.run) return chosen.status;
   const pel::ReminderProgram& program = chosen.run->program;
   if (const auto status =
@@ -35,16 +37,16 @@ int main(int argc, char** argv) {
   // The screen's last text goes to standard output too.
   if (const auto status = pel::refuseUnwritableOutputs(program, closed, true)) return *status;
   pel::Environment environment = pel::processEnvironment(options.argc(), options.argv());
-  environment.reminderFile = program.fileName;
   if (const pel::IsoStart iso = pel::isoStartOf(environment); !iso.problem.empty()) {
     std::fprintf(stderr, "%s\n", iso.problem.c_str());
-    return pel::kUsageErrorStatus;
+    return pel::exit_status::kNotRun;
   }
   const std::string words = options.typedWords();
   pel::takeDateWordsTheReadingFindsNothingIn(environment, words, pel::kTavrinDays);
-  const auto advice = [&environment](const std::exception& error) {
-    return pel::tavrinAdvice(error, environment.reminderFile);
+  const auto advice = [&program](const std::exception& error) {
+    return pel::tavrinAdvice(error, program.fileName);
   };
-  return pel::runConsoleProgram(
-      {"tavrin", advice}, [&environment](pel::Console& console) { pel::runTavrin(console, environment); });
+  return pel::runConsoleProgram({program.name, advice}, [&environment, &program](pel::Console& console) {
+    pel::runTavrin(console, environment, program);
+  });
 }

@@ -7,11 +7,11 @@
 #include "core/dialogs/purge_edit.h"
 #include "core/dialogs/reminder_book.h"
 #include "core/files/text_file.h"
-#include "core/platform/shell.h"
 #include "core/reminders/reminder_file.h"
 #include "core/text/text.h"
 #include "tavrin/date_text_prompt.h"
 #include "tavrin/next_day.h"
+#include "tavrin/shell.h"
 
 namespace pel {
 namespace {
@@ -40,7 +40,7 @@ std::string listingCommand(std::string_view fileName) {
 }  // namespace
 
 MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& environment) {
-  const ReminderBook book = tavrinBook(state.reminderFile);
+  const ReminderBook book = bookOf(state.program);
   while (true) {
     console.printLine(kMenuLine);
     switch (waitForCommand(console)) {
@@ -61,7 +61,7 @@ MenuOutcome runMenu(Console& console, AgendaState& state, const Environment& env
         dateTextPrompt(console, state.today, state.selected, state.commandText);
         return MenuOutcome::newSummary;
       case 'P':
-        purgeAndEdit(console, book, environment.dateTextNow());
+        purgeAndEdit(console, book, environment.systemDateNow().date());
         return MenuOutcome::newSummary;
       default:  // E, and Q, which users of the calendar tool press to quit
         // There is no keyboard state to reset here; the screen stays as it is, menu line last.

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
-#include "core/platform/environment.h"
 #include "tavrin/agenda_state.h"
 
 namespace pel {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/agenda/agenda.h"
-#include "core/platform/command_options.h"
-#include "core/platform/environment.h"
+#include "core/command_line/command_options.h"
+#include "core/command_line/environment.h"
 
 namespace pel {
 
@@ -21,8 +21,9 @@ std::vector<agenda::Listing> tavrinListingsOn(std::string_view record, const age
 // command-line text names, read as the summary reads it (today when there is none). A text that
 // names a day beyond its month (30 February) names no day of the calendar and is refused, as
 // is a system clock before 1753. Returns the exit status: 2 for a refused date, 1 for an
-// unreadable things.
-int printTavrinAgenda(const Environment& environment, int days, bool json, std::ostream& out, std::ostream& err);
+// unreadable reminder file.
+int printTavrinAgenda(const ReminderProgram& program, const Environment& environment, int days, bool json,
+                      std::ostream& out, std::ostream& err);
 
 // The same for the command line as main receives it.
 int runTavrinAgenda(const CommandOptions& options, const ReminderProgram& program, std::ostream& out,

@@ -27,7 +27,7 @@ void printInColour(Console& console, int colour, const std::string& line) {
 }
 
 void scanReminders(Console& console, const AgendaState& state, int weekday) {
-  RecordScan file{state.reminderFile};
+  RecordScan file{state.program.fileName};
   int datedLines = 0;
   const CalendarDate next = nextDay(state.table, state.selected);
   const AgendaDays days{state.selected, next, nextDay(state.table, next), weekday};

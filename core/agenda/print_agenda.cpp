@@ -9,6 +9,7 @@
 #include "core/agenda/chunked_days.h"
 #include "core/concurrency/parallel_for.h"
 #include "core/concurrency/thread_policy.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/record_scan.h"
 #include "core/files/text_file.h"
@@ -85,12 +86,10 @@ std::optional<std::uintmax_t> readableSize(const ReminderProgram& program, std::
 
 }  // namespace
 
-int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules, std::ostream& out,
-                std::ostream& err) {
-  constexpr int kUnreadableFile = 1;
-  constexpr int kStoppedShort = 1;
+int printAgenda(const ReminderProgram& program, const Request& request, const DayRules& rules,
+                std::ostream& out, std::ostream& err) {
   const std::optional<std::uintmax_t> size = readableSize(program, err);
-  if (!size) return kUnreadableFile;
+  if (!size) return exit_status::kFailed;
   std::size_t listedDays = 0;
   CalendarDate lastDay = request.first;
   try {
@@ -108,16 +107,16 @@ int printAgenda(const ReminderProgram& program, const Request& request, const Da
     writer.finish();
   } catch (const RuntimeError& error) {
     err << program.name << ": " << text::shownSafely(error.what()) << '\n';
-    return kUnreadableFile;
+    return exit_status::kFailed;
   }
   // The days asked for run past the last one the calendar computes: what was listed stands,
   // and the stop is said, never passed over.
   if (listedDays < static_cast<std::size_t>(request.days)) {
     err << program.name << ": the agenda stops at " << isoDate(lastDay) << ", the last day it can list; "
         << listedDays << " of the " << request.days << " days asked for were listed\n";
-    return kStoppedShort;
+    return exit_status::kFailed;
   }
-  return 0;
+  return exit_status::kSucceeded;
 }
 
 std::optional<std::vector<DayListings>> agendaListings(const ReminderProgram& program, const CalendarDate& first,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/agenda/agenda_writer.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/reminders/reminder_line.h"
@@ -122,13 +123,12 @@ std::vector<Found> search(const std::vector<std::string>& lines, const SearchReq
 
 int printSearch(const ReminderProgram& program, const SearchRequest& request, const DayRules& rules,
                 std::ostream& out, std::ostream& err) {
-  constexpr int kUnreadableFile = 1;
   std::vector<std::string> lines;
   try {
     lines = readAllLines(program.fileName);
   } catch (const RuntimeError& error) {
     err << program.name << ": " << error.what() << '\n';
-    return kUnreadableFile;
+    return exit_status::kFailed;
   }
   const std::vector<Found> found = search(lines, request, rules);
   std::string text;
@@ -154,7 +154,7 @@ int printSearch(const ReminderProgram& program, const SearchRequest& request, co
   }
   if (request.json) text += found.empty() ? "]\n" : "\n]\n";
   out << text << std::flush;
-  return 0;
+  return exit_status::kSucceeded;
 }
 
 }  // namespace pel::agenda

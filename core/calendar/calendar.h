@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pel {
 
@@ -20,8 +21,92 @@ struct CalendarDate {
 };
 
 // The three data lines both programs load their month table from: for each month a name item
-// and a days item, separated by commas; the end of a line also ends an item.
+// and a days item, separated by commas; the end of a line also ends an item. The one place the
+// months' names and lengths are written: kMonthNames and kCommonMonthDays are read from them
+// as the build compiles, the month table when a program starts.
+inline constexpr std::array<std::string_view, 3> kMonthDataLines = {
+    " January, 31, February, 28, March, 31",
+    " April, 30, May, 31, June, 30, July, 31, August, 31",
+    " September, 30, October, 31, November, 30, December, 31",
+};
 std::span<const std::string_view> monthDataLines();
+
+namespace detail {
+
+// The items of data lines in order, read as typed text fields are: split at commas, a line end
+// also ends one, and each loses the blanks around it.
+constexpr std::vector<std::string_view> dataItemsOf(std::span<const std::string_view> lines) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  std::vector<std::string_view> items;
+  for (std::string_view line : lines) {
+    while (true) {
+      const std::size_t comma = line.find(',');
+      std::string_view item = line.substr(0, comma);
+      while (!item.empty() && isBlank(item.front())) item.remove_prefix(1);
+      while (!item.empty() && isBlank(item.back())) item.remove_suffix(1);
+      items.push_back(item);
+      if (comma == std::string_view::npos) break;
+      line.remove_prefix(comma + 1);
+    }
+  }
+  return items;
+}
+
+// The month data lines' 24 items: for months 1 to 12, a name and then its days.
+constexpr std::array<std::string_view, 24> monthDataItems() {
+  const std::vector<std::string_view> read = dataItemsOf(kMonthDataLines);
+  std::array<std::string_view, 24> items{};
+  for (std::size_t i = 0; i < items.size() && i < read.size(); ++i) items[i] = read[i];
+  return items;
+}
+
+struct UpperMonthNames {
+  std::array<std::array<char, 10>, 12> letters{};
+  std::array<std::size_t, 12> sizes{};
+};
+
+constexpr UpperMonthNames upperMonthNames() {
+  UpperMonthNames names;
+  const std::array<std::string_view, 24> items = monthDataItems();
+  for (std::size_t month = 0; month < 12; ++month) {
+    const std::string_view name = items[2 * month];
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      names.letters[month][i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    names.sizes[month] = name.size();
+  }
+  return names;
+}
+
+inline constexpr UpperMonthNames kUpperMonthNames = upperMonthNames();
+
+constexpr std::array<std::string_view, 12> monthNameViews() {
+  std::array<std::string_view, 12> views{};
+  for (std::size_t month = 0; month < 12; ++month) {
+    views[month] = std::string_view(kUpperMonthNames.letters[month].data(), kUpperMonthNames.sizes[month]);
+  }
+  return views;
+}
+
+constexpr std::array<int, 12> commonMonthDays() {
+  std::array<int, 12> days{};
+  const std::array<std::string_view, 24> items = monthDataItems();
+  for (std::size_t month = 0; month < 12; ++month) {
+    for (const char c : items[2 * month + 1]) days[month] = 10 * days[month] + (c - '0');
+  }
+  return days;
+}
+
+}  // namespace detail
+
+// The month names in capitals, "JANUARY" to "DECEMBER", as the date readers match them.
+inline constexpr std::array<std::string_view, 12> kMonthNames = detail::monthNameViews();
+// The days of each month in a common year, February 28.
+inline constexpr std::array<int, 12> kCommonMonthDays = detail::commonMonthDays();
+
+static_assert(kMonthNames[0] == "JANUARY" && kMonthNames[8] == "SEPTEMBER" && kMonthNames[11] == "DECEMBER");
+static_assert(kCommonMonthDays[0] == 31 && kCommonMonthDays[1] == 28 && kCommonMonthDays[10] == 30);
 
 // The twelve month names (each a 9-character field padded with blanks) and lengths (February
 // 28), loaded from the month data lines. Months outside 1-12 raise RuntimeError 5.
@@ -96,8 +181,7 @@ static_assert(weekdayOf({1753, 1, 1}) == 1 && weekdayOf({2026, 12, 25}) == 5, "a
 
 // The days of a month (1-12) of the Gregorian calendar in any year, February 29 in a leap year.
 constexpr int gregorianMonthLength(long long year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+  return month == 2 && isLeapYear(year) ? 29 : kCommonMonthDays[static_cast<std::size_t>(month - 1)];
 }
 
 // Both forms give the weekday of the first of the month and its length, February 29 days in
@@ -170,8 +254,24 @@ inline constexpr std::string_view kCommandLineDateForms =
     "2027-01-20, 1/20/2027, \"january 20, 2027\", \"20 jan 2027\", today, tomorrow, yesterday, +N or -N days, "
     "or a weekday (friday, fri)";
 
-// The date of the system's "mm-dd-yyyy" text (Environment::systemDateText).
-CivilDate dateOfSystemDateText(std::string_view mmddyyyy);
+// The system date as the clock gives it, "mm-dd-yyyy" (two-digit month, two-digit day,
+// four-digit year), taken apart once, where it enters the program: its month is the number in
+// characters 1-2, its day the one in 4-5, its year the one in 7-10. The text stays for what
+// reads it as a text (pelmark starts on it as on a typed date) and for messages.
+class SystemDate {
+ public:
+  SystemDate(std::string mmddyyyy);
+  SystemDate(const char* mmddyyyy) : SystemDate(std::string(mmddyyyy)) {}
+
+  const std::string& text() const { return text_; }
+  const CivilDate& date() const { return date_; }
+  // The same date as the screens hold it.
+  CalendarDate calendarDate() const;
+
+ private:
+  std::string text_;
+  CivilDate date_;
+};
 
 // The first and last day a program can compute.
 struct DateRange {

@@ -6,14 +6,13 @@
 
 #include "core/calendar/calendar.h"
 #include "core/errors/runtime_error.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER",
-};
+using text::isDigit;
+
 constexpr std::size_t kShortestMonthName = 3;  // JAN .. DEC tell every month apart
 
 struct ParsedDate {
@@ -23,7 +22,6 @@ struct ParsedDate {
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -237,15 +235,21 @@ std::optional<CivilDate> commandLineDate(std::string_view text, const CivilDate&
   return writtenDateOf(word, today.year);
 }
 
-CivilDate dateOfSystemDateText(std::string_view mmddyyyy) {
-  const auto number = [mmddyyyy](std::size_t at, std::size_t length) {
+SystemDate::SystemDate(std::string mmddyyyy) : text_(std::move(mmddyyyy)) {
+  const std::string_view text = text_;
+  const auto number = [text](std::size_t at, std::size_t length) {
     int value = 0;
-    for (const char c : mmddyyyy.substr(std::min(at, mmddyyyy.size()), length)) {
-      if (c >= '0' && c <= '9') value = 10 * value + (c - '0');
+    for (const char c : text.substr(std::min(at, text.size()), length)) {
+      if (isDigit(c)) value = 10 * value + (c - '0');
     }
     return value;
   };
-  return CivilDate{number(6, 4), number(0, 2), number(3, 2)};
+  date_ = CivilDate{number(6, 4), number(0, 2), number(3, 2)};
+}
+
+CalendarDate SystemDate::calendarDate() const {
+  return CalendarDate{static_cast<std::int16_t>(date_.year), static_cast<std::int16_t>(date_.month),
+                      static_cast<std::int16_t>(date_.day)};
 }
 
 bool DateRange::holds(const CivilDate& date) const {

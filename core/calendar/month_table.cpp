@@ -4,45 +4,18 @@
 
 #include "core/calendar/calendar.h"
 #include "core/errors/runtime_error.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
 
-constexpr std::array<std::string_view, 3> kMonthDataLines = {
-    " January, 31, February, 28, March, 31",
-    " April, 30, May, 31, June, 30, July, 31, August, 31",
-    " September, 30, October, 31, November, 30, December, 31",
-};
-
 constexpr int kItemCount = 24;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view stripBlanks(std::string_view item) {
-  while (!item.empty() && isBlank(item.front())) item.remove_prefix(1);
-  while (!item.empty() && isBlank(item.back())) item.remove_suffix(1);
-  return item;
-}
-
-// Items are read as typed text fields are: split at commas, a line end also ends one.
-std::vector<std::string_view> itemsOf(std::span<const std::string_view> lines) {
-  std::vector<std::string_view> items;
-  for (std::string_view line : lines) {
-    while (true) {
-      const std::size_t comma = line.find(',');
-      items.push_back(stripBlanks(line.substr(0, comma)));
-      if (comma == std::string_view::npos) break;
-      line.remove_prefix(comma + 1);
-    }
-  }
-  return items;
-}
 
 std::int16_t daysItem(std::string_view item) {
   if (item.empty() || item.size() > 4) throwIllegalFunctionCall("month length \"" + std::string(item) + "\"");
   int value = 0;
   for (const char c : item) {
-    if (c < '0' || c > '9') throwIllegalFunctionCall("month length \"" + std::string(item) + "\"");
+    if (!text::isDigit(c)) throwIllegalFunctionCall("month length \"" + std::string(item) + "\"");
     value = value * 10 + (c - '0');
   }
   return static_cast<std::int16_t>(value);
@@ -61,7 +34,7 @@ std::span<const std::string_view> monthDataLines() { return kMonthDataLines; }
 MonthTable MonthTable::load() { return fromDataLines(monthDataLines()); }
 
 MonthTable MonthTable::fromDataLines(std::span<const std::string_view> lines) {
-  const std::vector<std::string_view> items = itemsOf(lines);
+  const std::vector<std::string_view> items = detail::dataItemsOf(lines);
   if (items.size() != kItemCount) {
     throwIllegalFunctionCall("month data holds " + std::to_string(items.size()) + " items, not 24");
   }

@@ -8,6 +8,7 @@
 
 #include "core/console/backend.h"
 #include "core/console/screen.h"
+#include "core/text/text.h"
 
 namespace pel {
 
@@ -36,7 +37,7 @@ struct Field {
 class Console {
  public:
   // The longest line a prompted read accepts, in bytes; further typed characters are ignored.
-  static constexpr std::size_t kMaxLineLength = 255;
+  static constexpr std::size_t kMaxLineLength = text::kMaxFieldLength;
 
   explicit Console(Backend& backend);
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <utility>
 
+#include "core/text/text.h"
+
 namespace pel::field_split {
 namespace {
 
+using text::isDigit;
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skipBlanks(std::string_view line, std::size_t position) {
   while (position < line.size() && isBlank(line[position])) ++position;

@@ -20,12 +20,11 @@ std::string firstCharacterUpper(const std::string& answer) { return text::upperC
 
 class PurgeEditRoutine {
  public:
-  PurgeEditRoutine(Console& console, const ReminderBook& book, const std::string& systemDateText)
+  PurgeEditRoutine(Console& console, const ReminderBook& book, const CivilDate& today)
       : console_(console),
         book_(book),
-        // "mm-dd-yyyy": the month, then the day.
-        todayKey_(static_cast<int>(
-            text::numericValue(text::left(systemDateText, 2) + text::mid(systemDateText, 4, 2)))) {}
+        // The month, then the day, as a reminder line's date key holds them.
+        todayKey_(100 * today.month + today.day) {}
 
   void run() {
     const bool edit = opening();
@@ -195,9 +194,9 @@ class PurgeEditRoutine {
 
 }  // namespace
 
-void purgeAndEdit(Console& console, const ReminderBook& book, const std::string& systemDateText) {
+void purgeAndEdit(Console& console, const ReminderBook& book, const CivilDate& today) {
   try {
-    PurgeEditRoutine(console, book, systemDateText).run();
+    PurgeEditRoutine(console, book, today).run();
   } catch (const std::bad_alloc&) {
     // The routine's memory (the loaded file, the backup's copy, the new file's pieces) is given
     // back by now, and a rewrite that had not finished left the file as it was.

@@ -32,9 +32,7 @@ struct ReminderBook {
   std::string lineEditQuestion;      // "Hit an E to edit, D to delete this line or ..."
 };
 
-// The books for the reminder file `fileName`; "" for the program's own file in the current
-// folder.
-ReminderBook pelmarkBook(std::string_view fileName = "");
-ReminderBook tavrinBook(std::string_view fileName = "");
+// The book of `program` on its reminder file (the program's own, or the one onFile moved it to).
+ReminderBook bookOf(const ReminderProgram& program);
 
 }  // namespace pel

@@ -1,12 +1,13 @@
 #include "core/exchange/add_command.h"
 
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {
 
 // The longest answer the dialog's line reader takes.
-constexpr std::size_t kLongestText = 255;
+constexpr std::size_t kLongestText = text::kMaxFieldLength;
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string_view>
 
-#include "core/platform/command_options.h"
-#include "core/platform/configuration.h"
+#include "core/command_line/command_options.h"
+#include "core/command_line/configuration.h"
+#include "core/errors/exit_status.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {
@@ -15,13 +18,15 @@ struct ChosenRun {
   ReminderProgram program;
 };
 
-// The run `options` ask of `program`; or, instead, the exit status after answering --where on
+// The run `options` ask of `program`, with the configuration read for the programs'
+// `reminderFileKeys` (readConfiguration); or, instead, the exit status after answering --where on
 // standard output or a configuration that cannot be read on standard error (status 2), or a
 // reminder file refused as programOnRealFile refuses it, before any reminder file is touched.
 struct RunOrStatus {
   std::optional<ChosenRun> run;
-  int status = 0;
+  int status = exit_status::kSucceeded;
 };
-RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& program);
+RunOrStatus chooseRun(const CommandOptions& options, const ReminderProgram& program,
+                      std::span<const std::string_view> reminderFileKeys);
 
 }  // namespace pel

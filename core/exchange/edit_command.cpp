@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/calendar/calendar.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/backups.h"
 #include "core/files/file_lock.h"
@@ -22,9 +23,6 @@ extern char** environ;
 
 namespace pel {
 namespace {
-
-constexpr int kEditorOrLinesFailed = 1;
-constexpr int kNotRun = 2;
 
 // The line's four characters from `at` as a number, when they are four digits.
 std::optional<int> fourDigitsAt(std::string_view line, std::size_t at) {
@@ -105,19 +103,19 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
     lock.emplace(path);
   } catch (const RuntimeError& error) {
     err << program.name << ": " << error.what() << "; the editor was not started\n";
-    return kNotRun;
+    return exit_status::kNotRun;
   }
   if (!lock->held() && lock->busy()) {
     err << program.name << ": another program is writing " << shownPath
         << " (a sync, an add or a purge); try again when it is done\n";
-    return kNotRun;
+    return exit_status::kNotRun;
   }
   try {
     backUpFileUnderLock(path, program.backupFileName);
   } catch (const RuntimeError& error) {
     err << program.name << ": the backup before the edit failed: " << error.what()
         << "; the editor was not started\n";
-    return kNotRun;
+    return exit_status::kNotRun;
   }
   const std::vector<std::string> words = editorCommand(std::getenv("VISUAL"), std::getenv("EDITOR"), path);
   std::vector<char*> argv;
@@ -150,20 +148,20 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
   if (spawned != 0) {
     err << program.name << ": cannot start the editor " << text::shownSafely(words.front()) << ": "
         << std::strerror(spawned) << "; set VISUAL or EDITOR to the editor you use\n";
-    return kEditorOrLinesFailed;
+    return exit_status::kFailed;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     err << program.name << ": the editor " << text::shownSafely(words.front())
         << (WIFSIGNALED(status) ? " was ended by a signal" : " failed") << "; " << backupNote(program)
         << '\n';
-    return kEditorOrLinesFailed;
+    return exit_status::kFailed;
   }
   std::vector<std::string> lines;
   try {
     lines = readAllLines(path);
   } catch (const RuntimeError& error) {
     err << program.name << ": " << error.what() << "; " << backupNote(program) << '\n';
-    return kEditorOrLinesFailed;
+    return exit_status::kFailed;
   }
   const std::vector<OddLine> odd = oddLines(lines);
   for (const OddLine& line : odd) {
@@ -171,7 +169,7 @@ int editReminderFile(const ReminderProgram& program, std::ostream& out, std::ost
         << text::shownSafely(lines[line.number - 1]) << '\n';
   }
   out << std::flush;
-  return odd.empty() ? 0 : kEditorOrLinesFailed;
+  return odd.empty() ? exit_status::kSucceeded : exit_status::kFailed;
 }
 
 }  // namespace pel

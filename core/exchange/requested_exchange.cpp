@@ -8,16 +8,16 @@
 #include <string>
 
 #include "core/agenda/search.h"
+#include "core/command_line/environment.h"
+#include "core/command_line/standard_answers.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/exchange/add_command.h"
 #include "core/exchange/edit_command.h"
 #include "core/files/appends.h"
 #include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
-#include "core/print/print_command.h"
 #include "core/ical/ical_exchange.h"
-#include "core/platform/environment.h"
-#include "core/platform/standard_answers.h"
 #include "core/print/print_command.h"
 #include "core/reminders/reminder_file.h"
 #include "core/sync/sync_command.h"
@@ -28,7 +28,6 @@ namespace {
 
 // A run whose standard output could not be written (a full disk, a closed pipe) failed, even
 // when everything else went well.
-constexpr int kOutputFailed = 1;
 
 // Where standard output or error is the reminder file, its backup or its lock (`--agenda >> tolva`), what
 // the run would write would land in the very file it reads, as through a named target; so the
@@ -55,15 +54,12 @@ std::optional<MisplacedOutput> outputOntoTheFile(const ReminderProgram& program)
   return std::nullopt;
 }
 
-constexpr int kBadCommandLine = 2;
-constexpr int kAppendFailed = 1;
-
 // The day the add or the search starts from: today, or the date the words name within the
 // program's days; nothing, after saying why, for words that name no such date.
 std::optional<CivilDate> requestedDate(const CommandOptions& options, const ReminderProgram& program,
                                        const DateRange& dates, std::ostream& err) {
-  const std::string today = systemDateText();
-  const CivilDate todayDate = dateOfSystemDateText(today);
+  const SystemDate today = readSystemDate();
+  const CivilDate& todayDate = today.date();
   const CommandLineDateReading reading =
       readCommandLineDate(options.typedWords(), todayDate, dates, program.name);
   if (!reading.refusal.empty()) {
@@ -72,7 +68,7 @@ std::optional<CivilDate> requestedDate(const CommandOptions& options, const Remi
   }
   if (reading.date) return reading.date;
   if (dates.holds(todayDate)) return todayDate;
-  err << program.name << ": the system date " << text::shownSafely(today)
+  err << program.name << ": the system date " << text::shownSafely(today.text())
       << " lies outside the days it can compute, " << dates.text() << '\n';
   return std::nullopt;
 }
@@ -80,26 +76,26 @@ std::optional<CivilDate> requestedDate(const CommandOptions& options, const Remi
 int addReminder(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                 StandardStreams& streams) {
   const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
-  if (!date) return kBadCommandLine;
+  if (!date) return exit_status::kNotRun;
   const AddedLine added = lineToAdd(program, AddRequest{options.text(), options.every(), *date});
   if (!added.refusal.empty()) {
     streams.err() << program.name << ": " << added.refusal << "; nothing was written\n";
-    return kBadCommandLine;
+    return exit_status::kNotRun;
   }
   try {
     appendLine(program.fileName, added.line);
   } catch (const RuntimeError& error) {
     streams.err() << program.name << ": " << error.what() << "; nothing was written\n";
-    return kAppendFailed;
+    return exit_status::kFailed;
   }
   streams.out() << added.line << '\n';
-  return 0;
+  return exit_status::kSucceeded;
 }
 
 int searchReminders(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                     StandardStreams& streams) {
   const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
-  if (!date) return kBadCommandLine;
+  if (!date) return exit_status::kNotRun;
   const CalendarDate from{static_cast<std::int16_t>(date->year), static_cast<std::int16_t>(date->month),
                           static_cast<std::int16_t>(date->day)};
   return agenda::printSearch(program, agenda::SearchRequest{options.text(), from, options.json()},
@@ -109,7 +105,7 @@ int searchReminders(const CommandOptions& options, const ReminderProgram& progra
 int printCalendar(const CommandOptions& options, const ReminderProgram& program, const ProgramModes& modes,
                   StandardStreams& streams) {
   const std::optional<CivilDate> date = requestedDate(options, program, modes.dates, streams.err());
-  if (!date) return kBadCommandLine;
+  if (!date) return exit_status::kNotRun;
   print::PrintRequest request;
   request.target = options.text();
   request.months = options.printMonths();
@@ -136,11 +132,11 @@ int runExchange(const CommandOptions& options, const ReminderProgram& program, c
     case Request::exportIcs:
       return ical::exportIcsCommand(program, options.exchangePath(), streams.out(), streams.err());
     case Request::importIcs:
-      return ical::importIcsCommand(program, options.exchangePath(), ical::dateOfSystemText(systemDateText()),
+      return ical::importIcsCommand(program, options.exchangePath(), readSystemDate().calendarDate(),
                                     streams.in(), streams.out(), streams.err());
     case Request::sync:
       return syncCommand(program, options.exchangePath(), SyncOptions{.forceDelete = options.forceDelete()},
-                         ical::dateOfSystemText(systemDateText()), streams.out(), streams.err());
+                         readSystemDate().calendarDate(), streams.out(), streams.err());
     case Request::notify:
       return notifyCommand(options, program, modes.rules, configuration, streams.err());
     default:
@@ -174,7 +170,7 @@ std::optional<int> refuseUnwritableOutputs(const ReminderProgram& program,
     StandardStreams streams;
     streams.err() << program.name << ": " << reason << '\n';
   }
-  return ical::kExchangeFailed;
+  return exit_status::kNotRun;
 }
 
 std::optional<ReminderProgram> programOnRealFile(const ReminderProgram& program, const std::string& named,
@@ -227,17 +223,17 @@ std::optional<int> runRequestedExchangeOrAgenda(const CommandOptions& options, c
   const bool found = ::stat(path.c_str(), &fileStatus) == 0;
   if (!found && errno == ENOENT) {
     streams.err() << missingReminderFileMessage(program.name, path) << std::flush;
-    return kRefusedReminderFileStatus;
+    return exit_status::kFailed;
   }
   // A pipe or a device would block a reader or never end: only a regular file is read.
   if (found && !S_ISREG(fileStatus.st_mode)) {
     streams.err() << notRegularReminderFileMessage(program.name, path) << std::flush;
-    return kRefusedReminderFileStatus;
+    return exit_status::kFailed;
   }
   const int status = runExchange(options, program, modes, configuration, streams);
   if (const int failure = streams.outputFailure()) {
     streams.err() << program.name << ": write error: " << std::strerror(failure) << '\n';
-    return status != 0 ? status : kOutputFailed;
+    return status != exit_status::kSucceeded ? status : exit_status::kFailed;
   }
   return status;
 }

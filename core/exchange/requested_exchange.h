@@ -6,9 +6,9 @@
 
 #include "core/agenda/agenda_day.h"
 #include "core/calendar/calendar.h"
-#include "core/platform/command_options.h"
-#include "core/platform/configuration.h"
-#include "core/platform/standard_descriptors.h"
+#include "core/command_line/command_options.h"
+#include "core/command_line/configuration.h"
+#include "core/process/standard_descriptors.h"
 #include "core/reminders/reminder_program.h"
 
 namespace pel {

@@ -3,13 +3,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/text/text.h"
+
 // How a line of a reminder file splits into the fields the daily displays read (the readers of
 // text_file.h and record_scan.h split every line this way).
 namespace pel {
 
-// The longest field one read gives; a longer one is cut there and the next read goes on with
-// the rest.
-inline constexpr std::size_t kMaxFieldLength = 255;
+// The longest field one read gives (the text module's, which the keyboard's reads share); a
+// longer one is cut there and the next read goes on with the rest.
+using text::kMaxFieldLength;
 
 // The first field of `line` (which holds no line end): leading blanks skipped, then up to the
 // first comma or, for a field that starts with a double quote, inside the quotes; at most

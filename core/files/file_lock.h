@@ -10,7 +10,7 @@ namespace pel {
 
 // An exclusive advisory lock (flock) held for the object's life by everything that writes a
 // reminder file, so that appends and rewrites by several running programs never interleave.
-// The lock lies on a file of its own beside the reminder file (".tolva.lock" for "tolva",
+// The lock lies on a file of its own beside the reminder file (".tolva.lock" for tolva,
 // beside a link's target and named after it), which is never replaced, so a lock taken once a
 // rewrite renamed a new file over the old one still keeps the next writer out. The lock file
 // has the reminder file's group (and, when the superuser makes it, its owner), and only those
@@ -57,7 +57,7 @@ class FileLock {
 // The name of the lock file FileLock takes for `path`.
 std::string lockFileFor(const std::string& path);
 // A hidden file beside `path` (beside a link's target), as the lock file is: "." + its name +
-// `suffix` (".tolva.notified" for "tolva" and ".notified").
+// `suffix` (".tolva.notified" for tolva and ".notified").
 std::string hiddenFileBeside(const std::string& path, std::string_view suffix);
 
 }  // namespace pel

@@ -17,6 +17,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/detail.h"
 #include "core/files/field_split.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {

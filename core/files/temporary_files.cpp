@@ -13,7 +13,7 @@
 
 #include "core/files/detail.h"
 #include "core/files/text_file.h"
-#include "core/platform/signal_death.h"
+#include "core/process/signal_death.h"
 
 namespace pel {
 namespace {

@@ -12,6 +12,7 @@
 #include "core/files/detail.h"
 #include "core/files/field_split.h"
 #include "core/files/text_file.h"
+#include "core/text/text.h"
 
 namespace pel {
 namespace {

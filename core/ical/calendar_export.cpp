@@ -12,6 +12,7 @@
 
 #include "core/concurrency/ordered_pipeline.h"
 #include "core/concurrency/thread_policy.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/field_split.h"
@@ -256,21 +257,21 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
   // that the two options come and go together.
   if (!PEL_HAVE_LIBICAL) {
     err << name << ": " << kNoSupportMessage << '\n';
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
   try {
     if (target != "-" && (files::sameFile(target, std::string(program.fileName)) ||
                           files::sameFile(target, std::string(program.backupFileName)))) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file or its backup; the calendar goes to another file\n";
-      return kExchangeFailed;
+      return exit_status::kNotRun;
     }
     // A calendar renamed over the lock file would leave a lock held on the old one keeping
     // no writer out.
     if (target != "-" && files::sameFile(target, lockFileFor(program.fileName))) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file's lock; the calendar goes to another file\n";
-      return kExchangeFailed;
+      return exit_status::kNotRun;
     }
     LineReader reader{std::string(program.fileName)};
     CalendarSink sink(target, reader.fd(), reader.path(), out);
@@ -347,17 +348,17 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     if (inNamedZone) sink.write(zone.get().vtimezone);
     sink.write(detail::calendarTail());
     // Whoever gave the stream says why it failed (it knows the system's reason).
-    if (!sink.finish()) return kExchangeFailed;
+    if (!sink.finish()) return exit_status::kNotRun;
     err << name << ": exported " << exported << (exported == 1 ? " reminder" : " reminders");
     if (leftOut.total() > 0) {
       err << "; left out " << leftOut.total() << (leftOut.total() == 1 ? " line: " : " lines: ")
           << leftOutText(leftOut, program);
     }
     err << '\n';
-    return kExchangeDone;
+    return exit_status::kSucceeded;
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
 }
 

@@ -31,12 +31,16 @@ Day dayOfSerial(DaySerial serial) {
 // 1 January 1753 was a Monday.
 Day firstDayOf(const LineRule& rule) {
   switch (rule.kind) {
-    case Kind::dated: return {rule.year, rule.month, rule.day};
+    case Kind::dated:
+      return {rule.year, rule.month, rule.day};
     case Kind::yearly:
       return {rule.month == 2 && rule.day == 29 ? 1756 : kFirstCalendarYear, rule.month, rule.day};
-    case Kind::monthly: return {kFirstCalendarYear, 1, rule.day};
-    case Kind::weekly: return dayOfSerial((rule.weekday + 6) % 7);
-    case Kind::daily: break;
+    case Kind::monthly:
+      return {kFirstCalendarYear, 1, rule.day};
+    case Kind::weekly:
+      return dayOfSerial((rule.weekday + 6) % 7);
+    case Kind::daily:
+      break;
   }
   return {kFirstCalendarYear, 1, 1};
 }
@@ -57,8 +61,11 @@ void appendRule(std::string& out, const LineRule& rule) {
       out += "RRULE:FREQ=WEEKLY;BYDAY=";
       out += kWeekdayCodes[rule.weekday];
       break;
-    case Kind::daily: out += "RRULE:FREQ=DAILY"; break;
-    case Kind::dated: return;
+    case Kind::daily:
+      out += "RRULE:FREQ=DAILY";
+      break;
+    case Kind::dated:
+      return;
   }
   out += "\r\n";
 }

@@ -162,15 +162,7 @@ std::vector<std::string> linesNotIn(const std::vector<std::string>& lines, const
 // how many lines were added (`added`) of those the events gave.
 std::string importReport(const ImportResult& result, std::size_t added);
 
-// The date of the system date text "mm-dd-yyyy" (what systemDateText() gives): today for
-// an import.
-CalendarDate dateOfSystemText(std::string_view text);
-
 // ---- Commands -----------------------------------------------------------------------------
-
-inline constexpr int kExchangeDone = 0;
-inline constexpr int kEventsLeftOut = 1;  // an import named events it did not import
-inline constexpr int kExchangeFailed = 2;  // usage, unreadable input, no calendar, no support
 
 // --export-ics: the program's reminder file (in the current directory) as one VCALENDAR to
 // `target` ("-": `out`); how many lines were left out, and why, goes to `err`. A target that

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "core/ical/calendar_source.h"
@@ -11,31 +12,25 @@
 
 namespace pel::ical {
 
-CalendarDate dateOfSystemText(std::string_view text) {
-  const CivilDate date = dateOfSystemDateText(text);
-  return CalendarDate{static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
-                      static_cast<std::int16_t>(date.day)};
-}
-
 int importIcsCommand(const ReminderProgram& program, const std::string& source, CalendarDate today,
                      std::istream& in, std::ostream& out, std::ostream& err) {
   const std::string name(program.name);
   if (!icalendarSupported()) {
     err << name << ": " << icalendarProblem() << '\n';
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
   std::string problem;
   const std::optional<std::string> text = detail::readCalendarSource(source, in, problem);
   if (!text) {
     err << name << ": " << text::shownSafely(problem) << '\n';
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
   const ImportResult result = importCalendar(*text, program, today);
   const std::string shownSource = source == "-" ? "standard input" : text::shownSafely(source);
   if (!result.isCalendar) {
     err << name << ": " << shownSource << " is not an iCalendar file (" << text::shownSafely(result.problem)
         << "); nothing was imported\n";
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
   const std::string path(program.fileName);
   try {
@@ -47,9 +42,9 @@ int importIcsCommand(const ReminderProgram& program, const std::string& source, 
         << importReport(result, fresh.size());
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << "; nothing was imported\n";
-    return kExchangeFailed;
+    return exit_status::kNotRun;
   }
-  return result.count(EventOutcome::notImported) > 0 ? kEventsLeftOut : kExchangeDone;
+  return result.count(EventOutcome::notImported) > 0 ? exit_status::kFailed : exit_status::kSucceeded;
 }
 
 }  // namespace pel::ical

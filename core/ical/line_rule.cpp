@@ -7,6 +7,7 @@
 #include "core/files/field_split.h"
 #include "core/reminders/due_rule.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::ical::detail {
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
@@ -85,7 +86,7 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
   const Telling telling = open();
   if (!telling.unavailable.empty()) {
     err << name << ": " << telling.unavailable << "; nothing was told\n";
-    return kPassFailed;
+    return exit_status::kFailed;
   }
   try {
     // Two passes at once, or a pass and an edit, take turns: what one tells, the other sees told.
@@ -93,20 +94,20 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
     if (lock.busy()) {
       err << name << ": another program holds " << text::shownSafely(path)
           << " for too long; nothing was told, the next pass tells what is due\n";
-      return kPassFailed;
+      return exit_status::kFailed;
     }
     const std::string recordPath = recordFileFor(path);
     std::string failure;
     const std::optional<ToldRecord> record = readRecord(recordPath, failure);
     if (!record) {
       err << name << ": cannot read the notification record " << failure << "; nothing was told\n";
-      return kPassFailed;
+      return exit_status::kFailed;
     }
     // What is told must be kept, or the next passes would tell it again: a record that could
     // not be written is found out before anything is told.
     if (const std::string why = recordUnwritable(recordPath); !why.empty()) {
       err << name << ": cannot keep the notification record " << why << "; nothing was told\n";
-      return kPassFailed;
+      return exit_status::kFailed;
     }
     const long long today = dayOf(now);
     const std::vector<agenda::Day> days{agendaDayOf(today), agendaDayOf(today + 1)};
@@ -114,7 +115,7 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
         occurrencesOn(path, days, request.rules, request.program.keepsDailyLines);
     const std::vector<Due> due = dueAt(occurrences, *record, now, request.settings);
     std::vector<OccurrenceKey> told;
-    int status = 0;
+    int status = exit_status::kSucceeded;
     for (const Due& one : due) {
       const std::string reason = telling.tell(notificationOf(one, now));
       if (reason.empty()) {
@@ -122,7 +123,7 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
       } else {
         err << name << ": could not tell \"" << text::shownSafely(one.occurrence->text) << "\": " << reason
             << "; it is tried again at the next pass\n";
-        status = kPassFailed;
+        status = exit_status::kFailed;
       }
     }
     // A pass that told nothing leaves a trusted record of its day as it is: no write a minute.
@@ -132,7 +133,7 @@ int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open,
     return status;
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';
-    return kPassFailed;
+    return exit_status::kFailed;
   }
 }
 

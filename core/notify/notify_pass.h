@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/agenda/agenda_day.h"
+#include "core/errors/exit_status.h"
 #include "core/notify/notification.h"
 #include "core/notify/told_record.h"
 #include "core/reminders/reminder_program.h"
@@ -31,14 +32,12 @@ struct PassRequest {
 // Makes the way of telling, once the pass knows it has something to do.
 using OpenTelling = std::function<Telling()>;
 
-inline constexpr int kPassFailed = 1;
-
 // The pass at `now` over the program's reminder file, under the file's lock from the reading of
 // the record to its writing: tells what is due (dueAt) through `open`'s teller and records what
 // was told (recordFileFor, replaced whole). Nothing is told, nor marked as told, when there is
 // no way to tell (`open` gives a sentence) or the record cannot be read. A notification that
 // could not be told is reported on `err` with its reason and tried again at the next pass; the
-// others are still told. Returns 0, or kPassFailed after any failure.
+// others are still told. Returns exit_status::kSucceeded, or kFailed after any failure.
 int runPass(const PassRequest& request, WallMinute now, const OpenTelling& open, std::ostream& err);
 
 }  // namespace pel::notify

@@ -7,6 +7,7 @@
 
 #include "core/calendar/calendar.h"
 #include "core/reminders/reminder_time.h"
+#include "core/text/text.h"
 
 namespace pel::notify {
 namespace {
@@ -73,7 +74,7 @@ std::string hexOf(std::string_view bytes) {
 std::optional<std::string> bytesOfHex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   const auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (text::isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
   };

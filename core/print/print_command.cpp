@@ -11,18 +11,16 @@
 #include <vector>
 
 #include "core/agenda/agenda.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
+#include "core/files/descriptors.h"
 #include "core/files/file_lock.h"
 #include "core/files/output_file.h"
-#include "core/files/descriptors.h"
 #include "core/print/drawing.h"
 #include "core/text/text.h"
 
 namespace pel::print {
 namespace {
-
-constexpr int kNotWritten = 1;
-constexpr int kCannotPrint = 2;
 
 enum class Format { pdf, png, svg };
 
@@ -90,16 +88,16 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
   if (!format) {
     err << name << ": " << text::shownSafely(request.target)
         << ": the format comes from the file's ending, .pdf, .png or .svg\n";
-    return kCannotPrint;
+    return exit_status::kNotRun;
   }
   if (!printingBuiltIn()) {
     err << name << ": built without printing support: install libcairo2-dev and libpango1.0-dev and rebuild\n";
-    return kCannotPrint;
+    return exit_status::kNotRun;
   }
   if (!drawingAvailable()) {
     err << name << ": printing needs cairo and pango (" << text::shownSafely(drawingUnavailableReason())
         << "): install libcairo2 and libpangocairo-1.0-0\n";
-    return kCannotPrint;
+    return exit_status::kNotRun;
   }
   const int months = request.year ? 12 : request.months;
   const CivilDate first = request.year ? CivilDate{request.date.year, 1, 1} : CivilDate{request.date.year, request.date.month, 1};
@@ -107,7 +105,7 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
   const CivilDate last = civilFromDays(daysFromCivil(afterLast) - 1);
   if (!request.dates.holds(first) || !request.dates.holds(last)) {
     err << name << ": the months to print run outside the days it can compute, " << request.dates.text() << '\n';
-    return kCannotPrint;
+    return exit_status::kNotRun;
   }
   // The names to write, all refused before anything is read when one of them is the file.
   std::vector<std::string> targets;
@@ -123,14 +121,14 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
     if (isTheFileOrACompanion(target, program)) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file, its backup or its lock; the calendar goes to another file\n";
-      return kCannotPrint;
+      return exit_status::kNotRun;
     }
   }
   // One read of the file for every day printed.
   const int days = static_cast<int>(daysFromCivil(afterLast) - daysFromCivil(first));
   const std::optional<std::vector<agenda::DayListings>> listings =
       agenda::agendaListings(program, calendarDate(first), days, rules, err);
-  if (!listings) return kNotWritten;
+  if (!listings) return exit_status::kFailed;
   const Paper paper = request.paper.value_or(paperOfLocale());
   const std::vector<std::string> names = monthNames();
   try {
@@ -172,9 +170,9 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
     }
   } catch (const RuntimeError& error) {
     err << name << ": " << text::shownSafely(error.what()) << '\n';
-    return kNotWritten;
+    return exit_status::kFailed;
   }
-  return 0;
+  return exit_status::kSucceeded;
 }
 
 }  // namespace pel::print

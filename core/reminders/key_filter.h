@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/reminders/due_rule.h"
+#include "core/text/text.h"
 
 // A first look at a reminder line's date key for a scan that wants only a few keys: a day's
 // month and day, its day of the month, its weekday. Nearly every line of a file has four digits
@@ -47,7 +48,7 @@ class KeyFilter {
       // Four characters that cannot start a number (a marked line's "xx", say) read as 0.
       const char first = line.front();
       const bool mayStartNumber =
-          (first >= '0' && first <= '9') || first == ' ' || first == '+' || first == '-' || first == '.';
+          text::isDigit(first) || first == ' ' || first == '+' || first == '-' || first == '.';
       return mayStartNumber || namesZero_;
     }
     for (std::size_t i = 0; i < count_; ++i) {

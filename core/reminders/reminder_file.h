@@ -16,7 +16,6 @@ std::string missingReminderFileMessage(std::string_view programName, std::string
 std::string missingReminderFileAdvice(std::string_view path);
 // "pelmark: the reminder file tolva is not a regular file", with its line end.
 std::string notRegularReminderFileMessage(std::string_view programName, std::string_view path);
-inline constexpr int kRefusedReminderFileStatus = 1;
 
 // `word` as one word for /bin/sh: as it is when it holds nothing the shell would read, else
 // in single quotes.

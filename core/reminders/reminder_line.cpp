@@ -33,7 +33,7 @@ double fieldValue(std::string_view field) {
   if (!field.empty()) {
     const char first = field.front();
     const bool mayStartNumber =
-        detail::isDigit(first) || first == ' ' || first == '+' || first == '-' || first == '.';
+        text::isDigit(first) || first == ' ' || first == '+' || first == '-' || first == '.';
     if (!mayStartNumber) return 0.0;
   }
   return text::numericValue(field);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/text.h"
+
 // The reminder line: "KKKK FFFF text" - a four-digit date key, a blank, a kind field (a kind
 // code or a dated reminder's four-digit year), a blank, and the reminder text.
 namespace pel::reminder {
@@ -69,7 +71,6 @@ struct Record {
 namespace detail {
 // Any line, read field by field.
 Record parseAnyRecord(std::string_view line);
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Four characters as one number, to tell a kind field from the codes at once.
 constexpr std::uint32_t codeOf(const char* at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) |

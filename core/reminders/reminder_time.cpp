@@ -1,13 +1,14 @@
 #include "core/reminders/reminder_time.h"
 
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::reminder {
 namespace {
 
 // "HH:MM" at `at`, in minutes after midnight.
 std::optional<int> clockAt(std::string_view text, std::size_t at) {
-  using detail::isDigit;
+  using text::isDigit;
   if (text.size() < at + 5) return std::nullopt;
   const char* c = text.data() + at;
   if (!isDigit(c[0]) || !isDigit(c[1]) || c[2] != ':' || !isDigit(c[3]) || !isDigit(c[4]))

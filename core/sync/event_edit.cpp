@@ -6,6 +6,7 @@
 #include "core/calendar/calendar.h"
 #include "core/ical/ical_text.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::event_edit {
 namespace {
@@ -131,14 +132,6 @@ std::string writtenLine(std::string_view content, std::string_view lineEnd) {
   return out;
 }
 
-bool isDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 int number(std::string_view digits) {
   int value = 0;
   for (const char c : digits) value = value * 10 + (c - '0');
@@ -147,8 +140,8 @@ int number(std::string_view digits) {
 
 // "HH:MM " at the start of a reminder text: the minutes since midnight.
 std::optional<int> typedTime(std::string_view text) {
-  if (text.size() < 6 || text[2] != ':' || text[5] != ' ' || !isDigits(text.substr(0, 2)) ||
-      !isDigits(text.substr(3, 2))) {
+  if (text.size() < 6 || text[2] != ':' || text[5] != ' ' || !pel::text::isDigits(text.substr(0, 2)) ||
+      !pel::text::isDigits(text.substr(3, 2))) {
     return std::nullopt;
   }
   const int hour = number(text.substr(0, 2));
@@ -160,7 +153,7 @@ std::optional<int> typedTime(std::string_view text) {
 // A DATE-TIME value "YYYYMMDDTHHMMSS[Z]" moved by `minutes` within its day; nothing when it is
 // no such value or the move leaves the day.
 std::optional<std::string> movedTime(const std::string& value, int minutes) {
-  if (value.size() < 15 || value[8] != 'T' || !isDigits(value.substr(9, 6))) return std::nullopt;
+  if (value.size() < 15 || value[8] != 'T' || !pel::text::isDigits(value.substr(9, 6))) return std::nullopt;
   const int now = number(value.substr(9, 2)) * 60 + number(value.substr(11, 2)) + minutes;
   if (now < 0 || now >= 24 * 60) return std::nullopt;
   std::string moved = value;
@@ -197,8 +190,8 @@ std::string replaced(std::string_view calendar, const std::vector<Replacement>& 
 std::optional<LineDate> oneTimeDate(std::string_view line) {
   // Only the plain shape the writers give a dated line: four digits, a blank, four digits and
   // a blank before the text.
-  if (line.size() < 10 || line[4] != ' ' || line[9] != ' ' || !isDigits(line.substr(0, 4)) ||
-      !isDigits(reminder::kindField(line))) {
+  if (line.size() < 10 || line[4] != ' ' || line[9] != ' ' || !pel::text::isDigits(line.substr(0, 4)) ||
+      !pel::text::isDigits(reminder::kindField(line))) {
     return std::nullopt;
   }
   const reminder::Record record = reminder::parseRecord(line);
@@ -223,7 +216,7 @@ std::optional<std::string> withExceptionLine(std::string_view calendar, const Va
   const std::string value = start->value();
   std::string parameters = start->parameters();
   std::string timeOfDay;
-  if (value.size() == 8 && isDigits(value)) {
+  if (value.size() == 8 && pel::text::isDigits(value)) {
     if (parameters.find("VALUE=DATE") == std::string::npos) parameters += ";VALUE=DATE";
   } else if (value.size() >= 15 && value[8] == 'T') {
     timeOfDay = value.substr(8);
@@ -258,7 +251,8 @@ std::optional<std::string> withExceptionsAt(std::string_view calendar,
     std::string values;
     for (const std::string& start : starts) {
       // In the DTSTART's own form: a date for a date, a time (UTC or not, as it is) for a time.
-      if (start.size() != (timeOfDay.empty() ? 8 : 8 + timeOfDay.size()) || !isDigits(start.substr(0, 8)))
+      if (start.size() != (timeOfDay.empty() ? 8 : 8 + timeOfDay.size()) ||
+          !pel::text::isDigits(start.substr(0, 8)))
         return std::nullopt;
       if (!values.empty()) values += ',';
       values += start;
@@ -368,7 +362,7 @@ std::optional<std::pair<std::size_t, std::size_t>> mainEventSpan(const std::vect
 
 // The day of "YYYYMMDD..." as days from 1970; nothing for no such value.
 std::optional<long long> dayOf(std::string_view value) {
-  if (value.size() < 8 || !isDigits(value.substr(0, 8))) return std::nullopt;
+  if (value.size() < 8 || !pel::text::isDigits(value.substr(0, 8))) return std::nullopt;
   const int year = number(value.substr(0, 4));
   const int month = number(value.substr(4, 2));
   const int day = number(value.substr(6, 2));

@@ -13,6 +13,7 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/whole_file.h"
+#include "core/text/text.h"
 
 namespace pel::sync_files {
 void flushFileSystem(const std::string& folder) {

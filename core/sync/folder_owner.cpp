@@ -19,21 +19,20 @@ std::string wholePath(const std::string& path) {
 // The command that syncs the folder with the program it belongs to, directly and through the
 // three-step script.
 std::string syncCommandsFor(const std::string& program, const std::string& folder) {
-  const std::string script = program == "pelmark" ? "pelmark-sync " : "pelmark-sync --" + program + " ";
-  return "`" + program + " --sync " + folder + "` (or `" + script + folder + "`)";
+  return "`" + program + " --sync " + folder + "` (or `" + syncScriptCommand(program) + folder + "`)";
 }
 
 [[noreturn]] void refuse(const SyncPlace& place, const std::string& owner, const std::string& evidence) {
   const std::string folder = wholePath(place.folder);
   throw RuntimeError(error_number::kIllegalFunctionCall,
-                     folder + " is " + owner + "'s folder, not " + place.program + "'s: it holds " +
-                         evidence + ". Synced with " + wholePath(place.reminderPath) + " it would merge " +
-                         owner + "'s reminders into " + place.program + "'s and " + place.program +
-                         "'s into " + owner +
+                     folder + " is " + owner + "'s folder, not " + place.program.name + "'s: it holds " +
+                         evidence + ". Synced with " + wholePath(place.program.fileName) +
+                         " it would merge " + owner + "'s reminders into " + place.program.name + "'s and " +
+                         place.program.name + "'s into " + owner +
                          "'s, here and through the server on every machine; nothing was changed. Sync "
                          "that folder with " +
                          owner + " in the folder of its reminder file, " + syncCommandsFor(owner, folder) +
-                         ", and give " + place.program + "'s reminders a folder of their own");
+                         ", and give " + place.program.name + "'s reminders a folder of their own");
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void refuseAnotherProgramsState(const SyncPlace& place, const std::string& ownSt
     } catch (const RuntimeError&) {
       continue;  // not ours to judge: the state of this program's file is read on its own
     }
-    if (state && state->file && state->file->program != place.program) {
+    if (state && state->file && state->file->program != place.program.name) {
       refuse(place, state->file->program,
              wholePath(path) + ", the sync state of " + state->file->program + "'s reminder file");
     }
@@ -60,7 +59,7 @@ void refuseAnotherProgramsEvents(const SyncPlace& place, const CalendarCodec& co
   if (!codec.writingProgram) return;
   for (const auto& [name, content] : events) {
     const std::string writer = codec.writingProgram(content);
-    if (!writer.empty() && writer != place.program) {
+    if (!writer.empty() && writer != place.program.name) {
       refuse(place, writer, wholePath(place.folder + "/" + name) + ", an event " + writer + " wrote");
     }
   }

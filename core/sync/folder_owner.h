@@ -18,7 +18,7 @@ namespace pel::sync::detail {
 void refuseAnotherProgramsState(const SyncPlace& place, const std::string& ownStateName);
 
 // Raises the refusal (error 5) when one of `events` (file name to content, in `place.folder`)
-// was written by another program than `place.program`.
+// was written by another program than `place.program.name`.
 void refuseAnotherProgramsEvents(const SyncPlace& place, const CalendarCodec& codec,
                                  const std::map<std::string, std::string>& events);
 

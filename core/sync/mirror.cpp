@@ -51,25 +51,25 @@ bool fileExists(const std::string& path) {
 void removeLines(const SyncPlace& place, const std::vector<std::string>& lines) {
   // Refused before anything is written when the file cannot be replaced without loss (hard
   // links, another owner, an unwritable folder).
-  requireReplaceable(place.reminderPath);
-  backUpFile(place.reminderPath, place.backupPath);
+  requireReplaceable(place.program.fileName);
+  backUpFile(place.program.fileName, place.program.backupFileName);
   const std::string asidePath = inFolder(place.folder, kRewriteAside);
   for (int attempt = 1;; ++attempt) {
-    LineList list = LineList::load(place.reminderPath);
+    LineList list = LineList::load(place.program.fileName);
     LineCounts wanted;
     for (const std::string& line : lines) ++wanted[line];
     for (std::size_t index = 0; index < list.size(); ++index) {
       if (takeOne(wanted, list[index])) list.drop(index);
     }
-    const MergedRewrite outcome = rewriteLineListMerging(place.reminderPath, list, asidePath);
+    const MergedRewrite outcome = rewriteLineListMerging(place.program.fileName, list, asidePath);
     if (!outcome.setAside) return;
     sync_files::removeIfThere(outcome.asidePath);
     if (outcome.why == MergedRewrite::Aside::failed) {
-      throw RuntimeError(error_number::kPathFileAccessError, place.reminderPath + ": " + outcome.failure);
+      throw RuntimeError(error_number::kPathFileAccessError, place.program.fileName + ": " + outcome.failure);
     }
     if (attempt == kRewriteAttempts) {
       throw RuntimeError(error_number::kPathFileAccessError,
-                         place.reminderPath + " kept changing while the sync removed lines");
+                         place.program.fileName + " kept changing while the sync removed lines");
     }
   }
 }
@@ -89,7 +89,7 @@ bool isLeftOverOfASync(std::string_view name, std::string_view stateName) {
     return false;
   }
   const std::string_view number = name.substr(kRewriteAside.size() + 1);
-  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return text::isDigits(number);
 }
 
 bool folderIsThere(const std::string& folder) {
@@ -111,8 +111,8 @@ std::map<std::string, std::string> eventFilesIn(const std::string& folder) {
 // The reminder file as it is now; a missing one as an empty one.
 FileFingerprint fingerprintOf(const SyncPlace& place) {
   std::string content;
-  if (fileExists(place.reminderPath)) content = sync_files::readWhole(place.reminderPath);
-  return FileFingerprint{place.program, content.size(), eventContentHash(content)};
+  if (fileExists(place.program.fileName)) content = sync_files::readWhole(place.program.fileName);
+  return FileFingerprint{place.program.name, content.size(), eventContentHash(content)};
 }
 
 bool sameFingerprint(const std::optional<FileFingerprint>& a, const std::optional<FileFingerprint>& b) {
@@ -145,7 +145,7 @@ std::string syncStateName(std::string_view reminderFileName) {
 }
 
 SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, const SyncOptions& options) {
-  const std::string fileName = place.reminderPath.substr(place.reminderPath.rfind('/') + 1);
+  const std::string fileName = place.program.fileName.substr(place.program.fileName.rfind('/') + 1);
   const std::string stateName = syncStateName(fileName);
   const std::string statePath = inFolder(place.folder, stateName);
   // The other program's folder is refused before anything is written in it, the lock
@@ -160,7 +160,7 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   const FileLock syncLock(inFolder(place.folder, fileName + ".sync"), options.lockWait);
   if (syncLock.busy()) {
     throw RuntimeError(error_number::kPathFileAccessError,
-                       "another sync of " + place.reminderPath + " with " + place.folder +
+                       "another sync of " + place.program.fileName + " with " + place.folder +
                            " is running; nothing was changed, try again once it ended",
                        EWOULDBLOCK);
   }
@@ -171,11 +171,11 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   const std::optional<SyncState> prior = readSyncState(statePath);
 
   std::optional<LineList> loaded;
-  if (fileExists(place.reminderPath)) {
-    loaded = LineList::load(place.reminderPath);
+  if (fileExists(place.program.fileName)) {
+    loaded = LineList::load(place.program.fileName);
   } else if (prior && !prior->events.empty()) {
     // Not "every reminder was removed": that would empty the calendar on every machine.
-    throwSystemError(ENOENT, place.reminderPath);
+    throwSystemError(ENOENT, place.program.fileName);
   }
   std::vector<std::string_view> fileLines;
   if (loaded) {
@@ -193,11 +193,11 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   sync::detail::refuseMassRemoval(plan, prior, fingerprintOf(place), place, options);
 
   // What is written is no more readable than the reminder file it comes from.
-  const files::FileAttributes eventAttributes = files::copyAttributesOfFile(place.reminderPath, 0666);
+  const files::FileAttributes eventAttributes = files::copyAttributesOfFile(place.program.fileName, 0666);
   // The reminder file first: should that fail, the folder and the state are as they were and
   // the next sync finds the same work again.
   if (!plan.linesToRemove.empty()) removeLines(place, plan.linesToRemove);
-  appendLines(place.reminderPath, plan.linesToAppend);
+  appendLines(place.program.fileName, plan.linesToAppend);
   // Held over the whole batch, so that each event file's write finds the signals guarded
   // already instead of guarding them anew.
   const files::TemporaryFileGuard removedOnSignal;
@@ -212,6 +212,12 @@ SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec, 
   plan.next.file = fingerprintOf(place);
   if (!prior || !sameState(*prior, plan.next)) writeSyncState(statePath, plan.next);
   return report;
+}
+
+std::string syncScriptCommand(std::string_view program) {
+  constexpr std::string_view kScript = "pelmark-sync";
+  const bool namedAfter = kScript.starts_with(std::string(program) + "-");
+  return std::string(kScript) + " " + (namedAfter ? std::string() : "--" + std::string(program) + " ");
 }
 
 std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName) {
@@ -230,7 +236,7 @@ std::string syncReportText(const SyncReport& report, const SyncPlace& place, std
     }
   };
   const std::string folder = pel::text::shownSafely(place.folder);
-  const std::string file = pel::text::shownSafely(place.reminderPath);
+  const std::string file = pel::text::shownSafely(place.program.fileName);
   list("Added to " + folder + ": ", report.eventsWritten, true);
   list("Removed from " + folder + ": ", report.eventsRemoved, true);
   list("Added to " + file + ": ", report.linesAdded, false);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/reminders/reminder_program.h"
+
 // A two-way mirror between a reminder file and a folder of iCalendar files, one event per file
 // (the folder a tool such as vdirsyncer keeps in step with a calendar server). What changed on
 // either side since the last sync goes to the other:
@@ -71,11 +73,11 @@ struct CalendarCodec {
   std::function<std::optional<std::string>(std::string_view text, std::string_view line)> renewedEvent;
 };
 
+// What a sync mirrors: the program on its reminder file (and that file's backup), and the
+// folder of event files.
 struct SyncPlace {
-  std::string reminderPath;  // "tolva"
-  std::string backupPath;    // "tolva.bak"
-  std::string folder;        // the vdir
-  std::string program;       // whose reminder file it is: "pelmark"
+  ReminderProgram program;
+  std::string folder;  // the vdir
 };
 
 struct SyncOptions {
@@ -115,7 +117,7 @@ struct SyncReport {
   bool allTaken() const { return notTaken.empty(); }
 };
 
-// The state's name inside the folder, for the reminder file `fileName`: ".tolva.sync".
+// The state's name inside the folder, for the reminder file `fileName`: "." + its name + ".sync".
 std::string syncStateName(std::string_view reminderFileName);
 
 // Syncs once, holding the sync's lock of the file and folder from the first read to the
@@ -127,6 +129,11 @@ std::string syncStateName(std::string_view reminderFileName);
 // then left as it was, so the next sync sees again what this one did not finish.
 SyncReport syncReminderFile(const SyncPlace& place, const CalendarCodec& codec,
                             const SyncOptions& options = {});
+
+// The three-step script's command line for `program`'s reminder file, up to the folder it is
+// given: the script syncs the program it is named after unless another is named
+// ("pelmark-sync ", "pelmark-sync --tavrin ").
+std::string syncScriptCommand(std::string_view program);
 
 // The report for standard output: one line per change, then a summary line.
 std::string syncReportText(const SyncReport& report, const SyncPlace& place, std::string_view programName);

@@ -8,6 +8,7 @@
 
 #include "core/errors/runtime_error.h"
 #include "core/reminders/reminder_line.h"
+#include "core/text/text.h"
 
 namespace pel::sync::detail {
 namespace {
@@ -29,7 +30,7 @@ std::string wholePath(const std::string& path) {
 // A word the shell reads back as it is: quoted unless it holds only characters it leaves alone.
 std::string shellWord(const std::string& word) {
   const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::isDigit(c) ||
            std::string_view("/._-+@:,=%").find(c) != std::string_view::npos;
   });
   if (plain) return word;
@@ -42,15 +43,14 @@ std::string shellWord(const std::string& word) {
 // carry the removal out: the program's own sync, and the script that runs it with the server's.
 [[noreturn]] void refuse(const std::string& reason, const std::string& consequence, const SyncPlace& place) {
   const std::string folder = shellWord(wholePath(place.folder));
-  const std::string program = place.program.empty() ? "pelmark" : place.program;
-  const std::string throughScript = std::string("pelmark-sync ") + (program == "tavrin" ? "--tavrin " : "") +
-                                    kForceDeleteOption + " " + folder;
+  const std::string& program = place.program.name;
+  const std::string throughScript = syncScriptCommand(program) + kForceDeleteOption + " " + folder;
   throw RuntimeError(error_number::kIllegalFunctionCall,
                      reason + "; nothing was changed. If " + consequence + ", run " + program + " --sync " +
                          folder + " " + kForceDeleteOption + " (or " + throughScript +
-                         "). Before each rewrite, " + wholePath(place.reminderPath) + " is copied to " +
-                         wholePath(place.backupPath) + " (the earlier copies in " +
-                         wholePath(place.backupPath) +
+                         "). Before each rewrite, " + wholePath(place.program.fileName) + " is copied to " +
+                         wholePath(place.program.backupFileName) + " (the earlier copies in " +
+                         wholePath(place.program.backupFileName) +
                          ".1, .2, ...): copy back from there what was removed by mistake");
 }
 
@@ -89,7 +89,7 @@ bool everyLineRetyped(const Vanished& vanished) {
 std::string whatBecameOfTheFile(const std::optional<SyncState>& prior, const FileFingerprint& fileNow,
                                 const SyncPlace& place, const Vanished& vanished) {
   const std::string held = counted(vanished.held, "reminder", "reminders");
-  const std::string file = "the reminder file " + wholePath(place.reminderPath);
+  const std::string file = "the reminder file " + wholePath(place.program.fileName);
   if (fileNow.size == 0) return file + " is empty, and the last sync left " + held + " in it";
   const bool sameBytes = prior && prior->file && prior->file->size == fileNow.size &&
                          prior->file->contentHash == fileNow.contentHash;
@@ -136,7 +136,7 @@ void refuseMassRemoval(const SyncPlan& plan, const std::optional<SyncState>& pri
                     : std::to_string(plan.fromFolder.gone) + " of the " +
                           counted(plan.fromFolder.held, "event", "events")) +
                " the last sync left in it",
-           "their reminders are to go from the reminder file " + wholePath(place.reminderPath) + " too",
+           "their reminders are to go from the reminder file " + wholePath(place.program.fileName) + " too",
            place);
   }
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/temporary_files.h"
 #include "core/ical/ical_exchange.h"
@@ -81,7 +82,8 @@ std::optional<ical::StampTime> stampOf(std::string_view value) {
       minute > 59 || second < 0 || second > 60) {
     return std::nullopt;
   }
-  const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(month)},
                                          std::chrono::day{static_cast<unsigned>(day)}};
   if (!date.ok()) return std::nullopt;
   return std::chrono::sys_days{date} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
@@ -96,7 +98,8 @@ std::size_t copyOfUid(std::string_view uid) {
   const std::size_t dash = uid.rfind('-');
   if (dash == std::string_view::npos) return 1;
   const std::string_view tail = uid.substr(dash + 1);
-  if (tail.empty() || tail.size() == 16 || tail.size() > 9 || tail.find_first_not_of("0123456789") != std::string_view::npos)
+  if (tail.empty() || tail.size() == 16 || tail.size() > 9 ||
+      tail.find_first_not_of("0123456789") != std::string_view::npos)
     return 1;
   return static_cast<std::size_t>(std::stoul(std::string(tail)));
 }
@@ -105,8 +108,8 @@ std::size_t copyOfUid(std::string_view uid) {
 // whose text begins with a time. Written anew as the export writes the line now, under the
 // same UID and with the same DTSTAMP, so that two machines that both renew it write the very
 // same bytes and the folder's sync tool finds nothing to settle between them.
-std::optional<std::string> renewedEventOf(std::string_view text, std::string_view line, const ReminderProgram& program,
-                                          ical::StampTime now) {
+std::optional<std::string> renewedEventOf(std::string_view text, std::string_view line,
+                                          const ReminderProgram& program, ical::StampTime now) {
   if (ical::zoneOfExportedEvent(text)) return std::nullopt;  // timed already
   const std::optional<std::string_view> uid = valueOf(text, "UID");
   if (!uid) return std::nullopt;
@@ -153,23 +156,22 @@ int syncCommand(const ReminderProgram& program, const std::string& folder, const
                 CalendarDate today, std::ostream& out, std::ostream& err) {
   if (!ical::icalendarSupported()) {
     err << program.name << ": --sync: " << ical::icalendarProblem() << '\n';
-    return ical::kExchangeFailed;
+    return exit_status::kNotRun;
   }
   // For the whole sync, a file size limit fails a write with EFBIG, reported as a full disk,
   // instead of ending the sync halfway with a temporary file left in the folder.
   const files::FileSizeSignalIgnored sizeLimitReported;
-  const SyncPlace place{std::string(program.fileName), std::string(program.backupFileName), folder,
-                        std::string(program.name)};
+  const SyncPlace place{program, folder};
   try {
     SyncOptions withToday = options;
     withToday.today = today.year * 10000 + today.month * 100 + today.day;
     const SyncReport report = syncReminderFile(place, icalendarCodec(program, today), withToday);
     out << syncReportText(report, place, program.name);
-    return report.allTaken() ? ical::kExchangeDone : ical::kEventsLeftOut;
+    return report.allTaken() ? exit_status::kSucceeded : exit_status::kFailed;
   } catch (const RuntimeError& error) {
     err << program.name << ": --sync " << text::shownSafely(folder) << ": " << text::shownSafely(error.what())
         << '\n';
-    return ical::kExchangeFailed;
+    return exit_status::kNotRun;
   }
 }
 

@@ -10,13 +10,14 @@
 
 #include "core/sync/event_edit.h"
 #include "core/sync/line_counts.h"
+#include "core/text/text.h"
 
 namespace pel::sync::detail {
 namespace {
 
 // The characters a folder sync tool keeps in a file name as they are.
 bool keptInFileName(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || text::isDigit(c) || c == '_' || c == '.' ||
          c == '-' || c == '+' || c == '@';
 }
 

@@ -14,7 +14,7 @@
 #include <exception>
 
 #include "core/files/text_file.h"
-#include "core/platform/signal_death.h"
+#include "core/process/signal_death.h"
 #include "core/terminal/curses_api.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"

@@ -9,6 +9,7 @@
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
 #include "core/text/glyphs.h"
+#include "core/text/text.h"
 
 namespace pel::terminal {
 namespace {
@@ -134,7 +135,7 @@ Step decodeCsi(std::string_view bytes, bool inputEnded) {
   if (final == '~') {
     int number = 0;
     for (const char c : parameters) {
-      if (c < '0' || c > '9') break;
+      if (!text::isDigit(c)) break;
       // Key numbers have two digits at most; a longer number is some unknown key, and must not
       // overflow into one that happens to name a key (4294967299 wrapping round to Delete).
       if (number > kMaxKeyNumber) break;

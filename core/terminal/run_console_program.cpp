@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/terminal/curses_api.h"
 #include "core/terminal/detail.h"
 #include "core/terminal/terminal.h"
@@ -31,9 +32,6 @@ std::optional<terminal::ColourMode> pipedDumpColours() {
   if (!outputIsTerminal || noColour || term.empty() || term == "dumb") return std::nullopt;
   return terminal::dumpColourMode(outputIsTerminal, noColour, term, terminal::detail::terminfoColours());
 }
-
-constexpr int kRunFailed = 1;
-constexpr int kUsage = 2;
 
 // Each line of `text` after the program's name, each ended.
 std::string messageLines(const ProgramMessages& messages, std::string_view text) {
@@ -72,7 +70,7 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   const bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   if (inputIsTerminal && !outputIsTerminal) {
     terminal::writeAll(STDERR_FILENO, messageLines(messages, screenElsewhereMessage(messages.name)));
-    return kUsage;
+    return exit_status::kNotRun;
   }
   std::unique_ptr<terminal::CursesBackend> curses;
   std::string terminalNotice;
@@ -80,7 +78,7 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
     if (terminal::detail::cursesLibrary() == nullptr) {
       terminal::writeAll(STDERR_FILENO, messageLines(messages, "cannot drive the terminal: " +
                                                                    terminal::detail::cursesLoadFailure()));
-      return kRunFailed;
+      return exit_status::kFailed;
     }
     const terminal::TerminalChoice choice =
         terminal::chooseTerminal(termVariable(), terminal::detail::describeTerminal);
@@ -91,7 +89,7 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
                             "\nset TERM to your terminal's name, for instance TERM=xterm-256color"
                       : choice.message;
       terminal::writeAll(STDERR_FILENO, messageLines(messages, reason));
-      return kRunFailed;
+      return exit_status::kFailed;
     }
     terminalNotice = choice.message;
   }
@@ -99,20 +97,20 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   Backend& backend = curses ? static_cast<Backend&>(*curses) : static_cast<Backend&>(piped);
   Console console(backend);
 
-  int status = 0;
+  int status = exit_status::kSucceeded;
   std::string error;
   try {
     program(console);
   } catch (const InputEnded&) {
   } catch (const std::exception& exception) {
-    status = kRunFailed;
+    status = exit_status::kFailed;
     error = messageLines(messages, exception.what());
     if (messages.advice) {
       const std::string advice = messages.advice(exception);
       if (!advice.empty()) error += messageLines(messages, advice);
     }
   } catch (...) {
-    status = kRunFailed;
+    status = exit_status::kFailed;
     error = messageLines(messages, "Unexpected error");
   }
 
@@ -135,10 +133,10 @@ int runConsoleProgram(const ProgramMessages& messages, const std::function<void(
   // a closed pipe) is a failed run, whatever the program did.
   if (const int failure = terminal::writeAll(STDOUT_FILENO, dump); failure != 0) {
     error += messageLines(messages, "write error: " + std::string(std::strerror(failure)));
-    if (status == 0) status = kRunFailed;
+    if (status == exit_status::kSucceeded) status = exit_status::kFailed;
   }
   if (!terminalNotice.empty()) terminal::writeAll(STDERR_FILENO, messageLines(messages, terminalNotice));
-  if (status != 0) terminal::writeAll(STDERR_FILENO, error);
+  if (status != exit_status::kSucceeded) terminal::writeAll(STDERR_FILENO, error);
   return status;
 }
 

@@ -11,8 +11,6 @@
 namespace pel::text {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The longest "[sign]digits[.digits]" at `text`'s start, without the sign; an empty result
 // means there is no number there.
 std::string_view numberPrefix(std::string_view text, bool& negative) {

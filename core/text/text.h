@@ -7,6 +7,20 @@
 // counts are in bytes and count from 1. Impossible requests raise RuntimeError 5.
 namespace pel::text {
 
+// The longest field a read takes, from a file or from the keyboard: a longer one is cut.
+inline constexpr std::size_t kMaxFieldLength = 255;
+
+// A decimal digit, 0 to 9, whatever the locale: the one digit test.
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// A text of one or more decimal digits.
+constexpr bool isDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
 // Skips leading blanks and reads the longest number at the start (optional sign, digits,
 // decimal point); 0 when there is none ("0315" 315, "12/25/1990" 12, "DALY" 0). Only the blank
 // is skipped; there is no exponent ("1E5" is 1). A number beyond a double's range is error 6.

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/calendar/calendar.h"
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
 #include "core/dialogs/reminder_book.h"
 #include "core/files/text_file.h"
-#include "core/platform/environment.h"
 #include "core/reminders/reminder_line.h"
 #include "fuzz/support/fuzz_input.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda.h"
 #include "tavrin/agenda_state.h"
 #include "tavrin/date_text_prompt.h"
@@ -63,7 +64,7 @@ void writeAgendaFile(const CalendarDate& date) {
   lines.push_back("0000 DALY never shown");
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  pel::fuzz::writeBytes(pel::tavrinBook().program.fileName, content);
+  pel::fuzz::writeBytes(pel::kTavrinProgram.fileName, content);
 }
 
 void checkSummary(const CalendarDate& date, std::string_view input) {
@@ -90,8 +91,7 @@ void checkStart(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
   const std::string word{text};
   const char* const argv[] = {"tavrin", word.c_str()};
-  pel::Environment environment;
-  environment.systemDateText = "01-02-1991";
+  pel::Environment environment{"01-02-1991", ""};
   environment.commandLineText = pel::commandLineText(2, argv);
   // As the program gets them: the words as typed beside the text they became.
   environment.commandLineWords = word;

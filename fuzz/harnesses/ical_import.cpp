@@ -12,6 +12,7 @@
 #include "core/ical/ical_exchange.h"
 #include "core/ical/line_rule.h"
 #include "fuzz/support/fuzz_input.h"
+#include "programs/program_descriptions.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/calendar/calendar.h"
+#include "core/command_line/environment.h"
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
 #include "core/errors/runtime_error.h"
-#include "core/platform/environment.h"
 #include "fuzz/support/fuzz_input.h"
 #include "pelmark/date_prompt.h"
 #include "pelmark/pelmark_state.h"
@@ -37,8 +37,7 @@ bool refusal(const pel::RuntimeError& error) {
 }
 
 void checkPrompt(std::string_view typed, const CalendarDate& selected, std::string_view input) {
-  pel::Environment environment;
-  environment.systemDateText = kSystemDate;
+  pel::Environment environment{kSystemDate, ""};
   pel::PelmarkState state = pel::startPelmark(environment);
   state.selected = selected;
   const CalendarDate prompted = state.prompted;
@@ -65,8 +64,7 @@ void checkStart(std::string_view text, std::string_view input) {
   if (text.find('\0') != std::string_view::npos) return;  // a command line holds no NUL
   const std::string word{text};
   const char* const argv[] = {"pelmark", word.c_str()};
-  pel::Environment environment;
-  environment.systemDateText = kSystemDate;
+  pel::Environment environment{kSystemDate, ""};
   environment.commandLineText = pel::commandLineText(2, argv);
   if (!pel::startTextAccepted(environment)) {
     expect(!pel::refusedStartTextMessage(environment.commandLineText).empty(), "a refusal that says why",

@@ -1,11 +1,11 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +53,8 @@ TEST(AgendaProgram, ListsTodayAndTheNextDaysWithNothingElseOnStandardOutput) {
     const std::string file = c.program == "pelmark" ? "tolva" : "things";
     writeFile(file, kReminders);
     const PipedRun outcome = runAgenda(c.program, c.arguments);
-    EXPECT_EQ(outcome.status, 0) << c.program << " " << c.arguments.front() << "\n" << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << c.program << " " << c.arguments.front() << "\n"
+                                                       << outcome.errors;
     EXPECT_EQ(outcome.output, c.expected) << c.program << " " << c.arguments.front();
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(readFile(file), kReminders) << "the agenda only reads the file";
@@ -66,7 +67,7 @@ TEST(AgendaProgram, JsonIsOneArrayARealParserReads) {
     TempDir dir;
     writeFile(program.file, std::string(kReminders) + "0316 YEAR caf\xe9 \"tab\"\there\r\n");
     const PipedRun outcome = runAgenda(program.name, {"--agenda=2", "--json"});
-    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     writeFile("agenda.json", outcome.output);
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/python3")) << "the JSON is read back by python3";
     const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
@@ -74,7 +75,7 @@ TEST(AgendaProgram, JsonIsOneArrayARealParserReads) {
                                     "for e in json.load(open(sys.argv[1], encoding='utf-8')):\n"
                                     "    print(e['date'], e['kind'], ascii(e['text']))\n",
                                     "agenda.json"});
-    ASSERT_EQ(parsed.status, 0) << outcome.output;
+    ASSERT_EQ(parsed.status, exit_status::kSucceeded) << outcome.output;
     const std::string daily = program.name == "pelmark" ? "2026-03-15 daily 'Vitamins'\n" : "";
     const std::string nextDaily = program.name == "pelmark" ? "2026-03-16 daily 'Vitamins'\n" : "";
     EXPECT_EQ(parsed.output, "2026-03-15 once 'Dentist at 3'\n" + daily + "2026-03-15 weekly 'Choir'\n" +
@@ -103,7 +104,7 @@ TEST(AgendaProgram, StartsOnTheDateAScriptWrites) {
       TempDir dir;
       writeFile(program.file, lines);
       const PipedRun outcome = runAgenda(program.name, c.arguments);
-      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
       EXPECT_EQ(outcome.output, c.expected);
     }
   }
@@ -119,14 +120,14 @@ TEST(AgendaProgram, JsonGivesTheWholeLineBesideTheShownText) {
     TempDir dir;
     writeFile(program.file, lines);
     const PipedRun outcome = runAgenda(program.name, {"--agenda", "--json"});
-    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     writeFile("agenda.json", outcome.output);
     const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
                                     "import json, sys\n"
                                     "for e in json.load(open(sys.argv[1], encoding='utf-8')):\n"
                                     "    print(repr(e['text']), repr(e['line_text']))\n",
                                     "agenda.json"});
-    ASSERT_EQ(parsed.status, 0) << outcome.output;
+    ASSERT_EQ(parsed.status, exit_status::kSucceeded) << outcome.output;
     EXPECT_EQ(parsed.output,
               "'Call mum at 10' 'Call mum at 10, then lunch'\n"
               "'\"Quoted' '\"Quoted, with comma\", and more'\n"
@@ -145,7 +146,7 @@ TEST(AgendaProgram, JsonGivesTheWholeLineHoweverLong) {
     TempDir dir;
     writeFile(program.file, "0315 2026 " + first + ", " + second + "\r\n0316 2026 next, day\r\n");
     const PipedRun outcome = runAgenda(program.name, {"--agenda=2", "--json"});
-    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     writeFile("agenda.json", outcome.output);
     const ToolRun parsed = runTool({"/usr/bin/python3", "-c",
                                     "import json, sys\n"
@@ -153,7 +154,7 @@ TEST(AgendaProgram, JsonGivesTheWholeLineHoweverLong) {
                                     "    t = e['line_text']\n"
                                     "    print(e['date'], len(t), t == 'a' * 300000 + ', ' + 'b' * 600000 or t[-20:])\n",
                                     "agenda.json"});
-    ASSERT_EQ(parsed.status, 0);
+    ASSERT_EQ(parsed.status, exit_status::kSucceeded);
     EXPECT_EQ(parsed.output, "2026-03-15 900002 True\n2026-03-16 9 next, day\n") << program.name;
   }
 }
@@ -162,7 +163,7 @@ TEST(AgendaProgram, AMissingFileIsNamedAndNotCreated) {
   for (const Program& program : kPrograms) {
     TempDir dir;
     const PipedRun outcome = runAgenda(program.name, {"--agenda=7"});
-    EXPECT_EQ(outcome.status, 1) << program.name;
+    EXPECT_EQ(outcome.status, exit_status::kFailed) << program.name;
     EXPECT_EQ(outcome.output, "");
     EXPECT_TRUE(holds(outcome.errors, program.name + ": ")) << outcome.errors;
     EXPECT_TRUE(holds(outcome.errors, program.file)) << outcome.errors;
@@ -177,12 +178,12 @@ TEST(AgendaProgram, AReminderFileThatIsNoRegularFileIsRefused) {
     ASSERT_EQ(::mkfifo(program.file.c_str(), 0600), 0);
     PipedRun outcome = runAgenda(program.name, {"--agenda"});
     EXPECT_FALSE(outcome.hung) << program.name;
-    EXPECT_EQ(outcome.status, 1) << program.name;
+    EXPECT_EQ(outcome.status, exit_status::kFailed) << program.name;
     EXPECT_EQ(outcome.errors, program.name + ": the reminder file " + program.file + " is not a regular file\n");
     std::filesystem::remove(program.file);
     std::filesystem::create_directory(program.file);
     outcome = runAgenda(program.name, {"--agenda", "--json"});
-    EXPECT_EQ(outcome.status, 1) << program.name;
+    EXPECT_EQ(outcome.status, exit_status::kFailed) << program.name;
     EXPECT_EQ(outcome.output, "");
   }
 }
@@ -210,7 +211,7 @@ TEST(AgendaProgram, UsageErrorsEndWithStatusTwoAndNoOutput) {
     TempDir dir;
     writeFile(c.program == "pelmark" ? "tolva" : "things", kReminders);
     const PipedRun outcome = runAgenda(c.program, c.arguments);
-    EXPECT_EQ(outcome.status, 2) << c.complaint;
+    EXPECT_EQ(outcome.status, exit_status::kNotRun) << c.complaint;
     EXPECT_EQ(outcome.output, "") << c.complaint;
     EXPECT_TRUE(holds(outcome.errors, c.complaint)) << outcome.errors;
   }

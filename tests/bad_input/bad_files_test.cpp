@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -80,13 +81,13 @@ TEST(BadFiles, TheCalendarShowsAndRewritesThemSoundly) {
     writeFile("tolva", file.content);
     const testing::PipedRun shown = testing::runPipedProgram(programRun("pelmark", ""));
     EXPECT_FALSE(shown.hung);
-    EXPECT_EQ(shown.status, 0) << shown.errors;
+    EXPECT_EQ(shown.status, exit_status::kSucceeded) << shown.errors;
     for (const std::string& part : file.shown) EXPECT_TRUE(holds(shown.output, part)) << part;
     EXPECT_TRUE(readFile("tolva") == file.content) << "showing changed the file";
 
     const testing::PipedRun purged = testing::runPipedProgram(programRun("pelmark", "P\r\r"));
     EXPECT_FALSE(purged.hung);
-    EXPECT_EQ(purged.status, 0) << purged.errors;
+    EXPECT_EQ(purged.status, exit_status::kSucceeded) << purged.errors;
     EXPECT_TRUE(readFile("tolva") == rewritten(file.content)) << "the rewrite changed more than the zz lines";
     EXPECT_TRUE(readFile("tolva.bak") == file.content) << "the backup differs";
   }
@@ -99,7 +100,7 @@ TEST(BadFiles, TheAgendaShowsAndRewritesThemSoundly) {
     writeFile("things", file.content);
     const testing::PipedRun shown = testing::runPipedProgram(programRun("tavrin", "E"));
     EXPECT_FALSE(shown.hung);
-    EXPECT_EQ(shown.status, 0) << shown.errors;
+    EXPECT_EQ(shown.status, exit_status::kSucceeded) << shown.errors;
     for (const std::string& part : file.shown) EXPECT_TRUE(holds(shown.output, part)) << part;
     EXPECT_TRUE(holds(shown.output, "Scan or End or Type things or Add or Date or Purge"));
     if (!file.editPass) continue;
@@ -107,7 +108,7 @@ TEST(BadFiles, TheAgendaShowsAndRewritesThemSoundly) {
     const testing::PipedRun edited =
         testing::runPipedProgram(programRun("tavrin", "PE\r" + std::string(lines, '\r') + "E"));
     EXPECT_FALSE(edited.hung);
-    EXPECT_EQ(edited.status, 0) << edited.errors;
+    EXPECT_EQ(edited.status, exit_status::kSucceeded) << edited.errors;
     EXPECT_TRUE(readFile("things") == rewritten(file.content))
         << "the rewrite changed more than the zz lines";
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/calendar/calendar.h"
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -71,7 +72,7 @@ TEST(CommandLineDates, TheCalendarRefusesEachMalformedShapeWithTheFormsItAccepts
     run.arguments = date;
     const testing::PipedRun result = testing::runPipedProgram(run);
     EXPECT_FALSE(result.hung);
-    EXPECT_EQ(result.status, 2) << result.output;
+    EXPECT_EQ(result.status, exit_status::kNotRun) << result.output;
     EXPECT_TRUE(holds(result.errors, "is not a date; use m/d/yyyy")) << result.errors.substr(0, 300);
     // Refused before anything else happens: not even the reminder file is created.
     EXPECT_FALSE(std::filesystem::exists("tolva"));
@@ -86,7 +87,7 @@ TEST(CommandLineDates, ARefusedDateShowsItsControlCharactersSafely) {
   run.program = testing::programPath("pelmark");
   run.arguments = {"\x1b]0;title\x07\x1b[2J"};
   const testing::PipedRun result = testing::runPipedProgram(run);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, exit_status::kNotRun);
   EXPECT_TRUE(holds(result.errors, "pelmark: \"^[]0;title^G^[[2J\" is not a date")) << result.errors;
   EXPECT_EQ(result.errors.find_first_of("\x1b\x07"), std::string::npos);
 }
@@ -105,7 +106,7 @@ TEST(CommandLineDates, TheAgendaStartsOnTodayOrWhatTheTextNames) {
     const testing::PipedRun result = testing::runPipedProgram(run);
     EXPECT_FALSE(result.hung);
     const bool isoWay = looksLikeIsoDate(date.front());
-    EXPECT_EQ(result.status, isoWay ? 2 : 0) << result.errors;
+    EXPECT_EQ(result.status, isoWay ? exit_status::kNotRun : exit_status::kSucceeded) << result.errors;
     EXPECT_EQ(holds(result.output, "Scan or End or Type things or Add or Date or Purge"), !isoWay) << result.output;
     EXPECT_EQ(readFile("things"), "");
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -75,7 +76,7 @@ TEST(LocaleOutput, NothingOfAReminderActsOnTheTerminalAndTheLocalesSetIsKept) {
       run.keys = output.keys;
       run.environment = {std::string("LANG=") + locale};
       const testing::PipedRun shown = testing::runPipedProgram(run);
-      EXPECT_EQ(shown.status, 0) << shown.errors;
+      EXPECT_EQ(shown.status, exit_status::kSucceeded) << shown.errors;
       EXPECT_TRUE(holds(shown.output, "evil")) << shown.output;
       EXPECT_FALSE(holdsRawOverride(shown.output)) << shown.output;
       if (utf8) {
@@ -102,7 +103,7 @@ TEST(LocaleOutput, JsonEscapesOverridesAndC1ControlsAndStaysUtf8) {
     run.arguments = {"--agenda", "--json", "2026-03-15"};
     run.environment = {std::string("LANG=") + locale};
     const testing::PipedRun shown = testing::runPipedProgram(run);
-    ASSERT_EQ(shown.status, 0) << shown.errors;
+    ASSERT_EQ(shown.status, exit_status::kSucceeded) << shown.errors;
     EXPECT_FALSE(holdsRawOverride(shown.output)) << shown.output;
     EXPECT_TRUE(holds(shown.output, "\\u202e")) << shown.output;
     EXPECT_TRUE(holds(shown.output, "\\u009b")) << shown.output;

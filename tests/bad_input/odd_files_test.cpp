@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -58,7 +59,7 @@ TEST(OddFiles, AReminderFileThatIsNoRegularFileIsRefusedNamingIt) {
       // The keys go on working: the purge is tried, and refused the same way.
       const testing::PipedRun calendar = testing::runPipedProgram(quickRun("pelmark", "P\r\r"));
       EXPECT_FALSE(calendar.hung);
-      EXPECT_EQ(calendar.status, 0) << calendar.errors;
+      EXPECT_EQ(calendar.status, exit_status::kSucceeded) << calendar.errors;
       EXPECT_TRUE(holds(calendar.output, "Path/File access error: tolva ")) << calendar.output;
       EXPECT_TRUE(holds(calendar.output, odd.kind)) << calendar.output;
       EXPECT_FALSE(fs::exists("tolva.bak"));
@@ -68,7 +69,7 @@ TEST(OddFiles, AReminderFileThatIsNoRegularFileIsRefusedNamingIt) {
       odd.plant("things");
       const testing::PipedRun agenda = testing::runPipedProgram(quickRun("tavrin", ""));
       EXPECT_FALSE(agenda.hung);
-      EXPECT_NE(agenda.status, 0);
+      EXPECT_NE(agenda.status, exit_status::kSucceeded);
       EXPECT_TRUE(holds(agenda.errors, "things")) << agenda.errors;
       EXPECT_TRUE(holds(agenda.errors, odd.kind)) << agenda.errors;
     }

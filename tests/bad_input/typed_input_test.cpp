@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/terminal_test.h"
 
 namespace pel::e2e {
@@ -40,7 +41,7 @@ TEST_F(LongTypedInput, AReminderText) {
   terminal().press("Q");
   terminal().waitForText("ENTER to end");
   terminal().typeLine("");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
 }
 
 TEST_F(LongTypedInput, TheCalendarsDatePromptRefusesIt) {
@@ -82,7 +83,7 @@ TEST_F(LongTypedInput, TheAgendasDatePromptAndItsAddDialog) {
   terminal().waitForText("Scan or End");
   EXPECT_EQ(readFile("things"), "0015 MONT " + std::string(kLineRoom, 'w') + "\r\n");
   terminal().press("E");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -57,7 +58,7 @@ TEST(MissingReminderFile, EveryModeAnswersAlikeAndMakesNothing) {
       run.arguments.insert(run.arguments.end(), c.arguments.begin(), c.arguments.end());
       run.keys = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
       const PipedRun outcome = runPipedProgram(run);
-      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.status, exit_status::kFailed);
       EXPECT_EQ(outcome.errors, c.program + ": File not found: " + shown + "\n" + c.program +
                                     ": create it with `: > " + shown + "`\n");
       if (!c.screen) {
@@ -93,7 +94,7 @@ TEST(UnusableReminderFile, AnythingButARegularFileIsRefusedAtOnceByEveryExchange
       run.patience = std::chrono::milliseconds(20000);
       const PipedRun outcome = runPipedProgram(run);
       EXPECT_FALSE(outcome.hung);
-      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.status, exit_status::kFailed);
       EXPECT_EQ(outcome.errors, "pelmark: the reminder file odd is not a regular file\n");
       EXPECT_EQ(namesHere(), before);
     }
@@ -106,7 +107,7 @@ TEST(MissingReminderFile, TheAdviceQuotesANameTheShellWouldSplit) {
   run.program = programPath("tavrin");
   run.arguments = {"-f", "my things's", "--agenda"};
   const PipedRun outcome = runPipedProgram(run);
-  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.status, exit_status::kFailed);
   EXPECT_TRUE(holds(outcome.errors, "create it with `: > 'my things'\\''s'`")) << outcome.errors;
 }
 

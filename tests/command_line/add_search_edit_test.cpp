@@ -1,12 +1,12 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -50,7 +50,7 @@ TEST(AddOption, WritesTheLineTheDialogWritesForTheSameAnswers) {
       const std::vector<std::string> date =
           c.program == "pelmark" ? std::vector<std::string>{"3/20/2026"} : std::vector<std::string>{"march", "20"};
       const PipedRun run = runBuiltProgram(c.program, date, "A" + c.dialogKeys + quit);
-      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.status, exit_status::kSucceeded) << run.errors;
       byDialog = readFile(file);
     }
     TempDir dir;
@@ -59,7 +59,7 @@ TEST(AddOption, WritesTheLineTheDialogWritesForTheSameAnswers) {
     arguments.insert(arguments.end(), c.addOptions.begin(), c.addOptions.end());
     arguments.push_back("2026-03-20");
     const PipedRun run = runBuiltProgram(c.program, arguments);
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.status, exit_status::kSucceeded) << run.errors;
     EXPECT_EQ(run.output, c.line + "\n");
     EXPECT_EQ(readFile(file), std::string(kStart) + c.line + "\r\n");
     EXPECT_EQ(readFile(file), byDialog);
@@ -85,7 +85,7 @@ TEST(AddOption, ReadsTheDatesPeopleType) {
     TempDir dir;
     writeFile("tolva", kStart);
     const PipedRun run = runBuiltProgram("pelmark", c.arguments);
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.status, exit_status::kSucceeded) << run.errors;
     EXPECT_EQ(readFile("tolva"), std::string(kStart) + c.line + "\r\n") << c.line;
   }
 }
@@ -117,7 +117,7 @@ TEST(AddOption, RefusesWhatTheDialogCannotWriteAndWritesNothing) {
     const std::string file = reminderFileOf(c.program);
     writeFile(file, kStart);
     const PipedRun run = runBuiltProgram(c.program, c.arguments);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, exit_status::kNotRun);
     EXPECT_TRUE(holds(run.errors, c.problem)) << run.errors;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(readFile(file), kStart);
@@ -127,7 +127,7 @@ TEST(AddOption, RefusesWhatTheDialogCannotWriteAndWritesNothing) {
 TEST(AddOption, NeedsTheFileAndItsLock) {
   TempDir dir;
   const PipedRun missing = runBuiltProgram("tavrin", {"--add=Gym"});
-  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.status, exit_status::kSucceeded);
   EXPECT_TRUE(holds(missing.errors, "things")) << missing.errors;
   EXPECT_FALSE(std::filesystem::exists("things"));
   writeFile("tolva", kStart);
@@ -137,7 +137,7 @@ TEST(AddOption, NeedsTheFileAndItsLock) {
   readOnly.arguments = {"--add=Gym"};
   readOnly.unprivileged = true;
   const PipedRun refused = runPipedProgram(readOnly);
-  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.status, exit_status::kSucceeded);
   EXPECT_TRUE(holds(refused.errors, "nothing was written")) << refused.errors;
   EXPECT_EQ(readFile("tolva"), kStart);
 }
@@ -158,7 +158,7 @@ TEST(SearchOption, ListsEachFoundReminderWithItsNextDayInDayOrder) {
   writeFile("tolva", kSearched);
   writeFile("things", kSearched);
   const PipedRun pelmark = runBuiltProgram("pelmark", {"--search=BOB"});
-  EXPECT_EQ(pelmark.status, 0) << pelmark.errors;
+  EXPECT_EQ(pelmark.status, exit_status::kSucceeded) << pelmark.errors;
   EXPECT_EQ(pelmark.output,
             "2026-03-01 Sun past Bob's party\n"
             "2026-03-15 Sun Vitamins for Bob\n"
@@ -167,7 +167,7 @@ TEST(SearchOption, ListsEachFoundReminderWithItsNextDayInDayOrder) {
             "2028-02-29 Tue Leap BOB\n");
   // tavrin keeps no daily lines: its search never names them.
   const PipedRun tavrin = runBuiltProgram("tavrin", {"--search", "bob", "2026-07-05"});
-  EXPECT_EQ(tavrin.status, 0) << tavrin.errors;
+  EXPECT_EQ(tavrin.status, exit_status::kSucceeded) << tavrin.errors;
   EXPECT_EQ(tavrin.output,
             "2026-03-01 Sun past Bob's party\n"
             "2026-07-17 Fri bob: pay back\n"
@@ -181,12 +181,12 @@ TEST(SearchOption, FoldsTheCaseOfAnyLetterAndGivesJson) {
   writeFile("tolva", kSearched);
   const PipedRun found = runBuiltProgram("pelmark", {"--search=\xc3\xa4RGER MIT \xc3\x9c", "--json"},
                                          "", kFixedToday);
-  EXPECT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(found.status, exit_status::kSucceeded) << found.errors;
   EXPECT_EQ(found.output,
             "[\n{\"date\": \"2026-04-01\", \"kind\": \"once\", \"past\": false, \"line\": 9, \"text\": "
             "\"\xc3\x84rger mit \xc3\xbc\", \"line_text\": \"\xc3\x84rger mit \xc3\xbc\"}\n]\n");
   const PipedRun none = runBuiltProgram("pelmark", {"--search=nobody", "--json"});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, exit_status::kSucceeded);
   EXPECT_EQ(none.output, "[]\n");
   PipedProgram inC;
   inC.program = programPath("pelmark");
@@ -218,7 +218,7 @@ TEST(TavrinStartDate, TakesTheWordsItsOwnReadingFindsNothingIn) {
     TempDir dir;
     writeFile("things", "");
     const PipedRun run = runBuiltProgram("tavrin", c.words, "E");
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.status, exit_status::kSucceeded) << run.errors;
     EXPECT_TRUE(holds(run.output, c.day)) << c.words.front() << "\n" << run.output;
   }
 }
@@ -240,7 +240,7 @@ TEST(EditOption, RunsTheEditorAfterABackupAndNamesTheLinesThatReadAsNoReminder) 
   edit.arguments = {"--edit"};
   edit.environment = {"VISUAL=", "EDITOR=" + editor};
   const PipedRun run = runPipedProgram(edit);
-  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.status, exit_status::kFailed) << run.errors;
   EXPECT_EQ(readFile("tolva.bak"), kStart);
   EXPECT_TRUE(holds(run.output, "tolva:3: ")) << run.output;
   EXPECT_TRUE(holds(run.output, "tolva:4: the date 0230 2026 is no day of the calendar")) << run.output;
@@ -257,8 +257,8 @@ TEST(EditOption, EachEditKeepsTheEarlierBackups) {
   edit.arguments = {"--edit"};
   edit.environment = {"VISUAL=",
                       "EDITOR=" + editorScript("ed.sh", "printf '0101 YEAR Added\\r\\n' >> \"$1\"")};
-  ASSERT_EQ(runPipedProgram(edit).status, 0);
-  ASSERT_EQ(runPipedProgram(edit).status, 0);
+  ASSERT_EQ(runPipedProgram(edit).status, exit_status::kSucceeded);
+  ASSERT_EQ(runPipedProgram(edit).status, exit_status::kSucceeded);
   EXPECT_EQ(readFile("tolva.bak"), std::string(kStart) + "0101 YEAR Added\r\n");
   EXPECT_EQ(readFile("tolva.bak.1"), kStart);
 }
@@ -272,13 +272,13 @@ TEST(EditOption, AFailingEditorIsToldWithWhereTheBackupIs) {
   edit.arguments = {"--edit"};
   edit.environment = {"VISUAL=" + editor + " --some-flag"};
   const PipedRun run = runPipedProgram(edit);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, exit_status::kFailed);
   EXPECT_TRUE(holds(run.errors, "failed; the file as it was before the edit is in things.bak")) << run.errors;
   EXPECT_EQ(readFile("things.bak"), kStart);
   PipedProgram missing = edit;
   missing.environment = {"VISUAL=", "EDITOR=no-such-editor-here"};
   const PipedRun notStarted = runPipedProgram(missing);
-  EXPECT_EQ(notStarted.status, 1);
+  EXPECT_EQ(notStarted.status, exit_status::kFailed);
   EXPECT_TRUE(holds(notStarted.errors, "cannot start the editor no-such-editor-here")) << notStarted.errors;
 }
 
@@ -293,7 +293,7 @@ TEST(EditOption, HoldsTheWritersLockWhileTheEditorRuns) {
   edit.arguments = {"--edit"};
   edit.environment = {"VISUAL=" + editor};
   const PipedRun run = runPipedProgram(edit);
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, exit_status::kSucceeded) << run.errors;
   EXPECT_NE(readFile("add.status"), "0\n") << readFile("add.err");
   EXPECT_EQ(readFile("tolva"), kStart);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/process_run.h"
 
 // The shell completion the package installs, asked as bash asks it: the words typed so far,
@@ -20,7 +21,7 @@ std::string offered(const std::vector<std::string>& words) {
                                "compopt() { :; }; source " + quoted(kScript) + "; COMP_WORDS=(" + array +
                                    "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; " + function +
                                    "; printf '%s\\n' \"${COMPREPLY[@]}\""});
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, exit_status::kSucceeded) << run.output;
   return run.output;
 }
 
@@ -49,7 +50,7 @@ TEST(Completion, TheZshFunctionParses) {
   if (!toolAvailable("zsh")) GTEST_SKIP() << "zsh is not installed (tools/install-test-deps installs it)";
   const ToolRun run =
       runTool({"zsh", "-n", std::string(PEL_TEST_FOLDER) + "/../../packaging/completion/_pelmark"});
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, exit_status::kSucceeded) << run.output;
 }
 
 }  // namespace

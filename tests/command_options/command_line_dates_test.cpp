@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -38,7 +39,7 @@ TEST(CommandLineDates, BothScreensStartOnAnIsoDate) {
     run.arguments = c.words;
     run.keys = c.keys;
     const PipedRun outcome = runPipedProgram(run);
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     for (const std::string& part : c.shown)
       EXPECT_TRUE(holds(outcome.output, part)) << part << "\n" << outcome.output;
   }

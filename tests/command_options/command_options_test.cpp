@@ -1,4 +1,4 @@
-#include "core/platform/command_options.h"
+#include "core/command_line/command_options.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors/exit_status.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/text_lines.h"
 
 namespace pel {
@@ -236,7 +238,7 @@ struct Answer {
   std::string err;
 };
 
-Answer answerFor(std::vector<const char*> argv, const CommandDescription& command) {
+Answer answerFor(std::vector<const char*> argv, const ReminderProgram& command) {
   std::ostringstream out;
   std::ostringstream err;
   Answer answer;
@@ -247,20 +249,20 @@ Answer answerFor(std::vector<const char*> argv, const CommandDescription& comman
 }
 
 TEST(AnswerCommandOptions, HelpAndVersionGoToStandardOutputWithStatusZero) {
-  const Answer help = answerFor({"pelmark", "--help"}, pelmarkCommand());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, helpText(pelmarkCommand()));
+  const Answer help = answerFor({"pelmark", "--help"}, kPelmarkProgram);
+  EXPECT_EQ(help.status, exit_status::kSucceeded);
+  EXPECT_EQ(help.out, helpText(kPelmarkProgram));
   EXPECT_EQ(help.err, "");
 
-  const Answer version = answerFor({"tavrin", "--version"}, tavrinCommand());
-  EXPECT_EQ(version.status, 0);
+  const Answer version = answerFor({"tavrin", "--version"}, kTavrinProgram);
+  EXPECT_EQ(version.status, exit_status::kSucceeded);
   EXPECT_THAT(version.out, ::testing::MatchesRegex("tavrin [0-9]+\\.[0-9]+\\.[0-9]+\n"));
   EXPECT_EQ(version.err, "");
 }
 
 TEST(AnswerCommandOptions, RefusedOptionGoesToStandardErrorWithStatusTwo) {
-  const Answer answer = answerFor({"tavrin", "--date=today"}, tavrinCommand());
-  EXPECT_EQ(answer.status, 2);
+  const Answer answer = answerFor({"tavrin", "--date=today"}, kTavrinProgram);
+  EXPECT_EQ(answer.status, exit_status::kNotRun);
   EXPECT_EQ(answer.out, "");
   EXPECT_EQ(answer.err,
             "tavrin: unrecognized option '--date=today'\n"
@@ -268,15 +270,15 @@ TEST(AnswerCommandOptions, RefusedOptionGoesToStandardErrorWithStatusTwo) {
 }
 
 TEST(AnswerCommandOptions, ARefusedOptionIsQuotedWithoutItsControlCharacters) {
-  const Answer answer = answerFor({"pelmark", "--\x1b]0;owned\x07"}, pelmarkCommand());
-  EXPECT_EQ(answer.status, 2);
+  const Answer answer = answerFor({"pelmark", "--\x1b]0;owned\x07"}, kPelmarkProgram);
+  EXPECT_EQ(answer.status, exit_status::kNotRun);
   EXPECT_EQ(answer.err,
             "pelmark: unrecognized option '--^[]0;owned^G'\n"
             "Try 'pelmark --help' for more information.\n");
 }
 
 TEST(AnswerCommandOptions, ARunIsLeftToTheProgram) {
-  const Answer answer = answerFor({"pelmark", "11/5/1990"}, pelmarkCommand());
+  const Answer answer = answerFor({"pelmark", "11/5/1990"}, kPelmarkProgram);
   EXPECT_EQ(answer.status, std::nullopt);
   EXPECT_EQ(answer.out, "");
   EXPECT_EQ(answer.err, "");
@@ -295,13 +297,14 @@ TEST(AnswerCommandOptions, AHelpThatCannotBeWrittenIsAFailure) {
     std::ostream out(&disk);
     std::ostringstream err;
     const std::vector<const char*> argv{"pelmark", option};
-    EXPECT_EQ(answerCommandOptions(optionsOf(argv), pelmarkCommand(), out, err), 1) << option;
+    EXPECT_EQ(answerCommandOptions(optionsOf(argv), kPelmarkProgram, out, err), exit_status::kFailed)
+        << option;
     EXPECT_EQ(err.str(), "pelmark: write error\n") << option;
   }
 }
 
 TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
-  for (const CommandDescription* command : {&pelmarkCommand(), &tavrinCommand()}) {
+  for (const ReminderProgram* command : {&kPelmarkProgram, &kTavrinProgram}) {
     const std::string name(command->name);
     const std::string text = helpText(*command);
     SCOPED_TRACE(name);
@@ -329,11 +332,11 @@ TEST(HelpText, OpensWithTheUsageAndFitsAnEightyColumnTerminal) {
 }
 
 TEST(HelpText, NamesEachProgramsFileAndKeys) {
-  const std::string pelmark = helpText(pelmarkCommand());
+  const std::string pelmark = helpText(kPelmarkProgram);
   for (const char* part : {"tolva", "11/5/1990", "Q quit", "N new date"}) {
     EXPECT_NE(pelmark.find(part), std::string::npos) << part;
   }
-  const std::string tavrin = helpText(tavrinCommand());
+  const std::string tavrin = helpText(kTavrinProgram);
   for (const char* part : {"things", "March 15, 1991", "E end", "tavrin < /dev/null"}) {
     EXPECT_NE(tavrin.find(part), std::string::npos) << part;
   }

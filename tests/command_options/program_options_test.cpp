@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -8,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/platform/command_options.h"
+#include "core/command_line/command_options.h"
+#include "core/errors/exit_status.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,24 +31,24 @@ PipedRun run(const std::string& program, Words arguments) {
 
 class ProgramOptions : public ::testing::TestWithParam<std::string> {
  protected:
-  const CommandDescription& description() const {
-    return GetParam() == "pelmark" ? pelmarkCommand() : tavrinCommand();
+  const ReminderProgram& description() const {
+    return GetParam() == "pelmark" ? kPelmarkProgram : kTavrinProgram;
   }
   TempDir dir_;
 };
 
 TEST_P(ProgramOptions, HelpAndVersionAnswerWithoutStartingTheProgram) {
   const PipedRun help = run(GetParam(), {"--help"});
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.status, exit_status::kSucceeded);
   EXPECT_EQ(help.output, helpText(description()));
   EXPECT_EQ(help.errors, "");
 
   const PipedRun shortHelp = run(GetParam(), {"-h"});
-  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.status, exit_status::kSucceeded);
   EXPECT_EQ(shortHelp.output, helpText(description()));
 
   const PipedRun version = run(GetParam(), {"--version"});
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.status, exit_status::kSucceeded);
   EXPECT_EQ(version.output, versionText(description()));
   EXPECT_EQ(version.errors, "");
 
@@ -60,7 +61,7 @@ TEST_P(ProgramOptions, AnAnswerThatCannotBeWrittenIsAFailure) {
   for (const char* option : {"--help", "--version"}) {
     const std::string command = testing::builtProgramScript(GetParam(), {option}) + " >/dev/full 2>errors";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exit_status::kFailed) << option;
     EXPECT_EQ(testing::readFile("errors"), GetParam() + ": write error\n") << option;
   }
 }
@@ -69,7 +70,7 @@ TEST_P(ProgramOptions, AnUnknownOptionIsAUsageError) {
   for (const Words& arguments :
        {Words{"--bogus"}, Words{"11/5/1990", "--date"}, Words{"--hel"}, Words{"--help=all"}}) {
     const PipedRun outcome = run(GetParam(), arguments);
-    EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(outcome.status, exit_status::kNotRun) << ::testing::PrintToString(arguments);
     EXPECT_EQ(outcome.output, "") << ::testing::PrintToString(arguments);
     EXPECT_TRUE(holds(outcome.errors, GetParam() + ": unrecognized option '--")) << outcome.errors;
     EXPECT_TRUE(holds(outcome.errors, "Try '" + GetParam() + " --help'")) << outcome.errors;
@@ -95,8 +96,9 @@ TEST(ProgramDates, StillReachThePrograms) {
   };
   for (const Case& c : cases) {
     const PipedRun outcome = run(c.program, c.arguments);
-    EXPECT_EQ(outcome.status, 0) << c.program << ' ' << ::testing::PrintToString(c.arguments) << '\n'
-                                 << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded)
+        << c.program << ' ' << ::testing::PrintToString(c.arguments) << '\n'
+        << outcome.errors;
     EXPECT_TRUE(holds(outcome.output, c.title))
         << c.program << ' ' << ::testing::PrintToString(c.arguments) << '\n'
         << outcome.output;
@@ -106,7 +108,7 @@ TEST(ProgramDates, StillReachThePrograms) {
 TEST(ProgramDates, ARefusedDateNamesTheWordsAfterTheOptionsEnd) {
   TempDir dir;
   const PipedRun outcome = run("pelmark", {"--", "2/30/1990"});
-  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.status, exit_status::kNotRun);
   EXPECT_EQ(outcome.output, "");
   EXPECT_TRUE(holds(outcome.errors, "pelmark: \"2/30/1990\" is not a date")) << outcome.errors;
   EXPECT_FALSE(std::filesystem::exists("tolva"));

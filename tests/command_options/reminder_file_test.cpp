@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -93,7 +94,7 @@ TEST(ChosenReminderFile, EveryModeWorksOnTheChosenFileAndLeavesTheCurrentFolderA
         fs::create_directory("elsewhere");
         writeFile(kFile, kLines);
         const PipedRun outcome = runOn(program, choice, mode.words, mode.keys);
-        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
         EXPECT_TRUE(holds(outcome.output, mode.expectedOutput)) << outcome.output;
         if (!mode.expectedLine.empty()) {
           EXPECT_TRUE(holds(readFile(kFile), mode.expectedLine + "\r\n")) << readFile(kFile);
@@ -115,7 +116,7 @@ TEST(ChosenReminderFile, WritersKeepTheirBackupLockAndSetAsideFilesBesideIt) {
     writeFile(kFile, kLines);
     // S sets the first line aside; the second is kept.
     const PipedRun outcome = runOn(kPrograms[0], choice, {}, "PE\rS\r\r\rQ\r");
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     EXPECT_EQ(readFile(std::string(kFile) + ".bak"), kLines);
     EXPECT_TRUE(fs::exists("elsewhere/.my cal.lock"));
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
@@ -128,7 +129,7 @@ TEST(ChosenReminderFile, PelmarkCreatesAMissingChosenFileWithItsSeedLineThere) {
     TempDir dir;
     fs::create_directory("elsewhere");
     const PipedRun outcome = runOn(kPrograms[0], choice, {}, "Q\r");
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     EXPECT_EQ(readFile(kFile), "0101 YEAR Happy New Year!!!\r\n");
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
   }
@@ -148,11 +149,11 @@ TEST(ChosenReminderFile, ImportAndSyncWorkOnTheChosenFile) {
       writeFile(kFile, kLines);
       writeFile("elsewhere/in.ics", event);
       const PipedRun imported = runOn(program, choice, {"--import-ics", "elsewhere/in.ics"});
-      EXPECT_EQ(imported.status, 0) << imported.errors;
+      EXPECT_EQ(imported.status, exit_status::kSucceeded) << imported.errors;
       EXPECT_EQ(readFile(kFile), std::string(kLines) + "0101 2027 Party\r\n");
 
       const PipedRun synced = runOn(program, choice, {"--sync", "elsewhere/calendar"});
-      EXPECT_EQ(synced.status, 0) << synced.errors;
+      EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
       // The sync's state is named after the chosen file, inside the folder.
       EXPECT_TRUE(fs::exists("elsewhere/calendar/.my cal.sync"));
       std::size_t events = 0;
@@ -172,7 +173,7 @@ TEST(ChosenReminderFile, TavrinListsAChosenFileWhateverItsName) {
     fs::create_directory("elsewhere");
     writeFile("elsewhere/it's mine", kLines);
     const PipedRun outcome = runOn(kPrograms[1], choice, {}, "TE");
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     EXPECT_TRUE(holds(outcome.output, "0315 2026 Dentist at 3\n0316 2026 Pay rent\n")) << outcome.output;
   }
 }
@@ -183,7 +184,7 @@ TEST(ChosenReminderFile, AnEmptyVariableLeavesTheProgramsOwnFile) {
     TempDir dir;
     writeFile(program.ownFile, kLines);
     const PipedRun outcome = runOn(program, Choice{"empty", {}, {program.variable + "="}}, {"--agenda"});
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     EXPECT_EQ(outcome.output, "2026-03-15 Sun Dentist at 3\n");
   }
 }

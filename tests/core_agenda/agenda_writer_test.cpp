@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/agenda/agenda.h"
+#include "core/errors/exit_status.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -140,7 +141,7 @@ TEST(AgendaWriter, JsonIsReadBackByARealParser) {
                "    print(e['date'], e['kind'], e['text'].encode('utf-8').hex())\n"
                "print(len(entries))\n",
                "agenda.json"});
-  ASSERT_EQ(parsed.status, 0) << out.str().substr(0, 400);
+  ASSERT_EQ(parsed.status, exit_status::kSucceeded) << out.str().substr(0, 400);
   const auto hex = [](std::string_view text) {
     static const char* const kDigits = "0123456789abcdef";
     std::string out;

@@ -8,7 +8,9 @@
 #include "core/agenda/agenda.h"
 #include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::agenda {
@@ -43,7 +45,7 @@ TEST(PrintAgenda, ASmallFileStartsNoThread) {
     const std::size_t before = concurrency::threadsStarted();
     const Printed result = printed("tolva", request);
     EXPECT_EQ(concurrency::threadsStarted(), before) << request.days << " days, json " << request.json;
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, exit_status::kSucceeded) << result.err;
     EXPECT_NE(result.out.find("coffee"), std::string::npos);
   }
 }
@@ -98,7 +100,7 @@ TEST(PrintAgenda, ALargeFileListsWhatOneThreadLists) {
 
     const std::size_t before = concurrency::threadsStarted();
     const Printed result = printed("tolva", request);
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, exit_status::kSucceeded) << result.err;
     EXPECT_TRUE(result.out == expected.str())
         << "json " << json << ": " << result.out.size() << " bytes against " << expected.str().size();
     if (concurrency::threadCount() > 1) {
@@ -118,7 +120,7 @@ TEST(PrintAgenda, AThreadTheSystemRefusesFailsTheAgendaWithItsReason) {
   concurrency::failThreadStartsAfter(0);
   const Printed result = printed("tolva", {{2026, 12, 25}, 365, false});
   concurrency::failThreadStartsAfter(-1);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, exit_status::kFailed);
   EXPECT_EQ(
       result.err,
       "pelmark: " +

@@ -69,8 +69,10 @@ TEST(CommandLineDate, RangesHoldTheirEndsAndNothingBeyond) {
 }
 
 TEST(CommandLineDate, TheSystemDateTextIsMonthDayYear) {
-  EXPECT_EQ(dateOfSystemDateText("01-03-2027"), (CivilDate{2027, 1, 3}));
-  EXPECT_EQ(dateOfSystemDateText("12-31-1999"), (CivilDate{1999, 12, 31}));
+  EXPECT_EQ(SystemDate("01-03-2027").date(), (CivilDate{2027, 1, 3}));
+  EXPECT_EQ(SystemDate("12-31-1999").date(), (CivilDate{1999, 12, 31}));
+  EXPECT_EQ(SystemDate("12-31-1999").calendarDate(), (CalendarDate{1999, 12, 31}));
+  EXPECT_EQ(SystemDate("12-31-1999").text(), "12-31-1999");
 }
 
 }  // namespace

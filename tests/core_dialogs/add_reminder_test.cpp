@@ -11,6 +11,7 @@
 
 #include "core/console/backend.h"
 #include "core/reminders/reminder_line.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_dialogs/dialog_harness.h"
 #include "tests/support/file_faults.h"
 
@@ -32,7 +33,8 @@ class AddReminderTest : public ::testing::Test {
   void add(const ReminderBook& book) { addReminder(run.console, table, book, 5, 3, 1991); }
 
   // Runs the dialog on a script that stops at a question, and gives the screen shown there.
-  const Screen& screenWaitingAfter(std::string_view typed, const ReminderBook& book = pelmarkBook()) {
+  const Screen& screenWaitingAfter(std::string_view typed,
+                                   const ReminderBook& book = bookOf(kPelmarkProgram)) {
     run.keys.type(typed);
     EXPECT_THROW(add(book), InputEnded);
     return run.console.screen();
@@ -147,7 +149,7 @@ TEST_F(AddReminderTest, ComposesOneLineAppendedAtTheEndOrNone) {
     SCOPED_TRACE(c.what);
     testing::DialogHarness fresh;
     fresh.console.place(16, 1);
-    const ReminderBook& book = c.tavrin ? tavrinBook() : pelmarkBook();
+    const ReminderBook& book = c.tavrin ? bookOf(kTavrinProgram) : bookOf(kPelmarkProgram);
     const std::string before = fileOf({reminder::kSeedLine, "0015 MONT Rent"});
     writeFile(book.program.fileName, before);
     fresh.keys.type(c.typed);
@@ -161,7 +163,7 @@ TEST_F(AddReminderTest, ComposesOneLineAppendedAtTheEndOrNone) {
 
 TEST_F(AddReminderTest, AppendCreatesAMissingFile) {
   run.keys.type("Dentist\r\r");
-  add(pelmarkBook());
+  add(bookOf(kPelmarkProgram));
   EXPECT_EQ(readFile("tolva"), fileOf({"0305 1991 Dentist"}));
   EXPECT_FALSE(std::filesystem::exists("things"));
 }
@@ -190,7 +192,7 @@ Dentist
 }
 
 TEST_F(AddReminderTest, TavrinOpeningOffersNoDailyKind) {
-  const Screen& screen = screenWaitingAfter("", tavrinBook());
+  const Screen& screen = screenWaitingAfter("", bookOf(kTavrinProgram));
   EXPECT_EQ(rowsText(screen, 19, 19), "    Enter W M or Y plus ENTER For periodic reminders or\n");
   expectCellColours(19, 11, 14, 15);  // "W M "
   expectCellColours(19, 15, 17, 7);
@@ -210,7 +212,7 @@ OK?
 }
 
 TEST_F(AddReminderTest, TavrinOneTimeNamesItsFile) {
-  const Screen& screen = screenWaitingAfter("D\r", tavrinBook());
+  const Screen& screen = screenWaitingAfter("D\r", bookOf(kTavrinProgram));
   EXPECT_EQ(rowsText(screen, 22, 24), " I will add the following to the THINGS file\n0305 1991 D\nOK?\n");
 }
 
@@ -378,7 +380,8 @@ TEST_F(AddReminderTest, PeriodicKindsAskAndSummariseInRows16To25) {
     testing::DialogHarness fresh;
     fresh.console.place(16, 1);
     fresh.keys.type(c.typed);
-    EXPECT_THROW(addReminder(fresh.console, table, c.tavrin ? tavrinBook() : pelmarkBook(), 5, 3, 1991),
+    EXPECT_THROW(addReminder(fresh.console, table,
+                             c.tavrin ? bookOf(kTavrinProgram) : bookOf(kPelmarkProgram), 5, 3, 1991),
                  InputEnded);
     const Screen& screen = fresh.console.screen();
     EXPECT_EQ(screen.text(), blankRows(15) + std::string(c.rows));
@@ -398,7 +401,7 @@ TEST_F(AddReminderTest, ClosingKeepsTheUpperScreenAndResetsTheWindow) {
   run.console.place(1, 1);
   for (int row = 1; row <= 15; ++row) run.console.printLine("main screen row " + std::to_string(row));
   run.keys.type("Y\rdec\r25\rXmas\r\r");
-  add(pelmarkBook());
+  add(bookOf(kPelmarkProgram));
   std::string upper;
   for (int row = 1; row <= 15; ++row) upper += "main screen row " + std::to_string(row) + "\n";
   EXPECT_EQ(run.console.screen().text(), upper + blankRows(10));
@@ -413,7 +416,7 @@ TEST_F(AddReminderTest, RefusalsAndCancelsCloseTheSameWay) {
     testing::DialogHarness fresh;
     fresh.console.place(16, 1);
     fresh.keys.type(typed);
-    addReminder(fresh.console, table, pelmarkBook(), 5, 3, 1991);
+    addReminder(fresh.console, table, bookOf(kPelmarkProgram), 5, 3, 1991);
     EXPECT_EQ(fresh.console.screen().text(), blankRows(25));
     EXPECT_EQ(fresh.console.screen().windowTop, 1);
     EXPECT_EQ(fresh.console.screen().cursorRow, 1);
@@ -431,7 +434,7 @@ TEST_F(AddReminderTest, FailedAppendClosesTheDialogAndNamesTheLostLine) {
     const testing::FileSizeLimit full(4);
     const std::string line = typed[0] == 'M' ? "0015 MONT Rent" : "0305 1991 Dentist";
     try {
-      addReminder(fresh.console, table, pelmarkBook(), 5, 3, 1991);
+      addReminder(fresh.console, table, bookOf(kPelmarkProgram), 5, 3, 1991);
       ADD_FAILURE() << "no error for a full disk";
     } catch (const LineNotAdded& error) {
       EXPECT_EQ(error.number(), error_number::kDiskFull);
@@ -452,7 +455,7 @@ TEST_F(AddReminderTest, FailedAppendIsCaughtAsARuntimeError) {
   std::filesystem::create_symlink("/dev/full", "tolva");
   run.keys.type("Dentist\r\r");
   try {
-    add(pelmarkBook());
+    add(bookOf(kPelmarkProgram));
     ADD_FAILURE() << "no error for a full disk";
   } catch (const RuntimeError& error) {
     EXPECT_THAT(error.what(), ::testing::HasSubstr("tolva"));

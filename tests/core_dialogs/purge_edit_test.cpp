@@ -9,6 +9,7 @@
 
 #include "core/console/backend.h"
 #include "core/errors/runtime_error.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_dialogs/dialog_harness.h"
 #include "tests/support/error_checks.h"
 #include "tests/support/file_faults.h"
@@ -54,9 +55,9 @@ const std::string kFixtureRewritten = fileOf({
 class PurgeEditTest : public ::testing::Test {
  protected:
   void purge(std::string_view typed, const std::string& today = "03-15-1991",
-             const ReminderBook& book = pelmarkBook()) {
+             const ReminderBook& book = bookOf(kPelmarkProgram)) {
     run.keys.type(typed);
-    purgeAndEdit(run.console, book, today);
+    purgeAndEdit(run.console, book, SystemDate(today).date());
     EXPECT_EQ(run.keys.keysLeft(), 0u) << "the routine asked fewer questions than the script answers";
   }
 
@@ -131,7 +132,7 @@ TEST_F(PurgeEditTest, OffersFollowTodaysKeyAndThePeriodicAnswer) {
     testing::DialogHarness fresh;
     writeFile("tolva", kFixture);
     fresh.keys.type(c.typed);
-    purgeAndEdit(fresh.console, pelmarkBook(), c.today);
+    purgeAndEdit(fresh.console, bookOf(kPelmarkProgram), SystemDate(c.today).date());
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile("tolva"), c.expected);
     EXPECT_EQ(readFile("tolva.bak"), kFixture);
@@ -156,7 +157,7 @@ TEST_F(PurgeEditTest, OnlyYDeletesAndOnlySSetsAside) {
     testing::DialogHarness fresh;
     writeFile("tolva", fileOf({"0301 1990 Dentist"}));
     fresh.keys.type("\r\r" + std::string(c.answer) + "\r");
-    purgeAndEdit(fresh.console, pelmarkBook(), "03-15-1991");
+    purgeAndEdit(fresh.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile("tolva"), c.expected);
   }
@@ -197,7 +198,7 @@ TEST_F(PurgeEditTest, EmptyFileStaysEmptyAndNothingIsShownAfterTheQuestions) {
 TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
   run.keys.type("\r\r");
   try {
-    purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     ADD_FAILURE() << "no error for a missing file";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kFileNotFound);
@@ -209,7 +210,7 @@ TEST_F(PurgeEditTest, MissingFileRaises53BeforeAnyBackup) {
 
 TEST_F(PurgeEditTest, TavrinEditPassScreen) {
   writeFile("things", fileOf({"0305 1991 Dentist", "0015 MONT Rent"}));
-  purge("E\rE\r0306 1991 Dentist\rD\r", "03-15-1991", tavrinBook());
+  purge("E\rE\r0306 1991 Dentist\rD\r", "03-15-1991", bookOf(kTavrinProgram));
   EXPECT_EQ(screen().text(), R"(                         Purge THINGS Routine
 Enter Y to delete a line, anything else saves the line as it is
 
@@ -236,7 +237,7 @@ TEST_F(PurgeEditTest, TavrinWithoutEReturnsWithoutBackupOrRewrite) {
     writeFile("things", before);
     const auto written = std::filesystem::last_write_time("things");
     fresh.keys.type(answer);
-    purgeAndEdit(fresh.console, tavrinBook(), "03-15-1991");
+    purgeAndEdit(fresh.console, bookOf(kTavrinProgram), SystemDate("03-15-1991").date());
     EXPECT_EQ(fresh.keys.keysLeft(), 0u);
     EXPECT_EQ(readFile("things"), before);
     EXPECT_EQ(std::filesystem::last_write_time("things"), written);
@@ -246,7 +247,7 @@ TEST_F(PurgeEditTest, TavrinWithoutEReturnsWithoutBackupOrRewrite) {
 }
 
 TEST_F(PurgeEditTest, TavrinWithoutEDoesNotNeedTheFile) {
-  purge("\r", "03-15-1991", tavrinBook());
+  purge("\r", "03-15-1991", bookOf(kTavrinProgram));
   EXPECT_FALSE(std::filesystem::exists("things"));
 }
 
@@ -257,7 +258,7 @@ TEST_F(PurgeEditTest, FailedRewriteLeavesTheFileByteForByte) {
   EXPECT_TRUE(raisesError(error_number::kDiskFull, "tolva", [&] {
     // The backup still fits; the rewrite, two characters longer for each mark, does not.
     const FileSizeLimit limit(before.size());
-    purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
   }));
   EXPECT_EQ(readFile("tolva"), before);
   EXPECT_EQ(readFile("tolva.bak"), before);
@@ -281,7 +282,7 @@ TEST_F(PurgeEditTest, AFailedBackupIsToldBeforeTheWalkAndKeepsTheEarlierOne) {
   run.keys.type("\r\r\r\r\r");
   try {
     const FileSizeLimit limit(8);
-    purgeAndEdit(run.console, pelmarkBook(), "03-15-1991");
+    purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date());
     ADD_FAILURE() << "no error for a rewrite past the size limit";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), error_number::kDiskFull);
@@ -300,9 +301,9 @@ TEST_F(PurgeEditTest, AHardLinkedFileIsRefusedBeforeTheWalk) {
   writeFile("tolva", kFixture);
   std::filesystem::create_hard_link("tolva", "other name");
   run.keys.type("\r\r");
-  EXPECT_TRUE(raisesError(error_number::kPermissionDenied,
-                          "cannot replace tolva: it has 2 names (hard links)",
-                          [&] { purgeAndEdit(run.console, pelmarkBook(), "03-15-1991"); }));
+  EXPECT_TRUE(raisesError(
+      error_number::kPermissionDenied, "cannot replace tolva: it has 2 names (hard links)",
+      [&] { purgeAndEdit(run.console, bookOf(kPelmarkProgram), SystemDate("03-15-1991").date()); }));
   EXPECT_EQ(rowsText(screen(), 8, 25), blankRows(18));
   EXPECT_EQ(std::filesystem::hard_link_count("tolva"), 2u);
   EXPECT_EQ(readFile("tolva"), kFixture);

@@ -12,6 +12,7 @@
 
 #include "core/dialogs/purge_edit.h"
 #include "core/errors/runtime_error.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_dialogs/dialog_harness.h"
 
 namespace {
@@ -60,11 +61,11 @@ TEST(PurgeOutOfMemory, EndsWithANoticeAndTheFileWholeWhereverMemoryRunsOut) {
     testing::DialogHarness run;
     writeFile("tolva", kBook);
     run.keys.type("\r\rY\r");
-    const ReminderBook book = pelmarkBook();
+    const ReminderBook book = bookOf(kPelmarkProgram);
     const std::string today = "03-15-1991";
     try {
       const GrantedFromHere limit(granted);
-      purgeAndEdit(run.console, book, today);
+      purgeAndEdit(run.console, book, SystemDate(today).date());
       finished = true;
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.number(), error_number::kOutOfMemory) << error.what();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "programs/program_descriptions.h"
+
 // The books on the program's own file or on one the user chose: the file and its backup are
 // the chosen ones, while the screens' texts name the file as they always have.
 namespace pel {
@@ -18,12 +20,13 @@ TEST(ReminderBook, FollowsTheChosenFileAndKeepsTheScreensTexts) {
     std::string heading;
   };
   const Case cases[] = {
-      {pelmarkBook(), "tolva", "tolva.bak", "TOLVA.BAK", " I will add the following to the TOLVA file"},
-      {pelmarkBook("tolva"), "tolva", "tolva.bak", "TOLVA.BAK",
+      {bookOf(kPelmarkProgram), "tolva", "tolva.bak", "TOLVA.BAK",
        " I will add the following to the TOLVA file"},
-      {pelmarkBook("notes/Mine"), "notes/Mine", "notes/Mine.bak", "notes/Mine.bak",
+      {bookOf(onFile(kPelmarkProgram, "tolva")), "tolva", "tolva.bak", "TOLVA.BAK",
        " I will add the following to the TOLVA file"},
-      {tavrinBook("/x/things"), "/x/things", "/x/things.bak", "/x/things.bak",
+      {bookOf(onFile(kPelmarkProgram, "notes/Mine")), "notes/Mine", "notes/Mine.bak", "notes/Mine.bak",
+       " I will add the following to the TOLVA file"},
+      {bookOf(onFile(kTavrinProgram, "/x/things")), "/x/things", "/x/things.bak", "/x/things.bak",
        " I will add the following to the THINGS file"},
   };
   for (const Case& c : cases) {

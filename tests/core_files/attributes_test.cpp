@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/process_run.h"
@@ -92,7 +93,7 @@ class KeptAttributes : public ::testing::Test {
     if (!toolAvailable("setfacl") || !toolAvailable("getfacl"))
       GTEST_SKIP() << "setfacl and getfacl are missing: tools/install-test-deps installs the acl package";
     writeFile("probe", "");
-    if (runTool({"setfacl", "-m", "u:nobody:r--", "probe"}).status != 0)
+    if (runTool({"setfacl", "-m", "u:nobody:r--", "probe"}).status != exit_status::kSucceeded)
       GTEST_SKIP() << "the file system of " << dir.path() << " refuses POSIX ACLs";
     fs::remove("probe");
   }
@@ -106,7 +107,8 @@ TEST_F(KeptAttributes, EveryWriterKeepsTheFilesAclAndExtendedAttributes) {
     writeFile("tolva", kBook);
     ::chmod("tolva", 0640);
     // The group is shut out by the ACL; its mask (the mode's group bits) still reads rw.
-    ASSERT_EQ(runTool({"setfacl", "-m", "u:nobody:r--,g::---,m::rw-", "tolva"}).status, 0);
+    ASSERT_EQ(runTool({"setfacl", "-m", "u:nobody:r--,g::---,m::rw-", "tolva"}).status,
+              exit_status::kSucceeded);
     ASSERT_EQ(::setxattr("tolva", kNote, "kept", 4, 0), 0);
     if (runningAsRoot()) {
       ASSERT_EQ(::chown("tolva", unprivilegedUid(), 4711), 0);
@@ -126,7 +128,8 @@ TEST_F(KeptAttributes, NoWriterHandsOnTheFoldersDefaultAcl) {
     TempDir fresh;
     writeFile("tolva", kBook);
     ::chmod("tolva", 0600);
-    ASSERT_EQ(runTool({"setfacl", "-d", "-m", "u:nobody:rw-,g::rw-,o::rw-", "."}).status, 0);
+    ASSERT_EQ(runTool({"setfacl", "-d", "-m", "u:nobody:rw-,g::rw-,o::rw-", "."}).status,
+              exit_status::kSucceeded);
     const Look source = lookAt("tolva");
     writer.write();
     expectAlike(lookAt(writer.written), source);

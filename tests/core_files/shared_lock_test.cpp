@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/files/text_file.h"
 #include "tests/support/file_faults.h"
@@ -147,7 +148,7 @@ TEST_F(SharedLock, TheLockFileTakesTheWritersOfTheFilesAcl) {
   if (!toolAvailable("setfacl"))
     GTEST_SKIP() << "setfacl is missing: tools/install-test-deps installs the acl package";
   ASSERT_EQ(::chown("tolva", 0, 0), 0);
-  if (runTool({"setfacl", "-m", "u:nobody:rw-,g::r--", "tolva"}).status != 0)
+  if (runTool({"setfacl", "-m", "u:nobody:rw-,g::r--", "tolva"}).status != exit_status::kSucceeded)
     GTEST_SKIP() << "the file system of " << dir.path() << " refuses POSIX ACLs";
   EXPECT_EQ(asOtherUser(appendBriefly), kWrote);
   EXPECT_EQ(readFile("tolva"), std::string(kBook) + "0704 YEAR Fireworks\r\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 
 namespace pel::ical {
 namespace {

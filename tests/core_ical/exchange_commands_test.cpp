@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
@@ -89,12 +91,12 @@ TEST_F(Exchange, EveryKindComesBackAsTheSameLines) {
     TempDir exported;
     writeFile(std::string(program->fileName), fileOf(lines));
     const Outcome out = exportTo(*program, "calendar.ics");
-    ASSERT_EQ(out.status, 0) << out.err;
+    ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
     const std::string calendar = (exported.path() / "calendar.ics").string();
 
     TempDir imported;
     const Outcome in = importFrom(*program, calendar);
-    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(in.status, exit_status::kSucceeded) << in.err;
     EXPECT_EQ(readFile(std::string(program->fileName)), fileOf(lines));
     EXPECT_EQ(in.out, std::string(program->name) + ": imported " + calendar + " into " +
                           std::string(program->fileName) + "\n" + std::to_string(lines.size()) +
@@ -108,7 +110,7 @@ TEST_F(Exchange, TheExportIsFoldedEscapedAndEndsEveryLineWithCrLf) {
   TempDir dir;
   writeFile("tolva", fileOf(kEveryKind));
   const Outcome out = exportTo(kPelmarkProgram, "-");
-  ASSERT_EQ(out.status, 0);
+  ASSERT_EQ(out.status, exit_status::kSucceeded);
   std::string unfolded;
   std::size_t at = 0;
   while (at < out.out.size()) {
@@ -201,7 +203,7 @@ TEST_F(Exchange, ALargeFileExportsAsItsLinesOneByOne) {
   file.resize(file.size() - 2);
   writeFile("tolva", file);
   const Outcome out = exportTo(kPelmarkProgram, "-");
-  ASSERT_EQ(out.status, 0) << out.err;
+  ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
   const std::vector<ExportedEvent> events = exportLines(lines, kPelmarkProgram, kStamp);
   std::string expected;
   for (const ExportedEvent& event : events) {
@@ -237,11 +239,11 @@ TEST_F(Exchange, ImportingTheSameFileTwiceAddsNothingTheSecondTime) {
                       "SUMMARY:Lunch\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20000101\r\n"
                       "RRULE:FREQ=YEARLY\r\nSUMMARY:Happy New Year!!!\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   const Outcome first = importFrom(kPelmarkProgram, "in.ics");
-  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.status, exit_status::kSucceeded);
   EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR Happy New Year!!!", "0301 2024 Lunch"}));
   EXPECT_NE(first.out.find("1 line added, 1 line was already in the file\n"), std::string::npos) << first.out;
   const Outcome second = importFrom(kPelmarkProgram, "in.ics");
-  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.status, exit_status::kSucceeded);
   EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR Happy New Year!!!", "0301 2024 Lunch"}));
   EXPECT_NE(second.out.find("0 lines added, 2 lines were already in the file\n"), std::string::npos) << second.out;
 }
@@ -252,7 +254,7 @@ TEST_F(Exchange, EventsLeftOutGiveStatusOneAndTheRestStillComesIn) {
                                 "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240301\n"
                                 "SUMMARY:Lunch\nEND:VEVENT\nBEGIN:VEVENT\nUID:old\nDTSTART;VALUE=DATE:17000301\n"
                                 "SUMMARY:Too early\nEND:VEVENT\nEND:VCALENDAR\n");
-  EXPECT_EQ(in.status, 1);
+  EXPECT_EQ(in.status, exit_status::kFailed);
   EXPECT_EQ(readFile("things"), fileOf({"0301 2024 Lunch"}));
   EXPECT_EQ(in.out, "tavrin: imported standard input into things\n"
                     "2 events: 1 imported exactly, 0 expanded into one-time reminders, 1 not imported\n"
@@ -266,38 +268,38 @@ TEST_F(Exchange, WhatCannotBeReadWritesNothing) {
   writeFile("tolva", fileOf({"0101 YEAR Happy New Year!!!"}));
   writeFile("notes.txt", "Dentist on Friday\n");
   const Outcome notCalendar = importFrom(kPelmarkProgram, "notes.txt");
-  EXPECT_EQ(notCalendar.status, 2);
+  EXPECT_EQ(notCalendar.status, exit_status::kNotRun);
   EXPECT_EQ(notCalendar.err,
             "pelmark: notes.txt is not an iCalendar file (it does not begin with BEGIN:VCALENDAR); nothing was "
             "imported\n");
   const Outcome missing = importFrom(kPelmarkProgram, "missing.ics");
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, exit_status::kNotRun);
   EXPECT_EQ(missing.err, "pelmark: missing.ics: No such file or directory\n");
-  EXPECT_EQ(importFrom(kPelmarkProgram, ".").status, 2);  // a folder
+  EXPECT_EQ(importFrom(kPelmarkProgram, ".").status, exit_status::kNotRun);  // a folder
   EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR Happy New Year!!!"}));
 
   TempDir empty;
-  EXPECT_EQ(importFrom(kTavrinProgram, "-", "hello\n").status, 2);
+  EXPECT_EQ(importFrom(kTavrinProgram, "-", "hello\n").status, exit_status::kNotRun);
   EXPECT_FALSE(std::filesystem::exists("things"));
 }
 
 TEST_F(Exchange, AnExportReplacesItsFileWholeOrNotAtAll) {
   TempDir dir;
   const Outcome noFile = exportTo(kTavrinProgram, "out.ics");
-  EXPECT_EQ(noFile.status, 2);
+  EXPECT_EQ(noFile.status, exit_status::kNotRun);
   EXPECT_EQ(noFile.err, "tavrin: File not found: things\n");
   EXPECT_FALSE(std::filesystem::exists("out.ics"));
 
   writeFile("things", fileOf({"0101 YEAR New Year"}));
   writeFile("out.ics", "old calendar");
-  ASSERT_EQ(exportTo(kTavrinProgram, "out.ics").status, 0);
+  ASSERT_EQ(exportTo(kTavrinProgram, "out.ics").status, exit_status::kSucceeded);
   EXPECT_TRUE(readFile("out.ics").starts_with("BEGIN:VCALENDAR\r\n"));
   std::filesystem::create_directory("folder");
-  EXPECT_EQ(exportTo(kTavrinProgram, "folder").status, 2);
+  EXPECT_EQ(exportTo(kTavrinProgram, "folder").status, exit_status::kNotRun);
   std::filesystem::create_symlink("out.ics", "link.ics");
-  EXPECT_EQ(exportTo(kTavrinProgram, "link.ics").status, 2);
+  EXPECT_EQ(exportTo(kTavrinProgram, "link.ics").status, exit_status::kNotRun);
   const Outcome overItself = exportTo(kTavrinProgram, "./things");
-  EXPECT_EQ(overItself.status, 2);
+  EXPECT_EQ(overItself.status, exit_status::kNotRun);
   EXPECT_EQ(overItself.err, "tavrin: ./things is the reminder file or its backup; the calendar goes to another file\n");
   EXPECT_EQ(readFile("things"), fileOf({"0101 YEAR New Year"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 4)
@@ -308,11 +310,11 @@ TEST_F(Exchange, TheBuiltProgramsExportAndImport) {
   TempDir dir;
   writeFile("tolva", fileOf({"0315 1991 Dentist, at 3", "0002 WEEK Choir"}));
   const testing::PipedRun exported = testing::runBuiltProgram("pelmark", {"--export-ics", "cal.ics"});
-  EXPECT_EQ(exported.status, 0) << exported.errors;
+  EXPECT_EQ(exported.status, exit_status::kSucceeded) << exported.errors;
   EXPECT_EQ(exported.errors, "pelmark: exported 2 reminders\n");
   writeFile("things", "");
   const testing::PipedRun imported = testing::runBuiltProgram("tavrin", {"--import-ics", "-"}, readFile("cal.ics"));
-  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.status, exit_status::kSucceeded) << imported.errors;
   EXPECT_EQ(readFile("things"), fileOf({"0315 1991 Dentist, at 3", "0002 WEEK Choir"}));
 }
 
@@ -322,7 +324,7 @@ TEST(ExchangeWithoutLibical, BothOptionsSayWhatToInstall) {
   TempDir dir;
   writeFile("tolva", fileOf({"0101 YEAR New Year"}));
   for (const Outcome& outcome : {exportTo(kPelmarkProgram, "-"), importFrom(kPelmarkProgram, "-", "BEGIN:VCALENDAR\n")}) {
-    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.status, exit_status::kNotRun);
     EXPECT_EQ(outcome.err, "pelmark: built without iCalendar support: install libical-dev and rebuild\n");
   }
   EXPECT_EQ(readFile("tolva"), fileOf({"0101 YEAR New Year"}));

@@ -6,7 +6,9 @@
 
 #include "core/concurrency/testing_seam.h"
 #include "core/concurrency/thread_policy.h"
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::ical {
@@ -36,10 +38,10 @@ ExportRun exported(std::size_t bytes) {
 // past it on the threads the policy gives.
 TEST(ExportThreads, OnlyAFilePastTheThresholdIsSharedAmongThreads) {
   const ExportRun small = exported(200);
-  EXPECT_EQ(small.status, kExchangeDone) << small.err;
+  EXPECT_EQ(small.status, exit_status::kSucceeded) << small.err;
   EXPECT_EQ(small.threads, 0U);
   const ExportRun large = exported(concurrency::kParallelFromBytes + 1);
-  EXPECT_EQ(large.status, kExchangeDone) << large.err;
+  EXPECT_EQ(large.status, exit_status::kSucceeded) << large.err;
   const std::size_t policy = concurrency::threadsFor(large.bytes);
   EXPECT_EQ(large.threads, policy > 1 ? policy : 0U);
   if (concurrency::threadCount() > 1) {
@@ -60,7 +62,7 @@ TEST(ExportThreads, AThreadTheSystemRefusesFailsTheExportWithItsReason) {
   std::ostringstream out, err;
   const int status = exportIcsCommand(kPelmarkProgram, "calendar.ics", out, err);
   concurrency::failThreadStartsAfter(-1);
-  EXPECT_EQ(status, kExchangeFailed);
+  EXPECT_EQ(status, exit_status::kNotRun);
   EXPECT_NE(err.str().find("cannot start a thread (Resource temporarily unavailable)"), std::string::npos)
       << err.str();
   EXPECT_FALSE(std::filesystem::exists("calendar.ics"));

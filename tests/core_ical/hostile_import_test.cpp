@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/calendar_prepare.h"
 #include "core/ical/calendar_source.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,38 +69,44 @@ std::vector<Hostile> hostileCalendars() {
   for (int i = 0; i < 400'000; ++i) nested += "BEGIN:VEVENT\r\n";
   nested += "END:VCALENDAR\r\n";
   return {
-      {"minutely, never matching", tickWith("walk@x", "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\r\n"), 1,
-       stepping},
+      {"minutely, never matching", tickWith("walk@x", "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\r\n"),
+       exit_status::kFailed, stepping},
       {"minutely, never matching, COUNT=1",
-       tickWith("walk@x", "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;COUNT=1\r\n"), 1, stepping},
-      {"secondly, never matching", tickWith("walk@x", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"), 1,
+       tickWith("walk@x", "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;COUNT=1\r\n"), exit_status::kFailed,
        stepping},
+      {"secondly, never matching", tickWith("walk@x", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"),
+       exit_status::kFailed, stepping},
       {"secondly, never matching, COUNT=1",
-       tickWith("walk@x", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=1\r\n"), 1, stepping},
-      {"secondly over a year", tickWith("walk@x", "RRULE:FREQ=SECONDLY;UNTIL=20270320T100000Z\r\n"), 1,
+       tickWith("walk@x", "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=1\r\n"), exit_status::kFailed,
        stepping},
+      {"secondly over a year", tickWith("walk@x", "RRULE:FREQ=SECONDLY;UNTIL=20270320T100000Z\r\n"),
+       exit_status::kFailed, stepping},
       // Hourly steps within the window are few enough to walk: nothing matches, so nothing
       // falls within it.
-      {"hourly, never matching", tickWith("walk@x", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n"), 0,
-       "1 occurrence within the 366 days from 2026-03-15"},
+      {"hourly, never matching", tickWith("walk@x", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\r\n"),
+       exit_status::kSucceeded, "1 occurrence within the 366 days from 2026-03-15"},
       // Each day tries every hour, minute and second the lists name.
       {"daily by every second, never matching, COUNT=1",
        tickWith("walk@x", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYHOUR=" + everyOf(24) +
                               ";BYMINUTE=" + everyOf(60) + ";BYSECOND=" + everyOf(60) + ";COUNT=1\r\n"),
-       1, stepping},
+       exit_status::kFailed, stepping},
       {"20 rules in one event",
-       tickWith("walk@x", rules("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", 20, "COUNT")), 1, stepping},
+       tickWith("walk@x", rules("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", 20, "COUNT")), exit_status::kFailed,
+       stepping},
       {"40 rules in one event", tickWith("walk@x", rules("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=31", 40, "COUNT")),
-       1, stepping},
-      {"400,000 nested events", nested, 2,
+       exit_status::kFailed, stepping},
+      {"400,000 nested events", nested, exit_status::kNotRun,
        "hostile.ics is not an iCalendar file (its components nest more than 16 deep)"},
-      {"a part libical does not know", tickWith("bad@x", "RRULE:FREQ=DAILY;X-FOO=1\r\n"), 1, unread},
-      {"a trailing comma", tickWith("bad@x", "RRULE:FREQ=WEEKLY;BYDAY=MO,\r\n"), 1, unread},
-      {"INTERVAL=0", tickWith("bad@x", "RRULE:FREQ=DAILY;INTERVAL=0\r\n"), 1, unread},
-      {"an unreadable date to leave out", tickWith("bad@x", "RRULE:FREQ=DAILY\r\nEXDATE:2026032\r\n"), 1,
-       "not imported: UID bad@x \"Tick\": libical cannot read its recurrence (EXDATE:"},
-      {"/dev/zero", "", 2, "/dev/zero is a character device, not a regular file", "/dev/zero"},
-      {"a folder", "", 2, "a-folder: Is a directory", "a-folder"},
+      {"a part libical does not know", tickWith("bad@x", "RRULE:FREQ=DAILY;X-FOO=1\r\n"),
+       exit_status::kFailed, unread},
+      {"a trailing comma", tickWith("bad@x", "RRULE:FREQ=WEEKLY;BYDAY=MO,\r\n"), exit_status::kFailed,
+       unread},
+      {"INTERVAL=0", tickWith("bad@x", "RRULE:FREQ=DAILY;INTERVAL=0\r\n"), exit_status::kFailed, unread},
+      {"an unreadable date to leave out", tickWith("bad@x", "RRULE:FREQ=DAILY\r\nEXDATE:2026032\r\n"),
+       exit_status::kFailed, "not imported: UID bad@x \"Tick\": libical cannot read its recurrence (EXDATE:"},
+      {"/dev/zero", "", exit_status::kNotRun, "/dev/zero is a character device, not a regular file",
+       "/dev/zero"},
+      {"a folder", "", exit_status::kNotRun, "a-folder: Is a directory", "a-folder"},
   };
 }
 
@@ -124,7 +132,7 @@ TEST(HostileCalendars, AreRefusedOrNamedPromptlyAndNeverCountedExact) {
     EXPECT_TRUE(testing::holds(imported.output + imported.errors, hostile.said))
         << imported.output << imported.errors;
     EXPECT_FALSE(testing::holds(imported.output, "1 imported exactly")) << imported.output;
-    if (hostile.status != 0) {
+    if (hostile.status != exit_status::kSucceeded) {
       EXPECT_EQ(readFile("tolva"), "");
     }
   }
@@ -180,7 +188,7 @@ TEST(HostileCalendars, EndlessStandardInputIsReadInBoundedMemory) {
     EndlessInput source(endless.head, endless.filler);
     std::istream in(&source);
     std::ostringstream out, err;
-    EXPECT_EQ(importIcsCommand(kPelmarkProgram, "-", kToday, in, out, err), kExchangeFailed);
+    EXPECT_EQ(importIcsCommand(kPelmarkProgram, "-", kToday, in, out, err), exit_status::kNotRun);
     EXPECT_EQ(err.str(), endless.said);
     EXPECT_LE(source.delivered(), endless.readAtMost);
     EXPECT_FALSE(std::filesystem::exists("tolva"));
@@ -249,14 +257,14 @@ TEST(HostileCalendars, AHundredMegabyteLineIsImportedWhole) {
   run.program = testing::programPath("pelmark");
   run.arguments = {"--export-ics", "long.ics"};
   const testing::PipedRun exported = testing::runPipedProgram(run);
-  ASSERT_EQ(exported.status, 0) << exported.errors;
+  ASSERT_EQ(exported.status, exit_status::kSucceeded) << exported.errors;
   ASSERT_LT(std::filesystem::file_size("long.ics"), detail::kMaxCalendarBytes);
   writeFile("tolva", "");
   run.arguments = {"--import-ics", "long.ics"};
   run.patience = std::chrono::seconds(60);
   const testing::PipedRun imported = testing::runPipedProgram(run);
   ASSERT_FALSE(imported.hung);
-  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.status, exit_status::kSucceeded) << imported.errors;
   EXPECT_TRUE(testing::holds(imported.output, "1 line added")) << imported.output;
   EXPECT_TRUE(readFile("tolva") == reminders) << "the line came back changed";
 }

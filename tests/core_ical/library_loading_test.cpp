@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -31,7 +32,7 @@ TEST(LibraryLoading, AnUnloadableLibraryIsNamedWithTheLoadersReasonAndThePackage
     run.arguments = mode;
     run.environment = {"LD_LIBRARY_PATH=" + (dir.path() / "libs").string()};
     const PipedRun outcome = runPipedProgram(run);
-    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.status, exit_status::kNotRun);
     EXPECT_TRUE(holds(outcome.errors, "the iCalendar library cannot be loaded (")) << outcome.errors;
     EXPECT_TRUE(holds(outcome.errors, "file too short")) << outcome.errors;
     EXPECT_TRUE(holds(outcome.errors, "): install the package libical")) << outcome.errors;

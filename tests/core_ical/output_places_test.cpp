@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/whole_file.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -196,7 +198,7 @@ TEST_F(OutputPlaces, NoOutputLandsOnTheReminderFileOrItsBackup) {
     const std::vector<std::string> before = namesHere();
 
     const PipedRun outcome = runProgram(c.program, c.arguments, c.outputTo, c.errorsTo);
-    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.status, exit_status::kNotRun);
     if (c.errorsTo.empty()) {
       EXPECT_EQ(outcome.errors, c.said);
     }
@@ -234,7 +236,7 @@ TEST_F(OutputPlaces, AnExportOfSomethingElseThanARegularFileIsRefusedAtOnce) {
     const PipedRun outcome = runProgram("pelmark", {"--export-ics", c.target});
     EXPECT_FALSE(outcome.hung);
     // The answer every exchange gives a reminder file that is not a regular file.
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, exit_status::kFailed);
     EXPECT_EQ(outcome.errors, "pelmark: the reminder file tolva is not a regular file\n");
     EXPECT_EQ(outcome.output, "");
     EXPECT_FALSE(std::filesystem::exists("cal.ics"));
@@ -250,9 +252,12 @@ TEST_F(OutputPlaces, AFailedWriteOfStandardOutputIsReported) {
     int status;
   };
   const Case cases[] = {
-      {"pelmark", {"--agenda"}, 1},          {"pelmark", {"--agenda=7", "--json"}, 1},
-      {"tavrin", {"--agenda"}, 1},           {"tavrin", {"--agenda", "--json"}, 1},
-      {"pelmark", {"--export-ics", "-"}, 2}, {"pelmark", {"--import-ics", "cal.ics"}, 1},
+      {"pelmark", {"--agenda"}, exit_status::kFailed},
+      {"pelmark", {"--agenda=7", "--json"}, exit_status::kFailed},
+      {"tavrin", {"--agenda"}, exit_status::kFailed},
+      {"tavrin", {"--agenda", "--json"}, exit_status::kFailed},
+      {"pelmark", {"--export-ics", "-"}, exit_status::kNotRun},
+      {"pelmark", {"--import-ics", "cal.ics"}, exit_status::kFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + ::testing::PrintToString(c.arguments));
@@ -279,20 +284,29 @@ TEST_F(OutputPlaces, AClosedStandardOutputRefusesEveryRunThatWritesThere) {
   };
   const std::string refused = ": standard output is closed; nothing was read or written\n";
   const Case cases[] = {
-      {"pelmark", {"--agenda"}, 2, "pelmark" + refused},
-      {"pelmark", {"--agenda=7", "--json"}, 2, "pelmark" + refused},
-      {"tavrin", {"--agenda"}, 2, "tavrin" + refused},
-      {"pelmark", {"--export-ics"}, 2, "pelmark" + refused},
-      {"pelmark", {"--export-ics", "-"}, 2, "pelmark" + refused},
-      {"pelmark", {"--import-ics", "cal.ics"}, 2, "pelmark" + refused},
-      {"pelmark", {"--sync", "events"}, 2, "pelmark" + refused},
-      {"pelmark", {"--add=Dentist at 3", "friday"}, 2, "pelmark" + refused},
-      {"tavrin", {"--search=choir"}, 2, "tavrin" + refused},
-      {"pelmark", {}, 2, "pelmark" + refused},
-      {"tavrin", {}, 2, "tavrin" + refused},
-      {"pelmark", {"--help"}, 1, "pelmark: standard output is closed; nothing was written\n"},
-      {"tavrin", {"--version"}, 1, "tavrin: standard output is closed; nothing was written\n"},
-      {"pelmark", {"--export-ics", "cal-out.ics"}, 0, "pelmark: exported 3 reminders\n"},
+      {"pelmark", {"--agenda"}, exit_status::kNotRun, "pelmark" + refused},
+      {"pelmark", {"--agenda=7", "--json"}, exit_status::kNotRun, "pelmark" + refused},
+      {"tavrin", {"--agenda"}, exit_status::kNotRun, "tavrin" + refused},
+      {"pelmark", {"--export-ics"}, exit_status::kNotRun, "pelmark" + refused},
+      {"pelmark", {"--export-ics", "-"}, exit_status::kNotRun, "pelmark" + refused},
+      {"pelmark", {"--import-ics", "cal.ics"}, exit_status::kNotRun, "pelmark" + refused},
+      {"pelmark", {"--sync", "events"}, exit_status::kNotRun, "pelmark" + refused},
+      {"pelmark", {"--add=Dentist at 3", "friday"}, exit_status::kNotRun, "pelmark" + refused},
+      {"tavrin", {"--search=choir"}, exit_status::kNotRun, "tavrin" + refused},
+      {"pelmark", {}, exit_status::kNotRun, "pelmark" + refused},
+      {"tavrin", {}, exit_status::kNotRun, "tavrin" + refused},
+      {"pelmark",
+       {"--help"},
+       exit_status::kFailed,
+       "pelmark: standard output is closed; nothing was written\n"},
+      {"tavrin",
+       {"--version"},
+       exit_status::kFailed,
+       "tavrin: standard output is closed; nothing was written\n"},
+      {"pelmark",
+       {"--export-ics", "cal-out.ics"},
+       exit_status::kSucceeded,
+       "pelmark: exported 3 reminders\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + ::testing::PrintToString(c.arguments));
@@ -311,7 +325,7 @@ TEST_F(OutputPlaces, AClosedStandardOutputRefusesEveryRunThatWritesThere) {
     EXPECT_EQ(readFile("tolva"), kReminders);
     EXPECT_EQ(readFile("things"), kReminders);
     EXPECT_EQ(std::filesystem::exists("events"), false);
-    EXPECT_EQ(std::filesystem::exists("cal-out.ics"), c.status == 0);
+    EXPECT_EQ(std::filesystem::exists("cal-out.ics"), c.status == exit_status::kSucceeded);
   }
 }
 
@@ -324,7 +338,7 @@ TEST_F(OutputPlaces, ALastScreenThatCannotBeWrittenIsAFailure) {
     writeFile("tolva", kReminders);
     writeFile("things", kReminders);
     const PipedRun outcome = runProgram(program, {}, "/dev/full");
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, exit_status::kFailed);
     EXPECT_TRUE(testing::holds(outcome.errors, program + ": write error: No space left on device\n"))
         << outcome.errors;
   }
@@ -343,7 +357,7 @@ TEST_F(OutputPlaces, AnExportThatCannotBeWrittenWholeLeavesTheOldCalendar) {
   run.arguments = {"--export-ics", "cal.ics"};
   run.fileSizeLimit = 64 * 1024;
   const PipedRun outcome = runPipedProgram(run);
-  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.status, exit_status::kNotRun);
   EXPECT_EQ(outcome.errors, "pelmark: Disk full: cal.ics (File too large)\n");
   EXPECT_EQ(readFile("cal.ics"), "the old calendar");
   EXPECT_EQ(namesHere(), (std::vector<std::string>{"cal.ics", "tolva"}));
@@ -379,7 +393,7 @@ TEST_F(OutputPlaces, TheCalendarIsNeverWiderThanTheReminderFile) {
     std::ostringstream out, err;
     const int status = exportIcsCommand(kPelmarkProgram, "cal.ics", out, err);
     ::umask(previous);
-    ASSERT_EQ(status, 0) << err.str();
+    ASSERT_EQ(status, exit_status::kSucceeded) << err.str();
     struct stat made {};
     ASSERT_EQ(::stat("cal.ics", &made), 0);
     EXPECT_EQ(made.st_mode & 07777, c.calendar);
@@ -421,7 +435,7 @@ TEST_F(OutputPlaces, AnInterruptedExportLeavesNoTemporaryFile) {
 
     const PipedRun outcome = program.wait();
     EXPECT_FALSE(outcome.hung);
-    EXPECT_EQ(outcome.status, 128 + signalNumber);
+    EXPECT_EQ(outcome.status, exit_status::signalled(signalNumber));
     EXPECT_EQ(namesHere(), (std::vector<std::string>{"cal.ics", "tolva"}));
     EXPECT_EQ(readFile("cal.ics"), "the old calendar");
   }
@@ -501,7 +515,7 @@ TEST_F(OutputPlaces, ReportsShowControlCharactersEscaped) {
     std::filesystem::create_directory("events");
     writeFile("events/" + hostileName, event);
     const PipedRun outcome = runProgram("pelmark", c.arguments);
-    EXPECT_NE(outcome.status, 2) << outcome.errors;
+    EXPECT_NE(outcome.status, exit_status::kNotRun) << outcome.errors;
     const std::string report = outcome.output + outcome.errors;
     for (const std::string& part : c.shown)
       EXPECT_TRUE(testing::holds(report, part)) << part << "\n" << report;

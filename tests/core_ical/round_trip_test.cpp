@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
 
@@ -71,12 +73,12 @@ TEST_P(RoundTrip, AnExportImportedIntoAnEmptyFileGivesTheSameLines) {
   const std::string file = fileOf(kCarriedExactly);
   writeFile(std::string(program.fileName), file);
   const Said out = exported(program);
-  ASSERT_EQ(out.status, 0) << out.err;
+  ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
   EXPECT_EQ(out.err, std::string(program.name) + ": exported 14 reminders\n");
 
   writeFile(std::string(program.fileName), "");
   const Said in = imported(program);
-  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.status, exit_status::kSucceeded) << in.err;
   EXPECT_EQ(readFile(std::string(program.fileName)), file);
   EXPECT_TRUE(in.out.find("14 events: 14 imported exactly, 0 expanded") != std::string::npos) << in.out;
   EXPECT_TRUE(in.out.ends_with("14 lines added\n")) << in.out;
@@ -92,7 +94,7 @@ TEST_P(RoundTrip, AFileHoldingSomeCopiesGetsOnlyTheMissingOnes) {
   const ReminderProgram& program = *GetParam();
   TempDir dir;
   writeFile(std::string(program.fileName), fileOf({"0315 2026 Same", "0315 2026 Same", "0315 2026 Same"}));
-  ASSERT_EQ(exported(program).status, 0);
+  ASSERT_EQ(exported(program).status, exit_status::kSucceeded);
   writeFile(std::string(program.fileName), fileOf({"0101 YEAR New", "0315 2026 Same"}));
   const Said in = imported(program);
   EXPECT_EQ(readFile(std::string(program.fileName)),
@@ -123,7 +125,7 @@ TEST_P(RoundTrip, ALineThatComesBackOtherwiseIsNamedByBothCommands) {
     TempDir dir;
     writeFile(std::string(program.fileName), fileOf({"0315 2026 Kept", change.line}));
     const Said out = exported(program);
-    ASSERT_EQ(out.status, 0) << out.err;
+    ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
     const std::string name(program.name);
     EXPECT_EQ(out.err, name + ": an import gives line 2, \"" + change.shownLine + "\", back as \"" +
                            change.comesBack + "\"\n" + name + ": exported 2 reminders\n");

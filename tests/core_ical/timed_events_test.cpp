@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "core/ical/libical_api.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::ical {
@@ -197,7 +199,7 @@ TEST_F(TimedEvents, TheExportedCalendarPassesLibicalsOwnChecks) {
             fileOf({"0105 2027 15:00-16:30 Haircut @ Salon", "0105 2027 Plain", "0002 WEEK 19:00 Choir",
                     "1231 2027 23:00-01:00 Party", "0015 MONT 08:30 Rent", "0000 DALY 07:00 Vitamins"}));
   const Said out = exported(kPelmarkProgram);
-  ASSERT_EQ(out.status, 0) << out.err;
+  ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
   const std::string text = readFile("round.ics");
   EXPECT_EQ(text.find("BEGIN:VTIMEZONE"), text.rfind("BEGIN:VTIMEZONE")) << "the zone's rules once";
   icalparser* const parser = api->icalparser_new();
@@ -279,13 +281,13 @@ TEST_F(TimedEvents, AnExportImportedIntoAnEmptyFileGivesTheSameTimedLines) {
       const std::string file = fileOf(lines);
       writeFile(std::string(program->fileName), file);
       const Said out = exported(*program);
-      ASSERT_EQ(out.status, 0) << out.err;
+      ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
       EXPECT_EQ(out.err,
                 std::string(program->name) + ": exported " + std::to_string(lines.size()) + " reminders\n");
 
       writeFile(std::string(program->fileName), "");
       const Said in = imported(*program);
-      EXPECT_EQ(in.status, 0) << in.err;
+      EXPECT_EQ(in.status, exit_status::kSucceeded) << in.err;
       EXPECT_EQ(readFile(std::string(program->fileName)), file);
       EXPECT_TRUE(holds(in.out, std::to_string(lines.size()) + " events: " + std::to_string(lines.size()) +
                                     " imported exactly, 0 expanded"))
@@ -314,7 +316,7 @@ TEST_F(TimedEvents, ATimedLineThatComesBackOtherwiseIsNamedByBothCommands) {
     TempDir dir;
     writeFile("tolva", fileOf({change.line}));
     const Said out = exported(kPelmarkProgram);
-    ASSERT_EQ(out.status, 0) << out.err;
+    ASSERT_EQ(out.status, exit_status::kSucceeded) << out.err;
     EXPECT_TRUE(holds(out.err, std::string("\", back as \"") + change.comesBack + "\"\n")) << out.err;
     writeFile("tolva", "");
     const Said in = imported(kPelmarkProgram);
@@ -373,12 +375,12 @@ TEST_F(TimedEvents, ImportedInAnotherZoneItIsTheSameMoment) {
     writeFile("tolva", fileOf({line}));
     {
       const ZoneForTest inZone(c.from);
-      ASSERT_EQ(exported(kPelmarkProgram).status, 0);
+      ASSERT_EQ(exported(kPelmarkProgram).status, exit_status::kSucceeded);
     }
     writeFile("tolva", "");
     const ZoneForTest inZone(c.to);
     const Said in = imported(kPelmarkProgram);
-    ASSERT_EQ(in.status, 0) << in.err;
+    ASSERT_EQ(in.status, exit_status::kSucceeded) << in.err;
     const std::string start = sameMomentIn(c.from, c.to, 2027, c.month, c.day, c.hour, c.minute);
     const std::string end = sameMomentIn(c.from, c.to, 2027, c.month, c.day, c.hour + 2, c.minute).substr(10);
     EXPECT_EQ(readFile("tolva"), fileOf({start + "-" + end + " Call"}));
@@ -415,7 +417,7 @@ TEST_F(TimedEvents, AFileWithoutTimedLinesNamesNoZone) {
   const ZoneForTest inZone("Europe/Berlin");
   TempDir dir;
   writeFile("tolva", fileOf({"0105 2027 Plain", "0002 WEEK 9:30 Choir"}));
-  ASSERT_EQ(exported(kPelmarkProgram).status, 0);
+  ASSERT_EQ(exported(kPelmarkProgram).status, exit_status::kSucceeded);
   const std::string text = readFile("round.ics");
   EXPECT_FALSE(holds(text, "TZID")) << text;
   EXPECT_FALSE(holds(text, "VTIMEZONE")) << text;

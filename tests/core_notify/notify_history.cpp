@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "core/calendar/calendar.h"
+#include "core/errors/exit_status.h"
 #include "core/files/appends.h"
 #include "core/files/rewrites.h"
 #include "core/notify/notify_pass.h"
 #include "core/reminders/reminder_time.h"
 #include "pelmark/plain_agenda.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
@@ -227,12 +229,12 @@ HistoryOutcome runHistory(const HistoryStart& start, const std::vector<HistorySt
       ++outcome.told;
     }
     if (failing) {
-      if (handed > 0 && status == 0) fail("a failing teller gave status 0");
+      if (handed > 0 && status == exit_status::kSucceeded) fail("a failing teller gave status 0");
       if (!thisPass.empty())
         fail("a failing teller's notification was recorded: " + keyText(thisPass.front()));
       continue;
     }
-    if (status != 0) fail("the pass failed: " + err.str());
+    if (status != exit_status::kSucceeded) fail("the pass failed: " + err.str());
     for (const OccurrenceKey& key : expected) {
       const std::optional<WallMinute> due = notify::dueMinute(key, start.settings);
       if (!due || *due > now) continue;

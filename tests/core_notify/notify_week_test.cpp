@@ -8,10 +8,12 @@
 #include <tuple>
 
 #include "core/calendar/calendar.h"
+#include "core/errors/exit_status.h"
 #include "core/files/rewrites.h"
 #include "core/notify/notify_pass.h"
 #include "core/reminders/reminder_time.h"
 #include "pelmark/plain_agenda.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_notify/notify_history.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,7 +63,9 @@ TEST(NotifyWeek, APassEveryMinuteTellsEachOccurrenceOnceAtItsMinute) {
   };
   std::ostringstream err;
   // The timer's first pass, the evening before: it makes the record.
-  ASSERT_EQ(notify::runPass(request, notify::wallMinute(first - 1, 23 * 60), open, err), 0) << err.str();
+  ASSERT_EQ(notify::runPass(request, notify::wallMinute(first - 1, 23 * 60), open, err),
+            exit_status::kSucceeded)
+      << err.str();
   handed.clear();
   const WallMinute start = notify::wallMinute(first, 0);
   const WallMinute end = notify::wallMinute(first + 7, 0);
@@ -87,7 +91,7 @@ TEST(NotifyWeek, APassEveryMinuteTellsEachOccurrenceOnceAtItsMinute) {
       rewriteLines("tolva", lines);
     }
     handed.clear();
-    ASSERT_EQ(notify::runPass(request, now, open, err), 0) << err.str();
+    ASSERT_EQ(notify::runPass(request, now, open, err), exit_status::kSucceeded) << err.str();
     ++passes;
     std::vector<Told> expected;
     for (const long long day : {notify::dayOf(now), notify::dayOf(now) + 1}) {

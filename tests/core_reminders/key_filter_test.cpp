@@ -50,7 +50,8 @@ TEST(KeyFilter, LeavesEveryKeyThatIsNotFourDigitsToTheRulesUnlessItReadsAsAZeroN
       EXPECT_TRUE(withZero.mayName(line)) << "byte " << byte << " at " << place;
     }
   }
-  for (const char* shortLine : {"", "0", "03", "031"}) EXPECT_TRUE(withoutZero.mayName(shortLine)) << shortLine;
+  for (const char* shortLine : {"", "0", "03", "031"})
+    EXPECT_TRUE(withoutZero.mayName(shortLine)) << shortLine;
 }
 
 TEST(KeyFilter, KeysNoFourDigitsNameAreLeftOut) {

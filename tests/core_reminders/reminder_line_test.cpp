@@ -14,9 +14,18 @@ TEST(TwoDigitForm, PadsBelowTenAndKeepsTheLastTwoCharactersOtherwise) {
     long long n;
     std::string_view expected;
   };
-  const Case cases[] = {{7, "07"}, {12, "12"}, {0, "00"},  {-3, "03"},  {123, "23"},
-                        {9, "09"}, {10, "10"}, {31, "31"}, {-12, "02"}, {1990, "90"},
-                        {std::numeric_limits<long long>::min(), "08"}, {std::numeric_limits<long long>::max(), "07"}};
+  const Case cases[] = {{7, "07"},
+                        {12, "12"},
+                        {0, "00"},
+                        {-3, "03"},
+                        {123, "23"},
+                        {9, "09"},
+                        {10, "10"},
+                        {31, "31"},
+                        {-12, "02"},
+                        {1990, "90"},
+                        {std::numeric_limits<long long>::min(), "08"},
+                        {std::numeric_limits<long long>::max(), "07"}};
   for (const Case& c : cases) EXPECT_EQ(twoDigitForm(c.n), c.expected) << c.n;
 }
 
@@ -173,7 +182,8 @@ TEST(FourDigits, TellDigitsFromEveryOtherByteInEachPlaceAndGiveTheirValue) {
     for (int byte = 0; byte < 256; ++byte) {
       char text[4] = {'1', '9', '0', '5'};
       text[place] = static_cast<char>(byte);
-      EXPECT_EQ(detail::fourDigits(text), byte >= '0' && byte <= '9') << "byte " << byte << " in place " << place;
+      EXPECT_EQ(detail::fourDigits(text), byte >= '0' && byte <= '9')
+          << "byte " << byte << " in place " << place;
     }
   }
   for (int value = 0; value <= 9999; ++value) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sync/mirror.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
 
@@ -116,7 +117,7 @@ inline std::string eventFile(std::string_view line, std::size_t copy = 1) {
 }
 
 // The file "tolva" of "pelmark" mirrored with the folder "vdir", in the current directory.
-inline const SyncPlace kPlace{"tolva", "tolva.bak", "vdir", "pelmark"};
+inline const SyncPlace kPlace{kPelmarkProgram, "vdir"};
 
 inline SyncReport syncNow() { return syncReminderFile(kPlace, standInCodec()); }
 inline SyncReport syncForced() { return syncReminderFile(kPlace, standInCodec(), {.forceDelete = true}); }

@@ -13,6 +13,7 @@
 #include "core/files/text_file.h"
 #include "core/sync/mirror.h"
 #include "core/sync/sync_state.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_sync/stand_in_codec.h"
 #include "tests/support/error_checks.h"
 #include "tests/support/temp_dir.h"
@@ -206,7 +207,7 @@ TEST_F(SyncSafety, APurgeOfThePastIsNoMassRemovalButLosingEverythingStillIs) {
 TEST_F(SyncSafety, AStateMadeForAnotherProgramsFileIsRefusedEvenWhenForced) {
   writeFile("tolva", fileOf(reminders(2)));
   syncNow();
-  const SyncPlace tavrinsPlace{"tolva", "tolva.bak", "vdir", "tavrin"};
+  const SyncPlace tavrinsPlace{onFile(kTavrinProgram, "tolva"), "vdir"};
   for (const bool forced : {false, true}) {
     const std::string reason =
         reasonOf([&] { syncReminderFile(tavrinsPlace, standInCodec(), {.forceDelete = forced}); });
@@ -259,7 +260,7 @@ TEST_F(SyncSafety, IdenticalRemindersStayAsManyOnEveryMachine) {
   for (const auto& entry : fs::directory_iterator("vdir")) {
     if (entry.path().extension() == ".ics") fs::copy_file(entry.path(), "other" / entry.path().filename());
   }
-  const SyncPlace other{"tolvb", "tolvb.bak", "other", "pelmark"};
+  const SyncPlace other{onFile(kPelmarkProgram, "tolvb"), "other"};
   syncReminderFile(other, standInCodec());
   std::vector<std::string> lines = readAllLines("tolvb");
   std::sort(lines.begin(), lines.end());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/errors/exit_status.h"
 #include "core/terminal/run_console_program.h"
 
 namespace pel::testing {
@@ -45,7 +46,7 @@ void waitForStatus(pid_t pid, ChildRun& run) {
   ::waitpid(pid, &waitStatus, 0);
   if (WIFSIGNALED(waitStatus)) {
     run.signalled = true;
-    run.status = 128 + WTERMSIG(waitStatus);
+    run.status = exit_status::signalled(WTERMSIG(waitStatus));
   } else {
     run.status = WEXITSTATUS(waitStatus);
   }

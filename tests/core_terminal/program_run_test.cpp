@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/console/keys.h"
+#include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
 #include "core/terminal/terminal.h"
 #include "tests/core_terminal/child_process.h"
@@ -57,7 +58,7 @@ void echoKeys(Console& console) {
 
 TEST(PipedRun, EndsNormallyWhenTheInputEndsAndPrintsTheWholeLastScreen) {
   const ChildRun run = testing::runPiped("xy\x1b[Az", echoKeys);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, exit_status::kSucceeded);
   // The special key's zero byte shows as a glyph of the console's own choosing.
   const std::string secondLine = run.output.substr(6, run.output.find('\n', 6) - 6);
   EXPECT_THAT(secondLine, ::testing::StartsWith("xy"));
@@ -70,7 +71,7 @@ TEST(PipedRun, EndsNormallyWhenTheInputEndsAndPrintsTheWholeLastScreen) {
 
 TEST(PipedRun, AProgramThatReturnsEndsWithStatusZero) {
   const ChildRun run = testing::runPiped("", [](Console& console) { console.printLine("Bye"); });
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, exit_status::kSucceeded);
   EXPECT_EQ(run.output, "Bye\n" + emptyLines(24));
 }
 
@@ -81,14 +82,14 @@ TEST(PipedRun, AnErrorPrintsTheLastScreenThenTheMessage) {
     console.readKey();
     throw error;
   });
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, exit_status::kFailed);
   EXPECT_EQ(run.output, "Working\n" + emptyLines(24));
   EXPECT_EQ(run.errors, "demo: " + std::string(error.what()) + "\n");
 }
 
 TEST(PipedRun, AnyOtherExceptionEndsWithStatusOne) {
   const ChildRun run = testing::runPiped("", [](Console&) { throw std::logic_error("broken invariant"); });
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, exit_status::kFailed);
   EXPECT_EQ(run.errors, "demo: broken invariant\n");
 }
 
@@ -105,7 +106,7 @@ TEST(PipedRun, AClosedOutputDoesNotKillTheProgram) {
       true);
   EXPECT_FALSE(run.signalled);
   // The last screen found no reader either: a run whose output was lost says so.
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, exit_status::kFailed);
   EXPECT_EQ(run.errors, "demo: write error: Broken pipe\n");
 }
 
@@ -127,7 +128,7 @@ TEST_P(TerminalSignals, RestoreTheTerminalShowTheScreenAndDieOfTheSignal) {
   const testing::TerminalRun run = testing::runOnTerminal("xterm-256color", showAndWait, "Hi",
                                                           [&](int, int pid) { ::kill(pid, signalNumber); });
   EXPECT_TRUE(run.signalled);
-  EXPECT_EQ(run.status, 128 + signalNumber);
+  EXPECT_EQ(run.status, exit_status::signalled(signalNumber));
   EXPECT_TRUE(run.terminalRestored);
   // Leaves the alternate screen, then shows the last screen in its colours.
   EXPECT_THAT(run.output, EndsWith("\x1b[?1049l\x1b[23;0;0tCalm \x1b[0;93;44mHi\x1b[0m\r\n"));
@@ -151,7 +152,7 @@ class TerminalNormalEnd : public ::testing::TestWithParam<NormalEndCase> {};
 TEST_P(TerminalNormalEnd, LeavesTheTerminalAndPrintsTheLastScreenInItsColourMode) {
   const testing::TerminalRun run = testing::runOnTerminal(GetParam().term, showAndWait, "Hi",
                                                           [](int master, int) { typeOn(master, "xq"); });
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, exit_status::kSucceeded);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output, EndsWith("Calm " + GetParam().highlighted + "\r\n"));
 }
@@ -170,7 +171,7 @@ TEST(TerminalRun, AnErrorRestoresTheTerminalBeforeItsMessage) {
         throw RuntimeError(error_number::kIllegalFunctionCall);
       },
       "Working", [](int master, int) { typeOn(master, "k"); });
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, exit_status::kFailed);
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output,
               EndsWith("Working\r\ndemo: " +
@@ -186,7 +187,7 @@ TEST(TerminalRun, TerminateRestoresTheTerminalAndShowsTheLastScreen) {
         std::terminate();
       },
       "Working", [](int master, int) { typeOn(master, "k"); });
-  EXPECT_EQ(run.status, 128 + SIGABRT);
+  EXPECT_EQ(run.status, exit_status::signalled(SIGABRT));
   EXPECT_TRUE(run.terminalRestored);
   EXPECT_THAT(run.output, HasSubstr("\x1b[?1049l\x1b[23;0;0tWorking\r\n"));
 }
@@ -204,7 +205,7 @@ TEST_P(UnusableTerm, IsDrivenAsAnsiWithANotice) {
         console.print(console.readKey());
       },
       "Ready", [](int master, int) { typeOn(master, "z"); });
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, exit_status::kSucceeded);
   EXPECT_TRUE(run.terminalRestored);
   // ansi places the cursor as ESC [ row ; column H.
   EXPECT_THAT(run.output, HasSubstr("\x1b[3;10HReady"));
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, UnusableTerm,
 TEST(TerminalRun, KeysOnATerminalWithTheScreenElsewhereEndAtOnceWithUsageStatus) {
   bool ran = false;
   const testing::ChildRun run = testing::runWithOutputElsewhere([&ran](Console&) { ran = true; });
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.status, exit_status::kNotRun);
   EXPECT_EQ(run.output, "");
   EXPECT_THAT(run.errors,
               HasSubstr("demo: standard output is not a terminal, so the screen cannot be shown\r\n"

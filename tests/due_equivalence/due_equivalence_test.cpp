@@ -21,6 +21,7 @@
 #include "core/text/text.h"
 #include "pelmark/plain_agenda.h"
 #include "pelmark/reminder_rules.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/plain_agenda.h"
 

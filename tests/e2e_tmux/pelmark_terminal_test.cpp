@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/terminal_test.h"
 
 namespace pel::e2e {
@@ -327,7 +328,7 @@ TEST_F(PelmarkTerminal, QuitShowsTheSignOffEndsWithStatusZeroAndLeavesTheScreen)
   terminal().waitForText("ENTER to end");
   terminal().typeLine("kwp?");
   const testing::TerminalExit exit = terminal().waitForExit();
-  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(exit.status, exit_status::kSucceeded);
   EXPECT_NE(exit.stty.find(" icanon "), std::string::npos) << exit.stty;
   EXPECT_NE(exit.stty.find(" echo "), std::string::npos) << exit.stty;
   // The last screen stays on the terminal after the program has gone.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/terminal_test.h"
 
 namespace pel::e2e {
@@ -59,7 +60,7 @@ TEST_F(ShortTerminal, PelmarksPagingPromptAndTheRestOfTheList) {
   terminal().press("q");
   terminal().waitForText("ENTER to end");
   terminal().press("Enter");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
 }
 
 TEST_F(ShortTerminal, TavrinsSummaryPagingPromptAndMenuLine) {
@@ -75,7 +76,7 @@ TEST_F(ShortTerminal, TavrinsSummaryPagingPromptAndMenuLine) {
   EXPECT_EQ(screen.row(1), " Item 9");
   EXPECT_EQ(screen.row(2), " Item 10");
   terminal().press("e");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
 }
 
 TEST_F(ShortTerminal, TavrinsSummaryFillingTheScreen) {
@@ -172,7 +173,7 @@ TEST_P(UnusableTerm, WorksAsAnsiAndSaysWhatToSet) {
   terminal().press("s");
   screen = terminal().waitForText("This is day # 75");
   terminal().press("e");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
   terminal().waitForText(std::string(GetParam().notice) + "; using ansi (try TERM=xterm-256color)");
 }
 
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, UnusableTerm,
 
 TEST_F(ShortTerminal, KeysOnTheTerminalWithTheScreenInAFileEndAtOnce) {
   startOn("pelmark", 25, "exec > screen.txt");
-  EXPECT_EQ(terminal().waitForExit().status, 2);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kNotRun);
   EXPECT_EQ(readFile("screen.txt"), "");
   const CapturedScreen screen = terminal().waitForText("pelmark: standard output is not a terminal");
   EXPECT_TRUE(screen.contains("pelmark:   pelmark < /dev/null | cat")) << screen.text();

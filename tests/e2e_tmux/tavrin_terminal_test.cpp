@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/terminal_test.h"
 
 namespace pel::e2e {
@@ -223,7 +224,7 @@ TEST_F(TavrinTerminal, EndLeavesTheMenuLineLastWithStatusZero) {
   startTavrin({"march", "15,", "1991"});
   terminal().press("e");
   const testing::TerminalExit exit = terminal().waitForExit();
-  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(exit.status, exit_status::kSucceeded);
   EXPECT_NE(exit.stty.find(" icanon "), std::string::npos) << exit.stty;
   EXPECT_NE(exit.stty.find(" echo "), std::string::npos) << exit.stty;
   const CapturedScreen screen = terminal().screen();
@@ -245,7 +246,7 @@ TEST_F(TavrinTerminal, InTheCLocaleTheScreenIsAsciiAndNothingActsOnTheTerminal) 
   const CapturedScreen screen = terminal().waitForText(kMenu);
   EXPECT_TRUE(screen.contains(" caf? evil ? end")) << screen.text();
   terminal().press("E");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
   const CapturedScreen last = terminal().screen();
   EXPECT_TRUE(last.contains(" caf? evil ? end")) << last.text();
 }
@@ -253,7 +254,7 @@ TEST_F(TavrinTerminal, InTheCLocaleTheScreenIsAsciiAndNothingActsOnTheTerminal) 
 TEST_F(TavrinTerminal, AMissingFileEndsTheAgendaWithItsReason) {
   start("tavrin");
   const testing::TerminalExit exit = terminal().waitForExit();
-  EXPECT_EQ(exit.status, 1);
+  EXPECT_EQ(exit.status, exit_status::kFailed);
   const CapturedScreen screen = terminal().screen();
   EXPECT_TRUE(screen.contains("tavrin: File not found: things")) << screen.text();
   EXPECT_TRUE(screen.contains("tavrin: create it with `: > things`")) << screen.text();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
@@ -111,7 +112,9 @@ TEST(ConcurrentWriters, EveryAddedLineIsKeptOrItsAdderTold) {
           testing::PipedRun run = testing::runPipedProgram(runOf(shape.program, "AW\rMON\r" + text + "\r\r"));
           // The clock library preloaded into the program refuses to start it when a process of
           // the same id left its shared memory behind; the program never ran, so it runs again.
-          for (int retry = 0; retry < 5 && run.status != 0 && holds(run.errors, "libfaketime:"); ++retry) {
+          for (int retry = 0;
+               retry < 5 && run.status != exit_status::kSucceeded && holds(run.errors, "libfaketime:");
+               ++retry) {
             run = testing::runPipedProgram(runOf(shape.program, "AW\rMON\r" + text + "\r\r"));
           }
           // The notice may wrap across screen rows: read it without its blanks and row ends.

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
@@ -68,7 +69,7 @@ TEST_F(HardLinkedFile, AnImportThroughAnotherNameWaitsForTheLockHeldThroughOne) 
       const FileLock held("tolva");
       ASSERT_TRUE(held.held());
       const PipedRun refused = runPipedProgram(importThrough(other));
-      EXPECT_NE(refused.status, 0) << refused.output;
+      EXPECT_NE(refused.status, exit_status::kSucceeded) << refused.output;
       EXPECT_TRUE(holds(refused.errors, "being rewritten by another program")) << refused.errors;
       EXPECT_EQ(readFile("tolva"), "");
     }
@@ -86,7 +87,8 @@ TEST_F(HardLinkedFile, TwoImportsAtOnceThroughTwoNamesAddTheCalendarOnce) {
   BackgroundProgram second(importThrough("elsewhere/third"));
   const PipedRun one = first.wait();
   const PipedRun other = second.wait();
-  EXPECT_TRUE(one.status == 0 || other.status == 0) << one.errors << other.errors;
+  EXPECT_TRUE(one.status == exit_status::kSucceeded || other.status == exit_status::kSucceeded)
+      << one.errors << other.errors;
   EXPECT_EQ(lineCount(readFile("tolva")), static_cast<std::size_t>(kEvents));
 }
 

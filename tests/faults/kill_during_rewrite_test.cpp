@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
@@ -107,7 +108,7 @@ TEST(KillDuringRewrite, TheFileIsAlwaysTheOldOrTheNewContentWholly) {
   const Clock::time_point started = Clock::now();
   const testing::PipedRun finished = testing::runPipedProgram(purgeRun());
   const auto total = Clock::now() - started;
-  ASSERT_EQ(finished.status, 0) << finished.errors;
+  ASSERT_EQ(finished.status, exit_status::kSucceeded) << finished.errors;
   // Compared as a truth value: a diff of two large texts would swamp the report.
   ASSERT_TRUE(readFile("tolva") == file.after) << "the purge did not rewrite the file";
 
@@ -180,7 +181,7 @@ TEST(KillDuringRewrite, AnEndingSignalRemovesTheTemporaryFile) {
     ::kill(program, signalNumber);
     ::kill(program, SIGCONT);
     const testing::PipedRun ended = victim.wait();
-    EXPECT_EQ(ended.status, 128 + signalNumber) << "the program did not end by the signal";
+    EXPECT_EQ(ended.status, exit_status::signalled(signalNumber)) << "the program did not end by the signal";
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       EXPECT_FALSE(isTemporary(entry.path())) << entry.path() << " is left";
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
@@ -47,7 +48,7 @@ TEST_F(LinkedReminderFile, APurgeKeepsItsBackupAndSetAsideBesideTheTarget) {
     const FileLock held("store/real");
     ASSERT_TRUE(held.held());
     const PipedRun purge = runBuiltProgram("pelmark", {}, "P\r\rY\r\r");
-    EXPECT_EQ(purge.status, 0) << purge.errors;
+    EXPECT_EQ(purge.status, exit_status::kSucceeded) << purge.errors;
     beside = namesIn("store");
   }
   EXPECT_EQ(namesIn("."), std::vector<std::string>({"store", "tolva"}));
@@ -62,7 +63,7 @@ TEST_F(LinkedReminderFile, IsSyncedAsItsTarget) {
   if (!ical::icalendarSupported()) GTEST_SKIP() << "built without libical: no --sync to test";
   fs::create_directory("events");
   const PipedRun sync = runBuiltProgram("pelmark", {"--sync", "events"});
-  EXPECT_EQ(sync.status, 0) << sync.errors;
+  EXPECT_EQ(sync.status, exit_status::kSucceeded) << sync.errors;
   const std::vector<std::string> state = namesIn("events");
   EXPECT_TRUE(std::find(state.begin(), state.end(), ".real.sync") != state.end())
       << ::testing::PrintToString(state);

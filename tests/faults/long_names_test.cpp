@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +29,7 @@ TEST(LongNames, APurgeOfAFileWhoseCompanionsWouldNotFitIsRefusedBeforeTheWalk) {
     writeFile(name, kBook);
     // The opening's two questions, then the answer for the past reminder when it is asked.
     const PipedRun purge = runBuiltProgram("pelmark", {"-f", name}, c.refused ? "P\r\r" : "P\r\rY\r");
-    EXPECT_EQ(purge.status, 0) << purge.errors;
+    EXPECT_EQ(purge.status, exit_status::kSucceeded) << purge.errors;
     std::string screen = purge.output;  // the rows, without their breaks at 80 columns
     std::erase(screen, '\n');
     if (c.refused) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -33,7 +34,8 @@ TEST(OutOfMemory, APurgeLargerThanTheMemoryEndsWithANoticeAndTheFileAsItWas) {
     const char* keys;
     int status;  // tavrin traps no error: the notice ends it
   };
-  const Case cases[] = {{"pelmark", "tolva", "P\r\r", 0}, {"tavrin", "things", "PE\r", 1}};
+  const Case cases[] = {{"pelmark", "tolva", "P\r\r", exit_status::kSucceeded},
+                        {"tavrin", "things", "PE\r", exit_status::kFailed}};
   // 40 MB of reminders, under an address space of 32 MiB: the file cannot be held whole.
   std::string book;
   const std::string line = "0301 2026 Past " + std::string(80, 'x') + "\r\n";

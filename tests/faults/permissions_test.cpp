@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -38,30 +39,30 @@ struct PermissionCase {
 // in a fresh directory.
 TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
   const std::vector<PermissionCase> cases = {
-      {"calendar adds to a read-only file", "pelmark", "tolva", 0444, 0755, "AHello\r\r", 0, kContent,
-       "Permission denied"},
-      {"calendar purges a read-only file", "pelmark", "tolva", 0444, 0755, "P\r\r", 0, kContent,
-       "Permission denied"},
+      {"calendar adds to a read-only file", "pelmark", "tolva", 0444, 0755, "AHello\r\r",
+       exit_status::kSucceeded, kContent, "Permission denied"},
+      {"calendar purges a read-only file", "pelmark", "tolva", 0444, 0755, "P\r\r", exit_status::kSucceeded,
+       kContent, "Permission denied"},
       // A writer that cannot make the lock file does not write alone; one made for the
       // file's writers beforehand lets them add (ALockFileMadeForTheWritersOfAReadOnlyFolder).
-      {"calendar adds in a read-only directory", "pelmark", "tolva", 0644, 0555, "AHello\r\r", 0, kContent,
-       "cannot take the lock file .tolva.lock for tolva"},
-      {"calendar purges in a read-only directory", "pelmark", "tolva", 0644, 0555, "P\r\r", 0, kContent,
-       "Permission denied"},
-      {"calendar cannot create its file", "pelmark", "", 0, 0555, "", 1, "",
+      {"calendar adds in a read-only directory", "pelmark", "tolva", 0644, 0555, "AHello\r\r",
+       exit_status::kSucceeded, kContent, "cannot take the lock file .tolva.lock for tolva"},
+      {"calendar purges in a read-only directory", "pelmark", "tolva", 0644, 0555, "P\r\r",
+       exit_status::kSucceeded, kContent, "Permission denied"},
+      {"calendar cannot create its file", "pelmark", "", 0, 0555, "", exit_status::kFailed, "",
        "pelmark: tolva: cannot create the reminder file: Permission denied\n"},
-      {"agenda adds to a read-only file", "tavrin", "things", 0444, 0755, "AHello\r\r", 1, kContent,
-       "Permission denied"},
-      {"agenda edits a read-only file", "tavrin", "things", 0444, 0755, "PE\r\r\r\r", 1, kContent,
-       "Permission denied"},
-      {"agenda edits in a read-only directory", "tavrin", "things", 0644, 0555, "PE\r\r\r\r", 1, kContent,
-       "Permission denied"},
+      {"agenda adds to a read-only file", "tavrin", "things", 0444, 0755, "AHello\r\r", exit_status::kFailed,
+       kContent, "Permission denied"},
+      {"agenda edits a read-only file", "tavrin", "things", 0444, 0755, "PE\r\r\r\r", exit_status::kFailed,
+       kContent, "Permission denied"},
+      {"agenda edits in a read-only directory", "tavrin", "things", 0644, 0555, "PE\r\r\r\r",
+       exit_status::kFailed, kContent, "Permission denied"},
       // A file anyone may write, in a folder the user may not: the folder is the reason, and
       // it is told before the walk.
-      {"calendar purges a writable file in a read-only directory", "pelmark", "tolva", 0666, 0555, "P\r\r", 0,
-       kContent, "cannot replace tolva: the folder . is not writable"},
-      {"agenda edits a writable file in a read-only directory", "tavrin", "things", 0666, 0555, "PE\r", 1,
-       kContent, "cannot replace things: the folder . is not writable"},
+      {"calendar purges a writable file in a read-only directory", "pelmark", "tolva", 0666, 0555, "P\r\r",
+       exit_status::kSucceeded, kContent, "cannot replace tolva: the folder . is not writable"},
+      {"agenda edits a writable file in a read-only directory", "tavrin", "things", 0666, 0555, "PE\r",
+       exit_status::kFailed, kContent, "cannot replace things: the folder . is not writable"},
   };
   for (const PermissionCase& check : cases) {
     SCOPED_TRACE(check.name);
@@ -84,7 +85,7 @@ TEST(Permissions, ReadOnlyFilesAndDirectoriesRefuseChangesAndSayWhy) {
     } else {
       EXPECT_EQ(readFile(check.file), check.expected);
     }
-    const std::string told = check.status == 0 ? result.output : result.errors;
+    const std::string told = check.status == exit_status::kSucceeded ? result.output : result.errors;
     if (!check.told.empty()) {
       EXPECT_TRUE(holds(told, check.told)) << told;
     }
@@ -107,7 +108,7 @@ TEST(Permissions, AnotherUsersWritableFileIsNotReplaced) {
   run.keys = "P\r\r";
   run.unprivileged = true;
   const testing::PipedRun result = testing::runPipedProgram(run);
-  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.status, exit_status::kSucceeded) << result.errors;
   // Named as the real file the link leads to, beside which a new file would be made.
   std::string joined = result.output;  // the screen's rows, without the breaks at 80 columns
   std::erase(joined, '\n');
@@ -136,7 +137,7 @@ TEST(Permissions, ALockFileMadeForTheWritersOfAReadOnlyFolderLetsThemAdd) {
   run.unprivileged = true;
   const testing::PipedRun result = testing::runPipedProgram(run);
   ::chmod(".", 0755);
-  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.status, exit_status::kSucceeded) << result.errors;
   EXPECT_EQ(readFile("tolva"), std::string(kContent) + "0315 2026 Hello\r\n");
 }
 

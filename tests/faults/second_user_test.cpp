@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -36,7 +37,8 @@ TEST(SecondUser, AnAddDuringAnotherUsersPurgeWaitsForItAndIsNeverLost) {
                                                  std::string("--groups=") + kWriters};
   const std::string secondUser = quoted(asSecondUser[0]) + " " + quoted(asSecondUser[1]) + " " +
                                  quoted(asSecondUser[2]) + " " + quoted(asSecondUser[3]) + " ";
-  if (runTool({"/bin/sh", "-c", secondUser + builtProgramScript("pelmark", {"--version"})}).status != 0)
+  if (runTool({"/bin/sh", "-c", secondUser + builtProgramScript("pelmark", {"--version"})}).status !=
+      exit_status::kSucceeded)
     GTEST_SKIP() << "the built program cannot be run by the second user from where it lies";
 
   // The superuser's purge, stopped with its new file complete and not yet renamed.
@@ -59,7 +61,7 @@ TEST(SecondUser, AnAddDuringAnotherUsersPurgeWaitsForItAndIsNeverLost) {
   EXPECT_TRUE(holds(screen, "being rewritten by another program")) << add.output << "\nstatus " << add.status;
   ::kill(program.front(), SIGCONT);
   const PipedRun purged = running.wait();
-  EXPECT_EQ(purged.status, 0) << purged.errors;
+  EXPECT_EQ(purged.status, exit_status::kSucceeded) << purged.errors;
   // The purge's result, and no add that was said to be made and then lost.
   EXPECT_EQ(readFile("tolva"), "0401 2026 Coming\r\n");
 }

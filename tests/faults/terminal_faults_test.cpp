@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/terminal_test.h"
 
 namespace pel::e2e {
@@ -78,7 +79,7 @@ TEST_P(SignalWhilePrompting, RestoresTheTerminalAndLeavesTheFilesAlone) {
     terminal().waitForText(prompt.waiting);
     terminal().signal(signalNumber);
     const testing::TerminalExit exit = terminal().waitForExit();
-    EXPECT_EQ(exit.status, 128 + signalNumber);
+    EXPECT_EQ(exit.status, exit_status::signalled(signalNumber));
     EXPECT_NE(exit.stty.find(" icanon "), std::string::npos) << exit.stty;
     EXPECT_NE(exit.stty.find(" echo "), std::string::npos) << exit.stty;
     EXPECT_EQ(readFile(prompt.file), prompt.content);
@@ -134,7 +135,7 @@ TEST_F(Resize, StartingInASmallTerminalShowsTheScreenOnceItIsLargeEnough) {
   EXPECT_EQ(screen.row(13), " Dentist");
   // The keys work as before.
   terminal().press("e");
-  EXPECT_EQ(terminal().waitForExit().status, 0);
+  EXPECT_EQ(terminal().waitForExit().status, exit_status::kSucceeded);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/environment_numbers.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -139,7 +140,7 @@ std::optional<std::string> failureOf(const History& history) {
       testing::PipedProgram run = pausedPurge();
       run.preload.clear();
       run.environment.clear();
-      if (testing::runPipedProgram(run).status != 0)
+      if (testing::runPipedProgram(run).status != exit_status::kSucceeded)
         return "the purge failed at step " + std::to_string(step);
     } else {
       continue;

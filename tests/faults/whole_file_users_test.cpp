@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/whole_file.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -51,7 +52,7 @@ PipedRun run(const std::vector<std::string>& arguments) {
   return runPipedProgram(program);
 }
 
-void syncOnce() { ASSERT_EQ(run({"--sync", "cal"}).status, 0); }
+void syncOnce() { ASSERT_EQ(run({"--sync", "cal"}).status, exit_status::kSucceeded); }
 
 // The first event file a sync made in its folder.
 std::string firstEvent() {
@@ -176,7 +177,7 @@ class WholeFileUsers : public ::testing::Test {
     previousMask_ = ::umask(022);
     // The page needs the printing libraries; without them that row has nothing to show.
     writeFile("tolva", reminders());
-    printing_ = run({"--print=probe.svg", "2026-03-15"}).status == 0;
+    printing_ = run({"--print=probe.svg", "2026-03-15"}).status == exit_status::kSucceeded;
   }
   void TearDown() override { ::umask(previousMask_); }
 
@@ -189,8 +190,8 @@ class WholeFileUsers : public ::testing::Test {
 
 bool aclsWork() {
   writeFile("probe", "");
-  const bool works =
-      toolAvailable("setfacl") && runTool({"setfacl", "-m", "u:nobody:r--", "probe"}).status == 0;
+  const bool works = toolAvailable("setfacl") &&
+                     runTool({"setfacl", "-m", "u:nobody:r--", "probe"}).status == exit_status::kSucceeded;
   fs::remove("probe");
   return works;
 }
@@ -217,17 +218,17 @@ TEST_F(WholeFileUsers, EachIsNoMoreReadableThanTheFileItComesFrom) {
       SCOPED_TRACE(std::string(user.what) + ", " + situation.what);
       TempDir fresh;
       if (situation.folderAcl != nullptr) {
-        ASSERT_EQ(runTool({"setfacl", "-d", "-m", situation.folderAcl, "."}).status, 0);
+        ASSERT_EQ(runTool({"setfacl", "-d", "-m", situation.folderAcl, "."}).status, exit_status::kSucceeded);
       }
       writeFile("tolva", reminders());
       ::chmod("tolva", situation.mode);
       if (situation.fileAcl != nullptr) {
-        ASSERT_EQ(runTool({"setfacl", "-m", situation.fileAcl, "tolva"}).status, 0);
+        ASSERT_EQ(runTool({"setfacl", "-m", situation.fileAcl, "tolva"}).status, exit_status::kSucceeded);
       }
       const Look source = lookAt("tolva");
       user.before();
       const PipedRun done = run(user.arguments);
-      ASSERT_EQ(done.status, 0) << done.output << done.errors;
+      ASSERT_EQ(done.status, exit_status::kSucceeded) << done.output << done.errors;
       const Look written = lookAt(user.written());
       EXPECT_EQ(written.group, source.group);
       EXPECT_EQ(written.mode, source.mode) << std::oct << written.mode << " for " << source.mode;
@@ -255,7 +256,8 @@ TEST_F(WholeFileUsers, AFailedWriteLeavesNoTemporaryFileAndTheTargetAsItWas) {
     const PipedRun done = runPipedProgram(program);
     EXPECT_FALSE(done.hung);
     // A failure of the program's own (1, or 2 for an exchange), not its end by a signal.
-    EXPECT_TRUE(done.status == 1 || done.status == 2) << done.status << ": " << done.output << done.errors;
+    EXPECT_TRUE(done.status == exit_status::kFailed || done.status == exit_status::kNotRun)
+        << done.status << ": " << done.output << done.errors;
     EXPECT_TRUE(holds(done.errors, "Disk full")) << done.errors;
     EXPECT_EQ(strays("."), std::vector<std::string>{});
     EXPECT_EQ(strays("cal"), std::vector<std::string>{});
@@ -294,7 +296,7 @@ TEST_F(WholeFileUsers, AnEndingSignalMidWriteLeavesNoTemporaryFileAndTheTargetAs
     ASSERT_EQ(::kill(children.front(), SIGCONT), 0);
     const PipedRun ended = background.wait();
     EXPECT_FALSE(ended.hung);
-    EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.errors;
+    EXPECT_EQ(ended.status, exit_status::signalled(SIGTERM)) << ended.errors;
     EXPECT_EQ(strays("."), std::vector<std::string>{});
     EXPECT_EQ(strays("cal"), std::vector<std::string>{});
     if (target != "tolva") {

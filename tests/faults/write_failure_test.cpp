@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -58,13 +59,14 @@ TEST(WriteFailure, AFileSizeLimitLeavesTheFileAsItWasAndSaysWhy) {
   const std::string nearLimit = linesOfBytes("1225 YEAR", 2030);
   const std::vector<LimitCase> cases = {
       // The backup fails first and is told; Enter goes on to the walk.
-      {"calendar rewrite", "pelmark", "tolva", big, 2048, "P\r\r\r", 0},
+      {"calendar rewrite", "pelmark", "tolva", big, 2048, "P\r\r\r", exit_status::kSucceeded},
       {"calendar append", "pelmark", "tolva", nearLimit, static_cast<long>(nearLimit.size()) + 8,
-       "AA reminder longer than the room left\r\r", 0},
+       "AA reminder longer than the room left\r\r", exit_status::kSucceeded},
       {"agenda append", "tavrin", "things", nearLimit, static_cast<long>(nearLimit.size()) + 8,
-       "AA reminder longer than the room left\r\r", 1},
+       "AA reminder longer than the room left\r\r", exit_status::kFailed},
       // The edit pass asks once for every line.
-      {"agenda rewrite", "tavrin", "things", big, 2048, "PE\r" + std::string(lineCount(big) + 1, '\r'), 1},
+      {"agenda rewrite", "tavrin", "things", big, 2048, "PE\r" + std::string(lineCount(big) + 1, '\r'),
+       exit_status::kFailed},
   };
   for (const LimitCase& limit : cases) {
     SCOPED_TRACE(limit.name);
@@ -79,7 +81,7 @@ TEST(WriteFailure, AFileSizeLimitLeavesTheFileAsItWasAndSaysWhy) {
     EXPECT_EQ(result.status, limit.status) << result.errors;
     EXPECT_TRUE(readFile(limit.file) == limit.content) << "the file changed";
     EXPECT_EQ(leftoverTemporaries(), std::vector<std::string>{});
-    const std::string told = limit.status == 0 ? result.output : result.errors;
+    const std::string told = limit.status == exit_status::kSucceeded ? result.output : result.errors;
     EXPECT_TRUE(holds(told, "File too large")) << told;
     EXPECT_TRUE(holds(told, limit.file)) << told;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ical/ical_exchange.h"
+#include "programs/program_descriptions.h"
 
 namespace pel::ical {
 namespace {

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "core/calendar/calendar.h"
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "pelmark/reminder_rules.h"
+#include "programs/program_descriptions.h"
 #include "tavrin/agenda_rules.h"
 #include "tavrin/next_day.h"
 #include "tavrin/summary.h"
@@ -108,7 +110,8 @@ using DatesByUid = std::map<std::string, std::set<std::string>>;
 DatesByUid libraryDates(const std::filesystem::path& calendar, const Range& range) {
   const testing::ToolRun run = runTool({kPython, std::string(PEL_TEST_FOLDER) + "/expand_dates.py", calendar.string(),
                                         isoDate(range.first), isoDate(range.last)});
-  EXPECT_EQ(run.status, 0) << "the oracle needs python3-icalendar and python3-recurring-ical-events";
+  EXPECT_EQ(run.status, exit_status::kSucceeded)
+      << "the oracle needs python3-icalendar and python3-recurring-ical-events";
   DatesByUid dates;
   std::istringstream lines(run.output);
   std::string uid, date;
@@ -127,7 +130,7 @@ void compareWithOracle(const ReminderProgram& program, const std::vector<std::st
   }
   writeFile(std::string(program.fileName), file);
   std::ostringstream out, err;
-  ASSERT_EQ(ical::exportIcsCommand(program, "calendar.ics", out, err), 0) << err.str();
+  ASSERT_EQ(ical::exportIcsCommand(program, "calendar.ics", out, err), exit_status::kSucceeded) << err.str();
   // Its last line counts; the lines before it name those an import gives back otherwise.
   const std::string said = err.str();
   const std::string counts = said.substr(said.rfind('\n', said.size() - 2) + 1);

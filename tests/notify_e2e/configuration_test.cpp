@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -64,7 +65,7 @@ TEST(Configuration, TheCommandLineThenTheVariableThenTheConfigurationThenTheCurr
     std::vector<std::string> environment = c.environment;
     environment.push_back("HOME=" + home);
     const PipedRun run = runWith(c.program, c.arguments, environment);
-    EXPECT_EQ(run.status, 0) << c.expected << run.errors;
+    EXPECT_EQ(run.status, exit_status::kSucceeded) << c.expected << run.errors;
     EXPECT_EQ(run.output, c.expected);
   }
   // Every mode uses the configured file.
@@ -93,7 +94,7 @@ TEST(Configuration, ALineThatMeansNothingIsReportedWithItsLineBeforeAnyFileIsTou
          {std::vector<std::string>{}, {"--agenda"}, {"--notify"}, {"--where"}}) {
       const PipedRun run =
           runWith("pelmark", arguments, {"XDG_CONFIG_HOME=" + dir.path().string() + "/config"});
-      EXPECT_EQ(run.status, 2) << c.problem;
+      EXPECT_EQ(run.status, exit_status::kNotRun) << c.problem;
       EXPECT_TRUE(holds(run.errors, c.problem)) << run.errors;
       EXPECT_EQ(run.output, "");
       EXPECT_FALSE(fs::exists("tolva")) << "the screen created its file despite " << c.problem;
@@ -109,10 +110,13 @@ TEST(Configuration, TheNotificationSettingsComeFromItUnlessTheCommandLineSaysOth
                                      (dir.path() / "recorder").string() + "\n");
   writeFile("tolva", "0315 2026 15:00 Haircut\r\n0315 2026 Untimed\r\n0315 2026 16:00 Later\r\n");
   const std::string config = "XDG_CONFIG_HOME=" + dir.path().string() + "/config";
-  EXPECT_EQ(runWith("pelmark", {"--notify"}, {config}, "2026-03-15 07:00:00").status, 0);  // the first pass
-  EXPECT_EQ(runWith("pelmark", {"--notify"}, {config}, "2026-03-15 14:30:00").status, 0);
+  EXPECT_EQ(runWith("pelmark", {"--notify"}, {config}, "2026-03-15 07:00:00").status,
+            exit_status::kSucceeded);  // the first pass
+  EXPECT_EQ(runWith("pelmark", {"--notify"}, {config}, "2026-03-15 14:30:00").status,
+            exit_status::kSucceeded);
   EXPECT_EQ(readFile("told"), "15:00 Haircut\n");
-  EXPECT_EQ(runWith("pelmark", {"--notify", "--before=5"}, {config}, "2026-03-15 15:50:00").status, 0);
+  EXPECT_EQ(runWith("pelmark", {"--notify", "--before=5"}, {config}, "2026-03-15 15:50:00").status,
+            exit_status::kSucceeded);
   EXPECT_EQ(readFile("told"), "15:00 Haircut\n");
   EXPECT_EQ(runWith("pelmark", {"--notify", "--before=5", "--morning=08:00"}, {config}, "2026-03-15 15:55:00")
                 .status,

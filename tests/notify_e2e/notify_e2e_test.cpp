@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/notify/desktop_teller.h"
 #include "tests/notify_e2e/notification_server.h"
 #include "tests/support/built_program.h"
@@ -52,12 +53,12 @@ TEST(NotifyPass, TellsATimedReminderAheadOfItsTimeOnceWithItsArgumentsAndVariabl
     writeFile(c.file, "0315 2026 15:00-16:00 Haircut @ Salon, bring card\r\n0316 2026 15:00 Tomorrow\r\n");
     for (const char* moment : {"2026-03-15 14:40:00", "2026-03-15 14:49:59"}) {
       const PipedRun run = pass(c.program, moment);
-      EXPECT_EQ(run.status, 0) << c.program << moment << run.errors;
+      EXPECT_EQ(run.status, exit_status::kSucceeded) << c.program << moment << run.errors;
     }
     EXPECT_EQ(told(), "") << c.program;
     for (const char* moment : {"2026-03-15 14:50:00", "2026-03-15 14:51:00", "2026-03-15 15:30:00"}) {
       const PipedRun run = pass(c.program, moment);
-      EXPECT_EQ(run.status, 0) << c.program << moment << run.errors;
+      EXPECT_EQ(run.status, exit_status::kSucceeded) << c.program << moment << run.errors;
     }
     EXPECT_EQ(told(),
               "15:00-16:00 Haircut @ Salon, bring card|Sunday 2026-03-15, 15:00-16:00|2026-03-15|15:00|"
@@ -71,20 +72,20 @@ TEST(NotifyPass, TellsTheDaysUntimedRemindersAtTheFirstPassOfTheMorning) {
   TempDir dir;
   writeRecorder();
   writeFile("tolva", "0315 2026 Dentist\r\n0000 DALY Vitamins\r\n");
-  EXPECT_EQ(pass("pelmark", "2026-03-15 07:00:00").status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-15 07:00:00").status, exit_status::kSucceeded);
   EXPECT_EQ(told(), "");
   // The machine was off through the morning: the first pass after it tells them.
-  EXPECT_EQ(pass("pelmark", "2026-03-15 11:17:00").status, 0);
-  EXPECT_EQ(pass("pelmark", "2026-03-15 11:18:00").status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-15 11:17:00").status, exit_status::kSucceeded);
+  EXPECT_EQ(pass("pelmark", "2026-03-15 11:18:00").status, exit_status::kSucceeded);
   EXPECT_EQ(told(),
             "Dentist|Sunday 2026-03-15|2026-03-15||Dentist\n"
             "Vitamins|Sunday 2026-03-15|2026-03-15||Vitamins\n");
   // --morning=off tells none; another time of its own.
   writeFile("told", "");
-  EXPECT_EQ(pass("pelmark", "2026-03-16 09:00:00", {"--morning=off"}).status, 0);
-  EXPECT_EQ(pass("pelmark", "2026-03-16 09:01:00", {"--morning=09:30"}).status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-16 09:00:00", {"--morning=off"}).status, exit_status::kSucceeded);
+  EXPECT_EQ(pass("pelmark", "2026-03-16 09:01:00", {"--morning=09:30"}).status, exit_status::kSucceeded);
   EXPECT_EQ(told(), "");
-  EXPECT_EQ(pass("pelmark", "2026-03-16 09:30:00", {"--morning=09:30"}).status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-16 09:30:00", {"--morning=09:30"}).status, exit_status::kSucceeded);
   EXPECT_EQ(told(), "Vitamins|Monday 2026-03-16|2026-03-16||Vitamins\n");
 }
 
@@ -93,14 +94,16 @@ TEST(NotifyPass, ALatePassMarksLateAndTellsNothingOfEarlierDays) {
   writeRecorder();
   writeFile("tolva",
             "0314 2026 20:00 Yesterday\r\n0315 2026 09:00 Morning call\r\n0315 2026 13:00 Lunch\r\n");
-  EXPECT_EQ(pass("pelmark", "2026-03-14 06:00:00", {"--morning=off"}).status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-14 06:00:00", {"--morning=off"}).status, exit_status::kSucceeded);
   // Asleep from the evening before until noon.
-  EXPECT_EQ(pass("pelmark", "2026-03-15 12:00:00", {"--morning=off", "--before=30"}).status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-15 12:00:00", {"--morning=off", "--before=30"}).status,
+            exit_status::kSucceeded);
   EXPECT_EQ(
       told(),
       "09:00 Morning call (late: due 08:30)|Sunday 2026-03-15, 09:00|2026-03-15|09:00|09:00 Morning call\n");
   writeFile("told", "");
-  EXPECT_EQ(pass("pelmark", "2026-03-15 12:30:00", {"--morning=off", "--before=30"}).status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-15 12:30:00", {"--morning=off", "--before=30"}).status,
+            exit_status::kSucceeded);
   EXPECT_EQ(told(), "13:00 Lunch|Sunday 2026-03-15, 13:00|2026-03-15|13:00|13:00 Lunch\n");
 }
 
@@ -109,11 +112,11 @@ TEST(NotifyPass, AFailingCommandIsReportedAndTriedAgainWhileTheOthersAreTold) {
   writeRecorder();
   writeFile("tolva", "0315 2026 15:00 FAIL to show\r\n0315 2026 15:00 Shown\r\n");
   const PipedRun first = pass("pelmark", "2026-03-15 14:50:00");
-  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.status, exit_status::kFailed);
   EXPECT_TRUE(holds(first.errors, "could not tell \"15:00 FAIL to show\": ./recorder ended with status 3"))
       << first.errors;
   const PipedRun second = pass("pelmark", "2026-03-15 14:51:00");
-  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.status, exit_status::kFailed);
   EXPECT_EQ(
       told(),
       "15:00 FAIL to show|Sunday 2026-03-15, 15:00|2026-03-15|15:00|15:00 FAIL to show\n"
@@ -125,7 +128,7 @@ TEST(NotifyPass, ControlCharactersNeverReachTheCommandsArgumentsRaw) {
   TempDir dir;
   writeRecorder();
   writeFile("tolva", "0315 2026 15:00 Bell\x07 and \x1b[31mred\r\n");
-  EXPECT_EQ(pass("pelmark", "2026-03-15 14:50:00").status, 0);
+  EXPECT_EQ(pass("pelmark", "2026-03-15 14:50:00").status, exit_status::kSucceeded);
   EXPECT_EQ(told(),
             "15:00 Bell^G and ^[[31mred|Sunday 2026-03-15, 15:00|2026-03-15|15:00|15:00 Bell\x07 and "
             "\x1b[31mred\n");
@@ -144,8 +147,8 @@ TEST(NotifyPass, TwoPassesAtTheSameMomentTellOnceBetweenThem) {
   run.today = "2026-03-15 14:50:00";
   BackgroundProgram one(run);
   BackgroundProgram other(run);
-  EXPECT_EQ(one.wait().status, 0);
-  EXPECT_EQ(other.wait().status, 0);
+  EXPECT_EQ(one.wait().status, exit_status::kSucceeded);
+  EXPECT_EQ(other.wait().status, exit_status::kSucceeded);
   std::size_t count = 0;
   for (const char c : told()) count += c == '\n';
   EXPECT_EQ(count, 20u) << told();
@@ -162,7 +165,7 @@ TEST(NotifyPass, WithoutABusOrACommandItSaysSoAndMarksNothing) {
     run.today = "2026-03-15 14:55:00";
     run.environment = {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_RUNTIME_DIR=" + dir.path().string()};
     const PipedRun result = runPipedProgram(run);
-    EXPECT_NE(result.status, 0) << address;
+    EXPECT_NE(result.status, exit_status::kSucceeded) << address;
     EXPECT_TRUE(holds(result.errors, "--notify-command=")) << result.errors;
     EXPECT_FALSE(fs::exists(".tolva.notified")) << address;
   }
@@ -189,7 +192,7 @@ TEST(NotifyPass, ARecordThatCannotBeWrittenIsFoundOutBeforeAnythingIsTold) {
   run.today = "2026-03-15 14:50:00";
   run.unprivileged = true;
   const PipedRun result = runPipedProgram(run);
-  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.status, exit_status::kFailed) << result.errors;
   // A folder the program's user may not write holds no lock of its either: the pass is refused
   // there, before the record, and tells nothing.
   EXPECT_TRUE(holds(result.errors, "cannot keep the notification record") ||
@@ -212,7 +215,7 @@ TEST(NotifyPass, ARecordThatCannotBeReplacedIsFoundOutBeforeAnythingIsTold) {
   run.arguments = {"--notify", "--notify-command=" + (dir.path() / "recorder").string()};
   run.today = "2026-03-15 14:50:00";
   const PipedRun result = runPipedProgram(run);
-  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.status, exit_status::kFailed) << result.errors;
   EXPECT_TRUE(holds(result.errors, "the notification record")) << result.errors;
   EXPECT_TRUE(holds(result.errors, "nothing was told")) << result.errors;
   EXPECT_EQ(told(), "");
@@ -227,17 +230,20 @@ TEST(NotifyPass, DaylightSavingGapsAndRepeatsTellOnce) {
   writeFile("tolva", "0329 2026 02:30 In the gap\r\n1025 2026 02:30 In the repeat\r\n");
   const std::vector<std::string> berlin = {"TZ=Europe/Berlin", "FAKETIME_FMT=%s"};
   // 29 March 2026: 01:59 CET, then 03:00 CEST.
-  EXPECT_EQ(pass("pelmark", "1774745940", {"--before=0"}, berlin).status, 0);  // 01:59
+  EXPECT_EQ(pass("pelmark", "1774745940", {"--before=0"}, berlin).status, exit_status::kSucceeded);  // 01:59
   EXPECT_EQ(told(), "");
-  EXPECT_EQ(pass("pelmark", "1774746000", {"--before=0"}, berlin).status, 0);  // 03:00
+  EXPECT_EQ(pass("pelmark", "1774746000", {"--before=0"}, berlin).status, exit_status::kSucceeded);  // 03:00
   EXPECT_EQ(
       told(),
       "02:30 In the gap (late: due 02:30)|Sunday 2026-03-29, 02:30|2026-03-29|02:30|02:30 In the gap\n");
   writeFile("told", "");
   // 25 October 2026: 02:30 CEST, then an hour later 02:30 CET.
-  EXPECT_EQ(pass("pelmark", "1792884600", {"--before=0"}, berlin).status, 0);  // 01:30 CEST
-  EXPECT_EQ(pass("pelmark", "1792888200", {"--before=0"}, berlin).status, 0);  // 02:30 CEST
-  EXPECT_EQ(pass("pelmark", "1792891800", {"--before=0"}, berlin).status, 0);  // 02:30 CET
+  EXPECT_EQ(pass("pelmark", "1792884600", {"--before=0"}, berlin).status,
+            exit_status::kSucceeded);  // 01:30 CEST
+  EXPECT_EQ(pass("pelmark", "1792888200", {"--before=0"}, berlin).status,
+            exit_status::kSucceeded);  // 02:30 CEST
+  EXPECT_EQ(pass("pelmark", "1792891800", {"--before=0"}, berlin).status,
+            exit_status::kSucceeded);  // 02:30 CET
   EXPECT_EQ(told(), "02:30 In the repeat|Sunday 2026-10-25, 02:30|2026-10-25|02:30|02:30 In the repeat\n");
 }
 
@@ -261,7 +267,7 @@ TEST(NotifyPass, OptionsOutOfRangeOrWithoutNotifyAreRefused) {
   };
   for (const Case& c : cases) {
     const PipedRun run = runBuiltProgram("pelmark", c.arguments);
-    EXPECT_EQ(run.status, 2) << c.problem;
+    EXPECT_EQ(run.status, exit_status::kNotRun) << c.problem;
     EXPECT_TRUE(holds(run.errors, c.problem)) << run.errors;
   }
 }
@@ -282,13 +288,13 @@ TEST(DesktopNotifications, ReachTheNotificationServiceOnTheSessionBus) {
   run.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
   run.today = "2026-03-15 14:50:00";
   const PipedRun first = runPipedProgram(run);
-  EXPECT_EQ(first.status, 1) << first.errors;
+  EXPECT_EQ(first.status, exit_status::kFailed) << first.errors;
   EXPECT_TRUE(holds(first.errors,
                     "could not tell \"15:00 REFUSE me\": the desktop's notification service "
                     "refused it: this service refuses it; it is tried again at the next pass"))
       << first.errors;
   run.today = "2026-03-15 14:51:00";
-  EXPECT_EQ(runPipedProgram(run).status, 1);
+  EXPECT_EQ(runPipedProgram(run).status, exit_status::kFailed);
   const std::vector<ReceivedNotification> received = server.received();
   ASSERT_EQ(received.size(), 3u);
   EXPECT_EQ(received[0].appName, "pelmark");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/notify_e2e/notification_server.h"
 #include "tests/support/installed_build.h"
 #include "tests/support/process_run.h"
@@ -44,7 +45,7 @@ TEST(ReadmeRecipe, EndsWithANotificationAtTheRemindersTime) {
   ASSERT_EQ(recipe[3], "systemctl --user enable --now pelmark-notify.timer");
   const ToolRun configure =
       runTool({"env", "HOME=" + home.string(), "/bin/sh", "-ec", recipe[0] + "\n" + recipe[1] + "\n"});
-  ASSERT_EQ(configure.status, 0);
+  ASSERT_EQ(configure.status, exit_status::kSucceeded);
 
   const fs::path units = installedInto(dir.path() / "prefix");
   const SessionBus bus(dir.path());
@@ -74,7 +75,7 @@ TEST(ReadmeRecipe, EndsWithANotificationAtTheRemindersTime) {
     pass.environment = environment;
     pass.today = "2026-03-15 14:50:00";
     const PipedRun run = runPipedProgram(pass);
-    EXPECT_EQ(run.status, 0) << line << "\n" << run.errors;
+    EXPECT_EQ(run.status, exit_status::kSucceeded) << line << "\n" << run.errors;
     ++passes;
   }
   EXPECT_EQ(passes, 2);

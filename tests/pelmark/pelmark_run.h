@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/command_line/environment.h"
 #include "core/console/screen.h"
-#include "core/platform/environment.h"
 #include "tests/support/screen_text.h"
 
 namespace pel::testing {

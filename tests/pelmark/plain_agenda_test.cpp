@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "pelmark/start_text.h"
+#include "programs/program_descriptions.h"
 #include "tests/pelmark/pelmark_run.h"
 #include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +20,8 @@ namespace {
 AgendaOutput agendaOf(const std::string& commandLine, int days, bool json = false,
                       const std::string& today = "03-15-2026") {
   return captureAgenda([&](std::ostream& out, std::ostream& err) {
-    return printPelmarkAgenda(Environment{today, commandLine}, commandLine, days, json, out, err);
+    return printPelmarkAgenda(kPelmarkProgram, Environment{today, commandLine}, commandLine, days, json, out,
+                              err);
   });
 }
 
@@ -86,7 +89,7 @@ TEST(PelmarkAgenda, JsonGivesEachListingsTimeAndEnd) {
   TempDir dir;
   writeReminderFile({"0315 2026 15:00 Haircut, Salon", "0315 2026 09:30-11:00 Choir", "0315 2026 Dentist"});
   const AgendaOutput result = agendaOf("3/15/2026", 1, true);
-  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.status, exit_status::kSucceeded) << result.err;
   EXPECT_EQ(result.out,
             "[\n"
             "{\"date\": \"2026-03-15\", \"kind\": \"once\", \"text\": \"Dentist\", \"line_text\": \"Dentist\", "
@@ -112,7 +115,7 @@ TEST(PelmarkAgenda, StartsOnAnyDatePelmarkStartsOnOrToday) {
   writeReminderFile({"0000 DALY"});  // a daily line with no text at all lists the day alone
   for (const Case& c : cases) {
     const AgendaOutput result = agendaOf(c.commandLine, 1);
-    EXPECT_EQ(result.status, 0) << c.commandLine << result.err;
+    EXPECT_EQ(result.status, exit_status::kSucceeded) << c.commandLine << result.err;
     EXPECT_EQ(result.out, c.expected.substr(0, c.expected.size() - 1) + " \n") << c.commandLine;
   }
 }
@@ -122,7 +125,7 @@ TEST(PelmarkAgenda, RefusesADateItCannotStartOnWithItsUsualComplaint) {
   writeReminderFile({"0000 DALY pills"});
   for (const std::string date : {"2/30/2026", "13/1/2026", "1/1/1752", "tomorrow"}) {
     const AgendaOutput result = agendaOf(date, 1);
-    EXPECT_EQ(result.status, 2) << date;
+    EXPECT_EQ(result.status, exit_status::kNotRun) << date;
     EXPECT_EQ(result.out, "") << date;
     EXPECT_EQ(result.err, refusedStartTextMessage(date) + "\n") << date;
   }

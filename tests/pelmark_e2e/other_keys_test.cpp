@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +35,7 @@ TEST(OtherKeys, EmptyTheMessageAreaAndStepNoMonth) {
     SCOPED_TRACE(name);
     run.keys = "F" + bytes;
     const PipedRun outcome = runPipedProgram(run);
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     const std::vector<std::string> rows = linesOf(outcome.output);
     ASSERT_GE(rows.size(), 2u) << outcome.output;
     EXPECT_EQ(rows[1], linesOf(shown.output)[1]) << "the month stays";
@@ -51,7 +52,7 @@ TEST(Notices, ATwoRowNoticeLeavesTheListedRemindersVisible) {
   run.program = programPath("pelmark");
   run.keys = "P\r\r";
   const PipedRun outcome = runPipedProgram(run);
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   const std::vector<std::string> rows = linesOf(outcome.output);
   ASSERT_GE(rows.size(), 20u) << outcome.output;
   EXPECT_EQ(rows[16], " First reminder");

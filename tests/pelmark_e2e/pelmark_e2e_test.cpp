@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,7 +15,7 @@ constexpr const char* kSeedFile = "0101 YEAR Happy New Year!!!\r\n";
 TEST(PelmarkProgram, QuitOnAFirstRunCreatesTheFileAndSignsOff) {
   TempDir dir;
   const PipedRun outcome = runBuiltProgram("pelmark", {"11/5/1990"}, "Q\r");
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   EXPECT_EQ(readFile("tolva"), kSeedFile);
   EXPECT_TRUE(holds(outcome.output, "           pelmark 1.0.0 - calendar and reminders for the text console"))
       << outcome.output;
@@ -26,7 +27,7 @@ TEST(PelmarkProgram, StepsAndReportsFromPipedKeysAndEndsWithTheInput) {
   TempDir dir;
   writeFile("tolva", "1205 1990 Party\r\n");
   const PipedRun outcome = runBuiltProgram("pelmark", {"11-5-90"}, "6F");
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   for (const char* line :
        {"  November, 1990             December, 1990              January, 1991",
         "Today, Quit, Newdate, Arrows, Add or Purge", "day calculated for  5 - Dec - 1990"}) {
@@ -41,14 +42,14 @@ TEST(PelmarkProgram, AddsAReminderThroughTheDialog) {
   TempDir dir;
   writeFile("tolva", "");
   const PipedRun outcome = runBuiltProgram("pelmark", {"NOV 5, 1990"}, "AY\rdec\r25\rChristmas\r\rQ\r");
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   EXPECT_EQ(readFile("tolva"), "1225 YEAR Christmas\r\n");
 }
 
 TEST(PelmarkProgram, ACommandLineThatIsNotADateIsRefusedBeforeStarting) {
   TempDir dir;
   const PipedRun outcome = runBuiltProgram("pelmark", {"13/45/1990"}, "Q\r");
-  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.status, exit_status::kNotRun);
   EXPECT_EQ(outcome.errors,
             "pelmark: \"13/45/1990\" is not a date; use m/d/yyyy, m-d-yy, m/d, \"NOV 5, 1990\", \"5 NOV "
             "1990\" or 1990-11-05, from 1/1/1753 to 12/31/2078, or today, tomorrow, yesterday, +N or -N days, "
@@ -80,7 +81,7 @@ TEST(PelmarkProgram, ADanglingLinkAsTheReminderFileIsRefusedByEveryMode) {
     std::filesystem::create_directory("folder");
     std::filesystem::create_symlink(std::string("store/") + c.file, c.file);
     const PipedRun outcome = runBuiltProgram(c.program, c.arguments, "Q\rE");
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, exit_status::kFailed);
     EXPECT_EQ(outcome.errors,
               std::string(c.program) + ": Path/File access error: " + c.file +
                   " is a symbolic link to store/" + c.file +

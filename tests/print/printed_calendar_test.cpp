@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/calendar/calendar.h"
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -54,7 +54,7 @@ std::string unescaped(std::string text) {
 // The words of each page, as pdftotext -bbox-layout places them.
 std::vector<std::vector<Word>> wordsOf(const std::string& pdf) {
   const ToolRun run = runTool({"pdftotext", "-bbox-layout", pdf, "-"});
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, exit_status::kSucceeded) << run.output;
   std::vector<std::vector<Word>> pages;
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
   std::size_t at = 0;
@@ -153,7 +153,7 @@ std::map<int, std::string> agendaOf(const std::string& program, int year, int mo
   std::snprintf(date, sizeof date, "%04d-%02d-01", year, month);
   const PipedRun run =
       runBuiltProgram(program, {"--agenda=" + std::to_string(gregorianMonthLength(year, month)), date});
-  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.status, exit_status::kSucceeded) << run.errors;
   std::map<int, std::string> days;
   std::size_t at = 0;
   while (at < run.output.size()) {
@@ -212,7 +212,7 @@ TEST_P(PrintedMonth, EachDaysCellHoldsWhatTheAgendaListsForIt) {
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-01", shape.year, shape.month);
   const PipedRun print = runPrint(shape.program, {"--print=month.pdf", date});
-  ASSERT_EQ(print.status, 0) << print.errors;
+  ASSERT_EQ(print.status, exit_status::kSucceeded) << print.errors;
   EXPECT_EQ(print.output, "month.pdf\n");
   const std::vector<std::vector<Word>> pages = wordsOf("month.pdf");
   ASSERT_EQ(pages.size(), 1u);
@@ -244,7 +244,7 @@ TEST_P(PrintedMonth, EachDaysCellHoldsWhatTheAgendaListsForIt) {
   }
   EXPECT_EQ(crowdedSeen, shape.name == "CrowdedAndLong") << "a cell says how many more";
   const ToolRun fonts = runTool({"pdffonts", "month.pdf"});
-  EXPECT_EQ(fonts.status, 0);
+  EXPECT_EQ(fonts.status, exit_status::kSucceeded);
   std::size_t rows = 0;
   for (std::size_t at = fonts.output.find('\n', fonts.output.find("-----")); at != std::string::npos && at + 1 < fonts.output.size();
        at = fonts.output.find('\n', at + 1)) {
@@ -255,7 +255,7 @@ TEST_P(PrintedMonth, EachDaysCellHoldsWhatTheAgendaListsForIt) {
   }
   EXPECT_GT(rows, 0u);
   const ToolRun rendered = runTool({"pdftoppm", "-r", "20", "-png", "month.pdf", "page"});
-  EXPECT_EQ(rendered.status, 0) << rendered.output;
+  EXPECT_EQ(rendered.status, exit_status::kSucceeded) << rendered.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PrintedMonth, ::testing::ValuesIn(kShapes),
@@ -266,7 +266,7 @@ TEST(PrintedYear, TwelveMonthsWithTheDaysThatHaveRemindersMarked) {
   TempDir dir;
   writeFile("tolva", "0704 YEAR Independence\r\n");
   const PipedRun print = runPrint("pelmark", {"--print=year.pdf", "--year", "2027-05-01"});
-  ASSERT_EQ(print.status, 0) << print.errors;
+  ASSERT_EQ(print.status, exit_status::kSucceeded) << print.errors;
   const std::vector<std::vector<Word>> pages = wordsOf("year.pdf");
   ASSERT_EQ(pages.size(), 1u);
   std::string text;
@@ -280,7 +280,7 @@ TEST(PrintedFiles, TheFormatsTheirSizesAndTheMonthsOneFileEach) {
   TempDir dir;
   writeFile("tolva", "0315 2027 Dentist & <co>\r\n");
   const PipedRun months = runPrint("pelmark", {"--print=wall.png", "--months=3", "--paper=letter", "2027-03-15"});
-  ASSERT_EQ(months.status, 0) << months.errors;
+  ASSERT_EQ(months.status, exit_status::kSucceeded) << months.errors;
   EXPECT_EQ(months.output, "wall-2027-03.png\nwall-2027-04.png\nwall-2027-05.png\n");
   // Letter landscape at 150 dots an inch: 11 by 8.5 inches.
   const std::string png = readFile("wall-2027-03.png");
@@ -292,11 +292,11 @@ TEST(PrintedFiles, TheFormatsTheirSizesAndTheMonthsOneFileEach) {
   EXPECT_EQ(big(16), 1650u);
   EXPECT_EQ(big(20), 1275u);
   const PipedRun svg = runPrint("pelmark", {"--print=month.svg", "2027-03-15"});
-  ASSERT_EQ(svg.status, 0) << svg.errors;
-  EXPECT_EQ(runTool({"xmllint", "--noout", "month.svg"}).status, 0);
+  ASSERT_EQ(svg.status, exit_status::kSucceeded) << svg.errors;
+  EXPECT_EQ(runTool({"xmllint", "--noout", "month.svg"}).status, exit_status::kSucceeded);
   EXPECT_NE(readFile("month.svg").find(">Dentist &amp; &lt;co&gt;</text>"), std::string::npos);
   const PipedRun pdf = runPrint("pelmark", {"--print=months.pdf", "--months=12", "--paper=a4", "2027-01-01"});
-  ASSERT_EQ(pdf.status, 0) << pdf.errors;
+  ASSERT_EQ(pdf.status, exit_status::kSucceeded) << pdf.errors;
   EXPECT_EQ(wordsOf("months.pdf").size(), 12u);
 }
 
@@ -311,13 +311,15 @@ TEST(PrintedFiles, NeverOntoTheReminderFileItsBackupOrItsLockAndFailuresAreSaid)
     std::string problem;
   };
   const Case cases[] = {
-      {{"--print=link.pdf"}, 2, "is the reminder file, its backup or its lock"},
-      {{"--print=calendar.txt"}, 2, "the format comes from the file's ending"},
-      {{"--print=x.pdf", "--months=0"}, 2, "the number of months is 1 to 120"},
-      {{"--print=x.pdf", "--paper=a3"}, 2, "the paper is a4 or letter"},
-      {{"--print=x.pdf", "--months=2", "--year"}, 2, "cannot be used together"},
-      {{"--print=no-such-folder/x.pdf"}, 1, "no-such-folder/x.pdf"},
-      {{"--print=x.pdf", "2078-12-01", "--months=2"}, 2, "outside the days it can compute"},
+      {{"--print=link.pdf"}, exit_status::kNotRun, "is the reminder file, its backup or its lock"},
+      {{"--print=calendar.txt"}, exit_status::kNotRun, "the format comes from the file's ending"},
+      {{"--print=x.pdf", "--months=0"}, exit_status::kNotRun, "the number of months is 1 to 120"},
+      {{"--print=x.pdf", "--paper=a3"}, exit_status::kNotRun, "the paper is a4 or letter"},
+      {{"--print=x.pdf", "--months=2", "--year"}, exit_status::kNotRun, "cannot be used together"},
+      {{"--print=no-such-folder/x.pdf"}, exit_status::kFailed, "no-such-folder/x.pdf"},
+      {{"--print=x.pdf", "2078-12-01", "--months=2"},
+       exit_status::kNotRun,
+       "outside the days it can compute"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -328,7 +330,7 @@ TEST(PrintedFiles, NeverOntoTheReminderFileItsBackupOrItsLockAndFailuresAreSaid)
     EXPECT_FALSE(std::filesystem::exists("x.pdf"));
   }
   ::chmod("tolva", 0600);
-  ASSERT_EQ(runPrint("pelmark", {"--print=private.pdf", "2027-03-01"}).status, 0);
+  ASSERT_EQ(runPrint("pelmark", {"--print=private.pdf", "2027-03-01"}).status, exit_status::kSucceeded);
   struct stat status {};
   ASSERT_EQ(::stat("private.pdf", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u) << "no wider than the reminder file";

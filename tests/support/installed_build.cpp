@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/process_run.h"
 
 namespace pel::testing {
@@ -12,7 +13,8 @@ std::filesystem::path installedInto(const std::filesystem::path& prefix) {
   if (bin == nullptr) throw std::runtime_error("PEL_BIN_DIR is not set");
   const ToolRun install = runTool(
       {"cmake", "--install", std::filesystem::path(bin).parent_path().string(), "--prefix", prefix.string()});
-  if (install.status != 0) throw std::runtime_error("cmake --install failed:\n" + install.output);
+  if (install.status != exit_status::kSucceeded)
+    throw std::runtime_error("cmake --install failed:\n" + install.output);
   return prefix / "lib" / "systemd" / "user";
 }
 

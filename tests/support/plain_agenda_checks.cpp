@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "bench/reminder_generator.h"
 #include "core/agenda/agenda_writer.h"
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/reminders/reminder_time.h"
 #include "tests/support/temp_dir.h"
@@ -75,7 +76,7 @@ void expectAgendaCases(const std::vector<AgendaCase>& cases,
     TempDir dir;
     writeReminderFile(c.lines);
     const AgendaOutput result = agendaOf(c.date, c.days);
-    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
+    EXPECT_EQ(result.status, exit_status::kSucceeded) << c.name << "\n" << result.err;
     EXPECT_EQ(result.out, c.expected) << c.name;
   }
 }
@@ -87,7 +88,7 @@ void expectAgendaAgreesWithEveryRecordJudged(const std::string& fileName, unsign
   const int days = 400;
   const std::string expected = agendaJudgingEveryRecord(fileName, {2023, 12, 20}, days, rules);
   const AgendaOutput result = agendaOfDays(days);
-  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.status, exit_status::kSucceeded) << result.err;
   EXPECT_GT(expected.size(), 1000u);
   EXPECT_EQ(result.out, expected);
 }
@@ -96,7 +97,7 @@ void expectMissingAndUnusualFileRefused(const std::string& program, const std::s
                                         const std::vector<std::function<AgendaOutput()>>& agendas) {
   for (const auto& agendaOf : agendas) {
     const AgendaOutput result = agendaOf();
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, exit_status::kFailed);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(fileName), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(fileName));
@@ -104,7 +105,7 @@ void expectMissingAndUnusualFileRefused(const std::string& program, const std::s
   std::filesystem::create_directory(fileName);
   for (const auto& agendaOf : agendas) {
     const AgendaOutput result = agendaOf();
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, exit_status::kFailed);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, program + ": the reminder file " + fileName + " is not a regular file\n");
   }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_terminal.h"
 
@@ -41,7 +42,7 @@ namespace {
 
 int statusOf(int raw) {
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  if (WIFSIGNALED(raw)) return exit_status::signalled(WTERMSIG(raw));
   return -1;
 }
 
@@ -232,7 +233,7 @@ ToolRun runTool(const std::vector<std::string>& arguments) {
 }
 
 bool toolAvailable(const std::string& name) {
-  return runTool({"/bin/sh", "-c", "command -v " + quoted(name)}).status == 0;
+  return runTool({"/bin/sh", "-c", "command -v " + quoted(name)}).status == exit_status::kSucceeded;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sync_e2e/sync_machine.h"
 
@@ -84,7 +85,7 @@ TEST_F(AcrossMachines, TheSameLineAddedApartAndRetitledOnAPhoneSettlesEverywhere
   phone.syncFolderOnly();
   for (int round = 0; round < 2; ++round) {
     const testing::ToolRun outcome = b.trySync();
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
     a.sync();
   }
   const std::vector<std::string> meant = {"0315 2027 Dentist at 9"};

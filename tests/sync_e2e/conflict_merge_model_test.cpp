@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -133,11 +134,12 @@ std::string check(const Sides& sides, const fs::path& programs) {
   const std::string afterA = readFile("a.ics");
   const std::string afterB = readFile("b.ics");
   if (sides.otherChange != 0) {
-    if (run.status != 1) return "another change was merged: status " + std::to_string(run.status);
+    if (run.status != exit_status::kFailed)
+      return "another change was merged: status " + std::to_string(run.status);
     if (afterA != a || afterB != b) return "another change, and a side was written";
     return "";
   }
-  if (run.status != 0) return "not merged: " + run.output;
+  if (run.status != exit_status::kSucceeded) return "not merged: " + run.output;
   if (!run.output.empty()) return "said something: " + run.output;
   if (afterA != afterB) return "the two files differ";
   // Side b's lines, with EXDATE lines added and nothing else.

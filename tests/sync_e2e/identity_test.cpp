@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
@@ -58,13 +59,13 @@ const std::string kAlike =
 
 TEST_F(LineIdentity, LinesThatReadAlikeKeepTheirBytesAndTheirOwnEvents) {
   writeFile("tolva", kAlike);
-  ASSERT_EQ(sync().status, 0);
+  ASSERT_EQ(sync().status, exit_status::kSucceeded);
   ASSERT_EQ(eventPaths("calendar").size(), 7u);
 
   // With the state lost, every line finds its own event again; none goes out as a copy.
   fs::remove("calendar/.tolva.sync");
   const PipedRun found = sync();
-  EXPECT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(found.status, exit_status::kSucceeded) << found.errors;
   EXPECT_TRUE(holds(found.output,
                     "0 events added to and 0 removed from calendar; 0 lines added to and 0 removed "
                     "from tolva; 7 events in step"))
@@ -81,7 +82,7 @@ TEST_F(LineIdentity, LinesThatReadAlikeKeepTheirBytesAndTheirOwnEvents) {
   other.arguments = {"--sync", "other-calendar"};
   other.environment = {"PELMARK_FILE=other-tolva"};
   const PipedRun otherRun = runPipedProgram(other);
-  ASSERT_EQ(otherRun.status, 0) << otherRun.errors;
+  ASSERT_EQ(otherRun.status, exit_status::kSucceeded) << otherRun.errors;
   std::vector<std::string> mine = readAllLines("tolva");
   std::vector<std::string> theirs = readAllLines("other-tolva");
   std::sort(mine.begin(), mine.end());
@@ -91,12 +92,12 @@ TEST_F(LineIdentity, LinesThatReadAlikeKeepTheirBytesAndTheirOwnEvents) {
 
 TEST_F(LineIdentity, AnotherCalendarsChangeOfTheTextWinsOverTheBytesTheEventStillCarries) {
   writeFile("tolva", "0420 2027 Dentist \r\n");
-  ASSERT_EQ(sync().status, 0);
+  ASSERT_EQ(sync().status, exit_status::kSucceeded);
   const fs::path event = eventPaths("calendar").front();
   std::string text = readFile(event);
   text.replace(text.find("SUMMARY:Dentist "), 16, "SUMMARY:Dentist at 4");
   writeFile(event, text);
-  ASSERT_EQ(sync().status, 0);
+  ASSERT_EQ(sync().status, exit_status::kSucceeded);
   EXPECT_EQ(readFile("tolva"), "0420 2027 Dentist at 4\r\n");
 }
 
@@ -121,11 +122,11 @@ TEST_P(TakeOver, OnlyByALineRetypedWhereItStood) {
   fs::create_directory("calendar");
   writeFile("calendar/phone-1.ics", phoneCalendar(change.phoneEvent));
   writeFile("tolva", "");
-  ASSERT_EQ(sync().status, 0);
+  ASSERT_EQ(sync().status, exit_status::kSucceeded);
   ASSERT_EQ(readFile("tolva"), change.lineItGives + "\r\n");
   // A line of the file's own after it, synced too.
   appendLine("tolva", "0401 2027 Rent");
-  ASSERT_EQ(sync().status, 0);
+  ASSERT_EQ(sync().status, exit_status::kSucceeded);
 
   if (change.retypedInPlace) {
     writeFile("tolva", change.newLine + "\r\n0401 2027 Rent\r\n");
@@ -133,7 +134,7 @@ TEST_P(TakeOver, OnlyByALineRetypedWhereItStood) {
     writeFile("tolva", "0401 2027 Rent\r\n" + change.newLine + "\r\n");
   }
   const PipedRun synced = sync();
-  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
   EXPECT_EQ(fs::exists("calendar/phone-1.ics"), change.takenOver) << synced.output;
   // Whichever event now holds the new line's text, the phone's notes and alarm are in it only
   // when it took the phone's event over.
@@ -186,18 +187,18 @@ TEST_P(NotTaken, IsNamedOnceUntilTheEventChanges) {
   writeFile("calendar/phone-odd.ics", text);
   writeFile("tolva", "");
   const PipedRun first = sync();
-  EXPECT_EQ(first.status, 1) << first.output << first.errors;
+  EXPECT_EQ(first.status, exit_status::kFailed) << first.output << first.errors;
   EXPECT_TRUE(holds(first.output, "Not taken: phone-odd.ics: odd-1 ")) << first.output;
   for (int run = 0; run < 2; ++run) {
     const PipedRun again = sync();
-    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(again.status, exit_status::kSucceeded) << again.output;
     EXPECT_FALSE(holds(again.output, "Not taken")) << again.output;
   }
   // Changed, it is read and judged again.
   std::string changed = text;
   changed.insert(changed.find("END:VEVENT"), "DESCRIPTION:Moved\r\n");
   writeFile("calendar/phone-odd.ics", changed);
-  EXPECT_EQ(sync().status, 1);
+  EXPECT_EQ(sync().status, exit_status::kFailed);
   EXPECT_EQ(readFile("tolva"), "");
 }
 
@@ -219,12 +220,12 @@ TEST_F(LineIdentity, ALineKeptInItsEventIsToldOnce) {
             phoneCalendar("UID:gym-1\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n"
                           "SUMMARY:Gym\r\n"));
   writeFile("tolva", "");
-  ASSERT_EQ(sync().status, 0);
+  ASSERT_EQ(sync().status, exit_status::kSucceeded);
   writeFile("tolva", "0001 WEEK Gym\r\n");
   EXPECT_TRUE(holds(sync().output, "Kept: gym.ics: the event still says 0003 WEEK Gym"));
   for (int run = 0; run < 2; ++run) {
     const PipedRun again = sync();
-    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.status, exit_status::kSucceeded) << again.errors;
     EXPECT_FALSE(holds(again.output, "Kept:")) << again.output;
     EXPECT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n");
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sync_e2e/sync_machine.h"
 
@@ -46,7 +47,7 @@ TEST_P(OnOneMachine, IsRefusedThereAndReachesNoOtherMachine) {
 
   GetParam().happen(a);
   const testing::ToolRun refused = a.trySync();
-  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_EQ(refused.status, exit_status::kNotRun) << refused.output;
   EXPECT_NE(refused.output.find(GetParam().reason), std::string::npos) << refused.output;
   // The exact commands that would carry it out, with the folder's whole path.
   const std::string folder = fs::absolute(a.events()).lexically_normal().string();

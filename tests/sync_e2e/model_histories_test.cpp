@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/rewrites.h"
 #include "core/files/text_file.h"
 #include "tests/support/environment_numbers.h"
@@ -30,8 +31,9 @@ using testing::fromEnvironment;
 using testing::Machine;
 
 const std::vector<std::string> kPool = {
-    "0420 2026 Dentist at 3", "0502 YEAR Birthday", "0003 WEEK Gym", "0015 MONT Rent", "1225 YEAR Christmas",
-    "0420 2026 15:00-16:30 Haircut @ Salon", "0004 WEEK 19:00 Choir",
+    "0420 2026 Dentist at 3", "0502 YEAR Birthday",  "0003 WEEK Gym",
+    "0015 MONT Rent",         "1225 YEAR Christmas", "0420 2026 15:00-16:30 Haircut @ Salon",
+    "0004 WEEK 19:00 Choir",
 };
 // Lines that read alike, drawn too with PEL_MODEL_ALL_STEPS=1: what the server makes of their
 // blanks, tabs and bytes is still open.
@@ -71,9 +73,10 @@ class ModelHistories : public testing::TwoMachinesTest, public ::testing::WithPa
   // why not.
   std::string sync(const Machine& machine, bool removalMeant) const {
     testing::ToolRun run = machine.trySync();
-    if (run.status != 0 && removalMeant && run.output.find("--force-delete") != std::string::npos)
+    if (run.status != exit_status::kSucceeded && removalMeant &&
+        run.output.find("--force-delete") != std::string::npos)
       run = forcedSync(machine);
-    if (run.status == 0) return "";
+    if (run.status == exit_status::kSucceeded) return "";
     if (run.output.find(kSameUid) != std::string::npos) {
       skipped_ =
           "open: an identical line added again took the UID of the copy the folder had under "

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -72,18 +73,18 @@ TEST_P(WrongFolder, IsRefusedBeforeAnythingIsWrittenNamingTheWholePathsAndWhatTo
   std::string evidencePath;
   switch (GetParam().evidence) {
     case Evidence::itsState:
-      ASSERT_EQ(syncWith(owner, "calendar").status, 0);
+      ASSERT_EQ(syncWith(owner, "calendar").status, exit_status::kSucceeded);
       evidencePath = "calendar/." + reminderFileOf(owner) + ".sync";
       break;
     case Evidence::itsEventsOnly:
-      ASSERT_EQ(syncWith(owner, "calendar").status, 0);
+      ASSERT_EQ(syncWith(owner, "calendar").status, exit_status::kSucceeded);
       fs::remove("calendar/." + reminderFileOf(owner) + ".sync");
       fs::remove("calendar/" + reminderFileOf(owner) + ".sync");
       evidencePath = "calendar/";  // one of its events
       break;
     case Evidence::itsEventArrived: {
-      ASSERT_EQ(syncWith(program, "calendar").status, 0);
-      ASSERT_EQ(syncWith(owner, "elsewhere").status, 0);
+      ASSERT_EQ(syncWith(program, "calendar").status, exit_status::kSucceeded);
+      ASSERT_EQ(syncWith(owner, "elsewhere").status, exit_status::kSucceeded);
       for (const auto& entry : fs::directory_iterator("elsewhere")) {
         if (entry.path().extension() == ".ics") {
           fs::copy_file(entry.path(), "calendar/arrived.ics");
@@ -98,7 +99,7 @@ TEST_P(WrongFolder, IsRefusedBeforeAnythingIsWrittenNamingTheWholePathsAndWhatTo
   const std::string fileBefore = readFile(reminderFileOf(program));
 
   const PipedRun refused = syncWith(program, "calendar");
-  EXPECT_EQ(refused.status, 2) << refused.output << refused.errors;
+  EXPECT_EQ(refused.status, exit_status::kNotRun) << refused.output << refused.errors;
   const std::string folder = (dir.path() / "calendar").string();
   for (const std::string& said : std::vector<std::string>{
            program + ": --sync calendar: ",
@@ -133,7 +134,8 @@ TEST(RightFolder, TakesOtherCalendarsEventsAndThisProgramsOwnFromElsewhere) {
   TempDir dir;
   writeFile("tolva", "");
   writeFile("elsewhere-tolva", "0316 2027 Lunch\r\n");
-  ASSERT_EQ(runBuiltProgram("pelmark", {"-f", "elsewhere-tolva", "--sync", "elsewhere"}).status, 0);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"-f", "elsewhere-tolva", "--sync", "elsewhere"}).status,
+            exit_status::kSucceeded);
   fs::create_directory("calendar");
   for (const auto& entry : fs::directory_iterator("elsewhere")) {
     if (entry.path().extension() == ".ics") fs::copy_file(entry.path(), "calendar" / entry.path().filename());
@@ -143,7 +145,7 @@ TEST(RightFolder, TakesOtherCalendarsEventsAndThisProgramsOwnFromElsewhere) {
             "UID:phone-1\r\nDTSTAMP:20260301T101500Z\r\nDTSTART;VALUE=DATE:20270317\r\nSUMMARY:Haircut\r\n"
             "END:VEVENT\r\nEND:VCALENDAR\r\n");
   const PipedRun taken = syncWith("pelmark", "calendar");
-  EXPECT_EQ(taken.status, 0) << taken.errors;
+  EXPECT_EQ(taken.status, exit_status::kSucceeded) << taken.errors;
   EXPECT_EQ(readFile("tolva"), "0316 2027 Lunch\r\n0317 2027 Haircut\r\n");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -364,9 +365,9 @@ TEST_F(PhoneEvents, AnEventChangedInPlaceOnTwoMachinesKeepsBothChanges) {
   laptop_->sync();
   for (int round = 0; round < 2; ++round) {
     const testing::ToolRun desktopRun = desktop.trySync();
-    EXPECT_EQ(desktopRun.status, 0) << desktopRun.output;
+    EXPECT_EQ(desktopRun.status, exit_status::kSucceeded) << desktopRun.output;
     const testing::ToolRun laptopRun = laptop_->trySync();
-    EXPECT_EQ(laptopRun.status, 0) << laptopRun.output;
+    EXPECT_EQ(laptopRun.status, exit_status::kSucceeded) << laptopRun.output;
   }
 
   for (const Machine* machine : {&*laptop_, &desktop}) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
@@ -36,7 +37,7 @@ class SyncCommand : public ::testing::Test {
 TEST_F(SyncCommand, TavrinMirrorsThingsAndLeavesItsDailyLinesAlone) {
   writeFile("things", "0002 WEEK Choir, at 8\r\n0000 DALY Mail\r\nxx0315 1991 Aside\r\n");
   const PipedRun outcome = runBuiltProgram("tavrin", {"--sync", "calendar"});
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   EXPECT_EQ(eventFiles("calendar"), 1u);
   EXPECT_TRUE(holds(outcome.output, "tavrin --sync calendar: 1 event added to and 0 removed from calendar; 0 lines "
                                     "added to and 0 removed from things; 0 events in step; 2 lines iCalendar cannot "
@@ -51,10 +52,10 @@ TEST_F(SyncCommand, AnEventTheFileCannotTakeIsNamedOnceWithStatusOne) {
   fs::create_directory("calendar");
   writeFile("calendar/junk.ics", "this is no calendar\n");
   const PipedRun first = runBuiltProgram("pelmark", {"--sync", "calendar"});
-  EXPECT_EQ(first.status, 1) << first.errors;
+  EXPECT_EQ(first.status, exit_status::kFailed) << first.errors;
   EXPECT_TRUE(holds(first.output, "Not taken: junk.ics: ")) << first.output;
   const PipedRun second = runBuiltProgram("pelmark", {"--sync", "calendar"});
-  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(second.status, exit_status::kSucceeded) << second.output;
   EXPECT_EQ(readFile("tolva"), "");
 }
 
@@ -62,14 +63,14 @@ TEST_F(SyncCommand, WhatCannotRunEndsWithItsReasonAndStatusTwo) {
   writeFile("tolva", "0315 1991 Dentist\r\n");
   writeFile("not-a-folder", "");
   const PipedRun onAFile = runBuiltProgram("pelmark", {"--sync", "not-a-folder"});
-  EXPECT_EQ(onAFile.status, 2);
+  EXPECT_EQ(onAFile.status, exit_status::kNotRun);
   EXPECT_TRUE(holds(onAFile.errors, "pelmark: --sync not-a-folder: ")) << onAFile.errors;
 
   // A reminder file gone after a sync is refused, not taken as every reminder deleted.
-  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, exit_status::kSucceeded);
   fs::remove("tolva");
   const PipedRun gone = runBuiltProgram("pelmark", {"--sync", "calendar"});
-  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.status, exit_status::kFailed);
   EXPECT_TRUE(holds(gone.errors, "tolva")) << gone.errors;
   EXPECT_EQ(eventFiles("calendar"), 1u);
   EXPECT_FALSE(fs::exists("tolva"));
@@ -97,10 +98,10 @@ std::vector<std::string> dotFiles(const fs::path& folder) {
 
 TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
   writeFile("tolva", "0315 2027 Dentist\r\n0420 2027 Haircut\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   writeFile("tolva", "");
   const PipedRun refused = syncRun({"--sync", "calendar"});
-  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.status, exit_status::kNotRun);
   EXPECT_TRUE(holds(refused.errors, "pelmark: --sync calendar: ")) << refused.errors;
   // The whole paths, the side that changed, and the commands that force it.
   const std::string here = fs::current_path().string();
@@ -114,23 +115,23 @@ TEST_F(SyncCommand, AnEmptiedFileIsRefusedUntilTheUserForcesTheRemoval) {
   EXPECT_EQ(eventFiles("calendar"), 2u);
 
   const PipedRun forced = syncRun({"--sync", "calendar", "--force-delete"});
-  EXPECT_EQ(forced.status, 0) << forced.errors;
+  EXPECT_EQ(forced.status, exit_status::kSucceeded) << forced.errors;
   EXPECT_EQ(eventFiles("calendar"), 0u);
-  EXPECT_EQ(syncRun({"--force-delete"}).status, 2);  // only a sync takes it
+  EXPECT_EQ(syncRun({"--force-delete"}).status, exit_status::kNotRun);  // only a sync takes it
 }
 
 TEST_F(SyncCommand, AFileSizeLimitEndsTheSyncWithItsReasonAndLeavesNothingHalfDone) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
   fs::create_directory("calendar");
   const PipedRun limited = syncRun({"--sync", "calendar"}, 200);  // bytes: less than an event file
-  EXPECT_EQ(limited.status, 2) << limited.errors;
+  EXPECT_EQ(limited.status, exit_status::kNotRun) << limited.errors;
   EXPECT_TRUE(holds(limited.errors, "pelmark: --sync calendar: Disk full: calendar/")) << limited.errors;
   EXPECT_TRUE(holds(limited.errors, "(File too large)")) << limited.errors;
   // No temporary file and no state: the next sync finds the whole work again.
   EXPECT_EQ(dotFiles("calendar"), (std::vector<std::string>{".tolva.sync.lock"}));
   EXPECT_EQ(eventFiles("calendar"), 0u);
   EXPECT_EQ(readFile("tolva"), "0315 2027 Dentist\r\n");
-  EXPECT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  EXPECT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   EXPECT_EQ(eventFiles("calendar"), 1u);
 }
 
@@ -144,7 +145,7 @@ fs::path eventHolding(const std::string& part) {
 
 TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrences) {
   writeFile("tolva", "0002 WEEK Choir, at 8\r\n0315 2027 Dentist\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   // A phone deleted the occurrence of 17 March 2026, a Tuesday.
   const fs::path choir = eventHolding("Choir");
   ASSERT_FALSE(choir.empty());
@@ -153,7 +154,7 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrence
   writeFile(choir, text);
 
   const PipedRun synced = syncRun({"--sync", "calendar"});
-  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
   EXPECT_TRUE(holds(synced.output,
                     "Removed from tolva: 0002 WEEK Choir, at 8  (" + choir.filename().string() + ")\n"))
       << synced.output;
@@ -171,7 +172,7 @@ TEST_F(SyncCommand, AWeeklyLineWhoseEventGainsAnExceptionGivesWayToItsOccurrence
   // In step from then on; deleting every line deletes the event.
   EXPECT_TRUE(holds(syncRun({"--sync", "calendar"}).output, "0 lines added to and 0 removed from tolva"));
   writeFile("tolva", "0315 2027 Dentist\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar", "--force-delete"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar", "--force-delete"}).status, exit_status::kSucceeded);
   EXPECT_FALSE(fs::exists(choir));
 }
 
@@ -183,11 +184,11 @@ TEST_F(SyncCommand, ALineThatCannotBeTakenOutOfItsEventAloneIsNotBroughtBack) {
       "DTSTAMP:20260301T000000Z\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE\r\n"
       "SUMMARY:Gym\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   writeFile("calendar/gym.ics", gym);
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   ASSERT_EQ(readFile("tolva"), "0001 WEEK Gym\r\n0003 WEEK Gym\r\n");
   writeFile("tolva", "0001 WEEK Gym\r\n");
   const PipedRun synced = syncRun({"--sync", "calendar"});
-  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
   EXPECT_TRUE(holds(synced.output, "Kept: gym.ics: the event still says 0003 WEEK Gym")) << synced.output;
   EXPECT_EQ(readFile("calendar/gym.ics"), gym);
   syncRun({"--sync", "calendar"});
@@ -206,7 +207,7 @@ TEST_F(SyncCommand, AnOccurrenceDeletedHereStaysDeletedWhenTheEventChangedElsewh
       "DTSTAMP:20260301T000000Z\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO\r\n"
       "SUMMARY:Bins out\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   writeFile("calendar/bins.ics", bins);
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   const std::string synced = readFile("tolva");
   ASSERT_TRUE(holds(synced, "0330 2026 Bins out\r\n0413 2026 Bins out\r\n")) << synced;
 
@@ -218,7 +219,7 @@ TEST_F(SyncCommand, AnOccurrenceDeletedHereStaysDeletedWhenTheEventChangedElsewh
   writeFile("calendar/bins.ics", elsewhere);
 
   const PipedRun merged = syncRun({"--sync", "calendar"});
-  EXPECT_EQ(merged.status, 0) << merged.errors;
+  EXPECT_EQ(merged.status, exit_status::kSucceeded) << merged.errors;
   EXPECT_TRUE(holds(merged.output, "Changed in calendar: bins.ics  without 0330 2026 Bins out\n"))
       << merged.output;
   EXPECT_TRUE(holds(merged.output, "Removed from tolva: 0413 2026 Bins out  (bins.ics)\n")) << merged.output;
@@ -237,7 +238,7 @@ TEST_F(SyncCommand, AnOccurrenceDeletedHereStaysDeletedWhenTheEventChangedElsewh
 
 TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromThenOn) {
   writeFile("tolva", "0315 2027 Dentist\r\n0401 2027 Rent\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   // A phone gave the event a place and an alarm.
   const fs::path dentist = eventHolding("Dentist");
   ASSERT_FALSE(dentist.empty());
@@ -245,13 +246,13 @@ TEST_F(SyncCommand, AnEventOfTheSyncsThatAPhoneChangedIsChangedOnlyInPlaceFromTh
   text.insert(text.find("END:VEVENT"),
               "LOCATION:Dr. Weiss\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n");
   writeFile(dentist, text);
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   // The line now shows the place.
   EXPECT_EQ(readFile("tolva"), "0401 2027 Rent\r\n0315 2027 Dentist @ Dr. Weiss\r\n");
 
   writeFile("tolva", "0401 2027 Rent\r\n0315 2027 Dentist at 4 @ Dr. Weiss\r\n");
   const PipedRun retyped = syncRun({"--sync", "calendar"});
-  EXPECT_EQ(retyped.status, 0) << retyped.errors;
+  EXPECT_EQ(retyped.status, exit_status::kSucceeded) << retyped.errors;
   EXPECT_TRUE(holds(retyped.output, "Changed in calendar: " + dentist.filename().string() +
                                         "  0315 2027 Dentist at 4 @ Dr. Weiss"))
       << retyped.output;
@@ -292,13 +293,13 @@ TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddi
       "DTSTAMP:20260301T000000Z\r\nDTSTART:20260301T090000Z\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\n"
       "SUMMARY:Walk\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   writeFile("calendar/walk.ics", walk);
-  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  ASSERT_EQ(syncIn("Europe/Berlin").status, exit_status::kSucceeded);
   EXPECT_EQ(linesOf(" Walk", "10:00").first, 183u);
   ASSERT_EQ(linesOf("0317 2026 10:00 Walk", "").first, 1u);
   EXPECT_EQ(linesOf(" Walk", "10:00").second + linesOf(" Walk", "11:00").second, 183u);
 
   const PipedRun inNewYork = syncIn("America/New_York");
-  EXPECT_EQ(inNewYork.status, 0) << inNewYork.errors;
+  EXPECT_EQ(inNewYork.status, exit_status::kSucceeded) << inNewYork.errors;
   EXPECT_TRUE(
       holds(inNewYork.output,
             "Time zone: the lines of other calendars' timed events were made in Europe/Berlin and are "
@@ -317,7 +318,7 @@ TEST_F(SyncCommand, ASyncInAnotherZoneReplacesTheLinesOfTimedEventsInsteadOfAddi
   }
   writeFile("tolva", content);
   const PipedRun back = syncIn("Europe/Berlin");
-  EXPECT_EQ(back.status, 0) << back.errors;
+  EXPECT_EQ(back.status, exit_status::kSucceeded) << back.errors;
   EXPECT_TRUE(holds(readFile("calendar/walk.ics"), "EXDATE:20260317T090000Z\r\n"))
       << readFile("calendar/walk.ics");
   EXPECT_EQ(linesOf(" Walk", "").first, 182u);
@@ -353,7 +354,7 @@ TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsO
         "BEGIN:VEVENT\r\nUID:rehearsal-1\r\nDTSTAMP:20260301T000000Z\r\n" + evening.start +
         "RRULE:FREQ=WEEKLY;BYDAY=TU\r\nSUMMARY:Rehearsal\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     writeFile("calendar/rehearsal.ics", event);
-    ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+    ASSERT_EQ(syncIn("Europe/Berlin").status, exit_status::kSucceeded);
     ASSERT_EQ(linesOf(evening.deleted, "").first, 1u);
     const std::size_t before = linesOf(" Rehearsal", "").first;
     std::string content;
@@ -362,7 +363,7 @@ TEST_F(SyncCommand, AnOccurrenceOnAnotherDayHereThanInItsOwnZoneIsTakenOutByItsO
     }
     writeFile("tolva", content);
     const PipedRun synced = syncIn("Europe/Berlin");
-    EXPECT_EQ(synced.status, 0) << synced.errors;
+    EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
     EXPECT_FALSE(holds(synced.output, "Kept:")) << synced.output;
     std::string expected = event;
     expected.insert(expected.find(evening.start) + evening.start.size(), evening.exception);
@@ -393,7 +394,7 @@ TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
   const std::string& master = kChoirSeries;
   const std::string& head = kChoirHead;
   writeFile("calendar/choir.ics", head + master + "END:VCALENDAR\r\n");
-  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  ASSERT_EQ(syncIn("Europe/Berlin").status, exit_status::kSucceeded);
   const std::size_t lines = readAllLines("tolva").size();
   ASSERT_EQ(linesOf("0317 2026 19:00 Choir @ Hall", "").first, 1u);
 
@@ -406,7 +407,7 @@ TEST_F(SyncCommand, AnOccurrenceRetypedInPlaceKeepsItsPlaceNotesAndAlarm) {
   }
   writeFile("tolva", content);
   const PipedRun synced = syncIn("Europe/Berlin");
-  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
   EXPECT_TRUE(
       holds(synced.output, "Changed in calendar: choir.ics  0317 2026 19:30 Choir, dress rehearsal @ Hall\n"))
       << synced.output;
@@ -433,14 +434,14 @@ TEST_F(SyncCommand, AReminderAddedOnTheDateOfADeletedOccurrenceTakesOverNothing)
   writeFile("tolva", "0315 2027 Dentist\r\n");
   fs::create_directory("calendar");
   writeFile("calendar/choir.ics", kChoirHead + kChoirSeries + "END:VCALENDAR\r\n");
-  ASSERT_EQ(syncIn("Europe/Berlin").status, 0);
+  ASSERT_EQ(syncIn("Europe/Berlin").status, exit_status::kSucceeded);
   std::string content;
   for (const std::string& line : readAllLines("tolva")) {
     if (line != "0317 2026 19:00 Choir @ Hall") content += line + "\r\n";
   }
   writeFile("tolva", content + "0317 2026 19:30 Buy flowers\r\n");
   const PipedRun synced = syncIn("Europe/Berlin");
-  EXPECT_EQ(synced.status, 0) << synced.errors;
+  EXPECT_EQ(synced.status, exit_status::kSucceeded) << synced.errors;
   std::string expected = kChoirHead + kChoirSeries + "END:VCALENDAR\r\n";
   const std::string start = "DTSTART;TZID=Europe/Berlin:20260303T190000\r\n";
   expected.insert(expected.find(start) + start.size(), "EXDATE;TZID=Europe/Berlin:20260317T190000\r\n");
@@ -451,7 +452,7 @@ TEST_F(SyncCommand, AReminderAddedOnTheDateOfADeletedOccurrenceTakesOverNothing)
 
 TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   writeFile("tolva", "0315 2027 Dentist\r\n");
-  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(syncRun({"--sync", "calendar"}).status, exit_status::kSucceeded);
   std::optional<FileLock> first;
   first.emplace("calendar/tolva.sync");  // the lock a running sync holds from its reads to its state
   ASSERT_TRUE(first->held());
@@ -480,7 +481,7 @@ TEST_F(SyncCommand, ASecondSyncWaitsForTheFirstToEnd) {
   appendLine("tolva", "0401 2027 Added by the first sync");
   first.reset();
   const PipedRun outcome = waiting.wait();
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "0401 2027 Added by the first sync")) << outcome.output;
   EXPECT_EQ(eventFiles("calendar"), 2u);
 }
@@ -509,17 +510,17 @@ TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
   std::string file;
   for (const std::string& line : lines) file += line + "\r\n";
   writeFile("tolva", file);
-  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, exit_status::kSucceeded);
 
   const PipedRun purge = runBuiltProgram("pelmark", {}, "P\r\rY\r");
-  ASSERT_EQ(purge.status, 0) << purge.errors;
+  ASSERT_EQ(purge.status, exit_status::kSucceeded) << purge.errors;
   ASSERT_FALSE(holds(readFile("tolva"), lines[0])) << "the purge kept the line";
-  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, exit_status::kSucceeded);
   for (const std::string& gone : {lines[1], lines[2]}) {
     SCOPED_TRACE(gone);
     ASSERT_TRUE(fs::remove(eventCarrying("calendar", gone.substr(10))));
     const PipedRun removing = runBuiltProgram("pelmark", {"--sync", "calendar"});
-    ASSERT_EQ(removing.status, 0) << removing.output << removing.errors;
+    ASSERT_EQ(removing.status, exit_status::kSucceeded) << removing.output << removing.errors;
     ASSERT_FALSE(holds(readFile("tolva"), gone)) << "the sync kept the line";
   }
   std::string backups;
@@ -535,7 +536,7 @@ TEST_F(SyncCommand, APurgeAndTwoRemovingSyncsLeaveEveryRemovedLineInABackup) {
 // lock while it is held at its rename are in the file afterwards.
 TEST_F(SyncCommand, LinesAppendedWithoutTheLockWhileASyncRemovesLinesAreKept) {
   writeFile("tolva", "1225 YEAR Christmas\r\n0704 YEAR Fireworks\r\n0015 MONT Pay the rent\r\n");
-  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, 0);
+  ASSERT_EQ(runBuiltProgram("pelmark", {"--sync", "calendar"}).status, exit_status::kSucceeded);
   ASSERT_TRUE(fs::remove(eventCarrying("calendar", "Fireworks")));
   PipedProgram run;
   run.program = programPath("pelmark");
@@ -553,7 +554,7 @@ TEST_F(SyncCommand, LinesAppendedWithoutTheLockWhileASyncRemovesLinesAreKept) {
   }
   ::kill(program.front(), SIGCONT);
   const PipedRun ended = sync.wait();
-  ASSERT_EQ(ended.status, 0) << ended.errors;
+  ASSERT_EQ(ended.status, exit_status::kSucceeded) << ended.errors;
   EXPECT_EQ(readFile("tolva"),
             "1225 YEAR Christmas\r\n0015 MONT Pay the rent\r\n0101 YEAR Appended meanwhile\r\n");
 }

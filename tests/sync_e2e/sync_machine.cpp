@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/temp_dir.h"
@@ -50,7 +51,7 @@ ToolRun Machine::run(const std::string& command) const {
 
 void Machine::discover() const {
   const ToolRun outcome = run("yes | timeout " + std::to_string(kStepSeconds) + " vdirsyncer discover");
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
 }
 
 ToolRun Machine::trySync(const std::string& arguments) const {
@@ -63,12 +64,12 @@ ToolRun Machine::trySync(const std::string& arguments) const {
 
 void Machine::sync() const {
   const ToolRun outcome = trySync();
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
 }
 
 void Machine::syncFolderOnly() const {
   const ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " vdirsyncer sync");
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
 }
 
 void Machine::add(const std::string& line) const { appendLine((home_ / "tolva").string(), line); }
@@ -84,7 +85,7 @@ void Machine::runPelmark(const std::string& keys) const {
   writeFile(home_ / "keys", keys);
   const ToolRun outcome = run("timeout " + std::to_string(kStepSeconds) + " " +
                               builtProgramScript("pelmark", {}, today_) + " < keys > /dev/null");
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  ASSERT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
 }
 
 void TwoMachinesTest::SetUp() {

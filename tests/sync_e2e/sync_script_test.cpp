@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
@@ -72,7 +73,7 @@ TEST_F(SyncScript, AFolderNoPairSyncsIsRefusedBeforeAnythingRuns) {
   writeFile("vdirsyncer.conf", configFor(dir.path() / "calendars", "http://127.0.0.1:9/"));
   for (const char* folder : {"calendars/things", "elsewhere/tolva", "calendars"}) {
     const ToolRun outcome = syncScript(std::string("--tavrin ") + folder);
-    EXPECT_EQ(outcome.status, 4) << folder << ": " << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kSyncSetupIncomplete) << folder << ": " << outcome.output;
     EXPECT_TRUE(
         holds(outcome.output, std::string("pelmark-sync: no vdirsyncer pair in vdirsyncer.conf syncs the "
                                           "folder ") +
@@ -81,14 +82,14 @@ TEST_F(SyncScript, AFolderNoPairSyncsIsRefusedBeforeAnythingRuns) {
     EXPECT_FALSE(fs::exists(fs::path(folder) / ".things.sync")) << folder;
   }
   // A pair named on the command line that is not the one syncing the folder: refused too.
-  EXPECT_EQ(syncScript("calendars/tolva other").status, 4);
+  EXPECT_EQ(syncScript("calendars/tolva other").status, exit_status::kSyncSetupIncomplete);
 }
 
 TEST_F(SyncScript, AFailedServerSyncHasItsOwnStatus) {
   // Nothing listens on the discard port of the loopback interface: vdirsyncer fails.
   writeFile("vdirsyncer.conf", configFor(dir.path() / "calendars", "http://127.0.0.1:9/"));
   const ToolRun outcome = syncScript("calendars/tolva");
-  EXPECT_EQ(outcome.status, 3) << outcome.output;
+  EXPECT_EQ(outcome.status, exit_status::kServerSyncFailed) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, "pelmark-sync: vdirsyncer sync failed with status ")) << outcome.output;
   // The first step ran: the file's line is in the folder, waiting for the next sync.
   EXPECT_TRUE(fs::exists("calendars/tolva/.tolva.sync"));
@@ -101,7 +102,7 @@ TEST_F(SyncScript, TheReminderFileIsChosenAsTheProgramChoosesItAndAMissingOneSto
   writeFile("vdirsyncer.conf", configFor(dir.path() / "calendars", "http://127.0.0.1:9/"));
   for (const char* arguments : {"-f gone calendars/tolva", "--tavrin --file gone calendars/tolva"}) {
     const ToolRun missing = syncScript(arguments);
-    EXPECT_EQ(missing.status, 2) << arguments << ": " << missing.output;
+    EXPECT_EQ(missing.status, exit_status::kNotRun) << arguments << ": " << missing.output;
     EXPECT_TRUE(holds(missing.output,
                       "pelmark-sync: File not found: gone; create it with `: > gone`; nothing was synced"))
         << missing.output;
@@ -109,13 +110,13 @@ TEST_F(SyncScript, TheReminderFileIsChosenAsTheProgramChoosesItAndAMissingOneSto
     EXPECT_FALSE(fs::exists("gone"));
   }
   fs::remove("tolva");
-  EXPECT_EQ(syncScript("calendars/tolva").status, 2);
+  EXPECT_EQ(syncScript("calendars/tolva").status, exit_status::kNotRun);
   EXPECT_FALSE(fs::exists("tolva"));
 
   // A chosen file that is there: its first step runs on it (the server then fails).
   writeFile("mine", "0316 2027 Lunch\r\n");
   const ToolRun chosen = syncScript("-f mine calendars/tolva");
-  EXPECT_EQ(chosen.status, 3) << chosen.output;
+  EXPECT_EQ(chosen.status, exit_status::kServerSyncFailed) << chosen.output;
   EXPECT_TRUE(fs::exists("calendars/tolva/.mine.sync"));
 }
 
@@ -141,7 +142,7 @@ TEST_F(SyncScript, TakesItsOptionsInAnyOrderAndForm) {
     fs::remove_all("calendars/tolva");
     fs::remove_all("calendars/things");
     const ToolRun outcome = syncScript(row.arguments);
-    EXPECT_EQ(outcome.status, 3) << row.arguments << ": " << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kServerSyncFailed) << row.arguments << ": " << outcome.output;
     EXPECT_TRUE(holds(outcome.output, "pelmark-sync: vdirsyncer sync failed with status ")) << outcome.output;
     EXPECT_TRUE(fs::exists(row.state)) << row.arguments;
   }
@@ -162,7 +163,7 @@ TEST_F(SyncScript, RefusesABadCommandLineBeforeAnythingRuns) {
   };
   for (const auto& row : cases) {
     const ToolRun outcome = syncScript(row.arguments);
-    EXPECT_EQ(outcome.status, 2) << row.arguments << ": " << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kNotRun) << row.arguments << ": " << outcome.output;
     EXPECT_TRUE(holds(outcome.output, row.said)) << row.arguments << ": " << outcome.output;
     EXPECT_TRUE(holds(outcome.output, "Usage: pelmark-sync ")) << outcome.output;
     EXPECT_FALSE(fs::exists("calendars/tolva/.tolva.sync")) << row.arguments;
@@ -172,7 +173,7 @@ TEST_F(SyncScript, RefusesABadCommandLineBeforeAnythingRuns) {
 TEST_F(SyncScript, HelpFitsEightyColumnsAndTheVersionIsThePrograms) {
   for (const char* arguments : {"--help", "calendars/tolva -h"}) {
     const ToolRun help = syncScript(arguments);
-    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.status, exit_status::kSucceeded) << help.output;
     std::size_t at = 0;
     while (at < help.output.size()) {
       const std::size_t end = help.output.find('\n', at);
@@ -186,7 +187,7 @@ TEST_F(SyncScript, HelpFitsEightyColumnsAndTheVersionIsThePrograms) {
     }
   }
   const ToolRun version = syncScript("--version");
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.status, exit_status::kSucceeded);
   const PipedRun programs = runBuiltProgram("pelmark", {"--version"});
   ASSERT_TRUE(programs.output.starts_with("pelmark ")) << programs.output;
   EXPECT_EQ(version.output, "pelmark-sync " + programs.output.substr(8));
@@ -202,11 +203,11 @@ TEST_F(SyncScript, AMissingToolIsNamedWithItsPackageBeforeAnythingRuns) {
     for (const std::string tool : {"dirname", "sed", "mktemp", "cat", "rm", "vdirsyncer", "python3"}) {
       if (tool == missing) continue;
       const ToolRun found = runTool({"/bin/sh", "-c", "command -v " + tool});
-      ASSERT_EQ(found.status, 0) << tool;
+      ASSERT_EQ(found.status, exit_status::kSucceeded) << tool;
       fs::create_symlink(found.output.substr(0, found.output.find('\n')), tools / tool);
     }
     const ToolRun outcome = syncScript("calendars/tolva", tools.string());
-    EXPECT_EQ(outcome.status, 4) << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kSyncSetupIncomplete) << outcome.output;
     EXPECT_EQ(outcome.output, "pelmark-sync: " + missing + " not found; install it (apt-get install " +
                                   missing + ") and run the sync again; nothing was synced\n");
     EXPECT_FALSE(fs::exists("calendars/tolva/.tolva.sync"));
@@ -217,12 +218,12 @@ TEST_F(SyncScript, AMissingToolIsNamedWithItsPackageBeforeAnythingRuns) {
 // with the script's command for that folder.
 TEST_F(SyncScript, RefusesTheOtherProgramsFolderBeforeAnythingIsWritten) {
   writeFile("vdirsyncer.conf", configWith(dir.path() / "calendars", kNoServer, "[\"tolva\", \"things\"]"));
-  ASSERT_EQ(runBuiltProgram("tavrin", {"--sync", "calendars/things"}).status, 0);
+  ASSERT_EQ(runBuiltProgram("tavrin", {"--sync", "calendars/things"}).status, exit_status::kSucceeded);
   const std::string before = readFile("tolva");
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator("calendars/things")) files += entry.is_regular_file();
   const ToolRun outcome = syncScript("calendars/things");
-  EXPECT_EQ(outcome.status, 2) << outcome.output;
+  EXPECT_EQ(outcome.status, exit_status::kNotRun) << outcome.output;
   const std::string folder = (dir.path() / "calendars/things").string();
   EXPECT_TRUE(holds(outcome.output, folder + " is tavrin's folder, not pelmark's")) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, "`pelmark-sync --tavrin " + folder + "`")) << outcome.output;
@@ -250,18 +251,21 @@ TEST(SyncScriptConfiguration, IsReadAsVdirsyncerReadsItAndNothingEndsWellThatMis
     GTEST_SKIP() << "built without libical (install libical-dev): no --sync to test";
   const ConfigurationCase cases[] = {
       {"a collection named apart on each side", R"([["mine", "tolva", "reminders-on-server"]])", ".ics",
-       "calendars/tolva", 0},
+       "calendars/tolva", exit_status::kSucceeded},
       {"that collection by its name for the command line", R"([["mine", "tolva", "reminders-on-server"]])",
-       ".ics", "calendars/tolva reminders/mine", 0},
-      {"the collections found on this side", R"(["from a"])", ".ics", "calendars/tolva", 0},
-      {"the collections found on the server's side", R"(["from b", "tolva"])", ".ics", "calendars/tolva", 0},
+       ".ics", "calendars/tolva reminders/mine", exit_status::kSucceeded},
+      {"the collections found on this side", R"(["from a"])", ".ics", "calendars/tolva",
+       exit_status::kSucceeded},
+      {"the collections found on the server's side", R"(["from b", "tolva"])", ".ics", "calendars/tolva",
+       exit_status::kSucceeded},
       {"a folder name typed wrong, with the collections found", R"(["from a"])", ".ics", "calendars/tolvaa",
-       4},
+       exit_status::kSyncSetupIncomplete},
       {"one collection of the pair, not the folder's", R"(["tolva", "things"])", ".ics",
-       "calendars/tolva reminders/things", 4},
+       "calendars/tolva reminders/things", exit_status::kSyncSetupIncomplete},
       {"the folder's collection named", R"(["tolva", "things"])", ".ics", "calendars/tolva reminders/tolva",
-       0},
-      {"events kept under another extension", R"(["tolva"])", ".ical", "calendars/tolva", 4},
+       exit_status::kSucceeded},
+      {"events kept under another extension", R"(["tolva"])", ".ical", "calendars/tolva",
+       exit_status::kSyncSetupIncomplete},
   };
   for (const ConfigurationCase& row : cases) {
     SCOPED_TRACE(row.what);
@@ -274,7 +278,7 @@ TEST(SyncScriptConfiguration, IsReadAsVdirsyncerReadsItAndNothingEndsWellThatMis
               configWith(dir.path() / "calendars", server.url(), row.collections, row.fileext));
     const ToolRun discovered = runTool(
         {"/bin/sh", "-c", "yes | VDIRSYNCER_CONFIG=vdirsyncer.conf timeout 120 vdirsyncer discover 2>&1"});
-    ASSERT_EQ(discovered.status, 0) << discovered.output;
+    ASSERT_EQ(discovered.status, exit_status::kSucceeded) << discovered.output;
     const ToolRun outcome = syncScript(row.arguments);
     EXPECT_EQ(outcome.status, row.status) << outcome.output;
     // Whether the reminder reached the server: its event among the server's files.
@@ -282,8 +286,8 @@ TEST(SyncScriptConfiguration, IsReadAsVdirsyncerReadsItAndNothingEndsWellThatMis
     for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "server")) {
       onServer = onServer || (entry.is_regular_file() && holds(readFile(entry.path()), "SUMMARY:Dentist"));
     }
-    EXPECT_EQ(onServer, row.status == 0) << outcome.output;
-    if (row.status == 4) {
+    EXPECT_EQ(onServer, row.status == exit_status::kSucceeded) << outcome.output;
+    if (row.status == exit_status::kSyncSetupIncomplete) {
       EXPECT_TRUE(holds(outcome.output, "; nothing was synced\n")) << outcome.output;
       EXPECT_FALSE(fs::exists("calendars/tolvaa"));
       EXPECT_FALSE(fs::exists("calendars/tolva/.tolva.sync"));
@@ -298,19 +302,19 @@ class ScriptOnTwoMachines : public TwoMachinesTest {};
 TEST_F(ScriptOnTwoMachines, TheScriptIsQuietWhenAllWentWellAndShowsTheReportsWhenNot) {
   a_->add("0315 2027 Dentist");
   const ToolRun quiet = a_->trySync();
-  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.status, exit_status::kSucceeded) << quiet.output;
   EXPECT_EQ(quiet.output, "");
 
   a_->add("0316 2027 Lunch");
   const ToolRun verbose = a_->trySync("-v calendars/tolva");
-  EXPECT_EQ(verbose.status, 0) << verbose.output;
+  EXPECT_EQ(verbose.status, exit_status::kSucceeded) << verbose.output;
   EXPECT_TRUE(holds(verbose.output, "Added to calendars/tolva: ")) << verbose.output;
   EXPECT_TRUE(holds(verbose.output, "pelmark --sync calendars/tolva: 1 event added to")) << verbose.output;
 
   // Every reminder gone from the file is refused: the report and the reason are shown.
   writeFile(a_->home() / "tolva", "");
   const ToolRun refused = a_->trySync();
-  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_EQ(refused.status, exit_status::kNotRun) << refused.output;
   EXPECT_TRUE(holds(refused.output, "pelmark: --sync calendars/tolva: ")) << refused.output;
   EXPECT_TRUE(holds(refused.output, "--force-delete")) << refused.output;
   EXPECT_TRUE(holds(refused.output, "pelmark-sync: pelmark --sync calendars/tolva failed with status 2\n"))
@@ -327,15 +331,15 @@ TEST_F(ScriptOnTwoMachines, ForceDeleteReachesTheProgramsStepsAndVdirsyncers) {
   ASSERT_EQ(b_->lines().size(), 3u);
 
   writeFile(a_->home() / "tolva", "");
-  EXPECT_EQ(a_->trySync().status, 2);
+  EXPECT_EQ(a_->trySync().status, exit_status::kNotRun);
   const ToolRun emptied = a_->trySync("calendars/tolva --force-delete");
-  EXPECT_EQ(emptied.status, 0) << emptied.output;
+  EXPECT_EQ(emptied.status, exit_status::kSucceeded) << emptied.output;
 
   const ToolRun unforced = b_->trySync();
-  EXPECT_NE(unforced.status, 0) << unforced.output;
+  EXPECT_NE(unforced.status, exit_status::kSucceeded) << unforced.output;
   EXPECT_EQ(b_->lines().size(), 3u);
   const ToolRun forced = b_->trySync("--force-delete calendars/tolva");
-  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(forced.status, exit_status::kSucceeded) << forced.output;
   EXPECT_TRUE(b_->lines().empty());
   EXPECT_TRUE(a_->lines().empty());
 }
@@ -369,25 +373,25 @@ TEST_F(SyncScript, ResolvesAConflictOfExceptionsAndLeavesAnyOtherAlone) {
              "RRULE:FREQ=WEEKLY;INTERVAL=2\n"),
        event("DTSTAMP:20260402T080000Z\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=2\n"
              "EXDATE;VALUE=DATE:20260413\nSEQUENCE:3\n"),
-       0,
+       exit_status::kSucceeded,
        event("DTSTAMP:20260402T080000Z\nDTSTART;VALUE=DATE:20260302\nEXDATE;VALUE=DATE:20260330\n"
              "RRULE:FREQ=WEEKLY;INTERVAL=2\nEXDATE;VALUE=DATE:20260413\nSEQUENCE:3\n")},
       {"one side's exceptions among the other's", event(start + "EXDATE;VALUE=DATE:20260330\n"),
-       event(start + "EXDATE;VALUE=DATE:20260330,20260413\n"), 0,
+       event(start + "EXDATE;VALUE=DATE:20260330,20260413\n"), exit_status::kSucceeded,
        event(start + "EXDATE;VALUE=DATE:20260330,20260413\n")},
       {"timed occurrences, line feeds alone",
        event(timed + "EXDATE;TZID=Europe/Berlin:20260309T070000\nEXDATE;TZID=Europe/Berlin:20260316T070000\n",
              "\n"),
-       event(timed, "\n"), 0,
+       event(timed, "\n"), exit_status::kSucceeded,
        event("DTSTART;TZID=Europe/Berlin:20260302T070000\n"
              "EXDATE;TZID=Europe/Berlin:20260309T070000,20260316T070000\nRRULE:FREQ=WEEKLY\n",
              "\n")},
       {"a title changed on one side", event(start + "EXDATE;VALUE=DATE:20260330\n"),
-       event(start, "\r\n", "Bins out early"), 1, ""},
+       event(start, "\r\n", "Bins out early"), exit_status::kFailed, ""},
       {"a rule changed on one side", event(start),
        event("DTSTAMP:20260301T101600Z\nDTSTART;VALUE=DATE:20260302\nRRULE:FREQ=WEEKLY;INTERVAL=3\n"
              "EXDATE;VALUE=DATE:20260330\n"),
-       1, ""},
+       exit_status::kFailed, ""},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
@@ -395,7 +399,7 @@ TEST_F(SyncScript, ResolvesAConflictOfExceptionsAndLeavesAnyOtherAlone) {
     writeFile("b.ics", row.b);
     const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
     EXPECT_EQ(outcome.status, row.status) << outcome.output;
-    if (row.status == 0) {
+    if (row.status == exit_status::kSucceeded) {
       EXPECT_EQ(outcome.output, "");
       EXPECT_EQ(readFile("a.ics"), row.merged);
       EXPECT_EQ(readFile("b.ics"), row.merged);
@@ -417,7 +421,7 @@ TEST_F(SyncScript, TheSyncsOwnUnchangedEventGivesWayInAConflict) {
   const fs::path programs = fixedDayProgramFolder(fs::current_path() / ".programs");
   const ToolRun synced =
       runTool({(programs / "pelmark").string(), "-f", "tolva", "--sync", "calendars/tolva"});
-  ASSERT_EQ(synced.status, 0) << synced.output;
+  ASSERT_EQ(synced.status, exit_status::kSucceeded) << synced.output;
   std::string own;
   for (const auto& entry : fs::directory_iterator("calendars/tolva"))
     if (entry.path().extension() == ".ics") own = readFile(entry.path());
@@ -451,8 +455,8 @@ TEST_F(SyncScript, TheSyncsOwnUnchangedEventGivesWayInAConflict) {
     writeFile("b.ics", row.b);
     const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
     EXPECT_EQ(outcome.status, row.status) << outcome.output;
-    EXPECT_EQ(readFile("a.ics"), row.status == 0 ? row.merged : row.a);
-    EXPECT_EQ(readFile("b.ics"), row.status == 0 ? row.merged : row.b);
+    EXPECT_EQ(readFile("a.ics"), row.status == exit_status::kSucceeded ? row.merged : row.a);
+    EXPECT_EQ(readFile("b.ics"), row.status == exit_status::kSucceeded ? row.merged : row.b);
   }
 }
 
@@ -471,7 +475,7 @@ TEST_F(SyncScript, AnOwnTimedEventWrittenInTwoZonesGivesWayToTheServersSide) {
     inZone(zone);
     const std::string folder = std::string("calendars/") + (zone[0] == 'E' ? "berlin" : "newyork");
     const ToolRun synced = runTool({(programs / "pelmark").string(), "-f", "timed", "--sync", folder});
-    ASSERT_EQ(synced.status, 0) << synced.output;
+    ASSERT_EQ(synced.status, exit_status::kSucceeded) << synced.output;
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".ics") eventIn[zone] = readFile(entry.path());
     ASSERT_NE(eventIn[zone].find(std::string("DTSTART;TZID=") + zone), std::string::npos) << eventIn[zone];
@@ -486,7 +490,7 @@ TEST_F(SyncScript, AnOwnTimedEventWrittenInTwoZonesGivesWayToTheServersSide) {
     writeFile("a.ics", eventIn[machine.zone]);
     writeFile("b.ics", eventIn[machine.server]);
     const ToolRun outcome = syncScript("--resolve-conflict a.ics b.ics");
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.output;
     EXPECT_EQ(readFile("a.ics"), eventIn[machine.server]);
     EXPECT_EQ(readFile("b.ics"), eventIn[machine.server]);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/files/text_file.h"
 #include "core/ical/ical_exchange.h"
 #include "tests/support/built_program.h"
@@ -66,7 +67,7 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
   std::string content;
   for (const std::string& line : start) content += line + "\r\n";
   writeFile("tolva", content);
-  ASSERT_EQ(syncOnFixedDay().status, 0);
+  ASSERT_EQ(syncOnFixedDay().status, exit_status::kSucceeded);
   std::vector<std::string> synced;
   for (const auto& entry : fs::directory_iterator("calendar")) {
     if (entry.path().extension() == ".ics") synced.push_back(entry.path().string());
@@ -90,15 +91,16 @@ TEST(SyncUnderLoad, LosesNothingWhileOthersAddAndPurge) {
     writeFile("calendar/server-" + std::to_string(round) + ".ics",
               eventText("server-" + std::to_string(round), "from-server-" + std::to_string(round)));
     const testing::ToolRun sync = syncOnFixedDay();
-    EXPECT_TRUE(sync.status == 0 || sync.status == 2) << sync.output;  // 2: the file stayed busy
-    busyRounds += sync.status == 2;
+    EXPECT_TRUE(sync.status == exit_status::kSucceeded || sync.status == exit_status::kNotRun)
+        << sync.output;  // 2: the file stayed busy
+    busyRounds += sync.status == exit_status::kNotRun;
   }
   const testing::ToolRun adds = adder.get();
   const testing::ToolRun purges = purger.get();
   EXPECT_EQ(adds.output, "");
   EXPECT_EQ(purges.output, "");
   // One more sync, with nobody else writing, finishes whatever a busy round left.
-  ASSERT_EQ(syncOnFixedDay().status, 0);
+  ASSERT_EQ(syncOnFixedDay().status, exit_status::kSucceeded);
 
   const std::vector<std::string> lines = readAllLines("tolva");
   const auto has = [&lines](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/ical/ical_exchange.h"
 #include "core/sync/exact_line.h"
 #include "core/sync/sync_plan.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/built_program.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -103,11 +105,11 @@ TEST_F(TimedSync, AnAllDayEventOfAnEarlierVersionIsWrittenAnewInItsOwnFile) {
   for (const OldEvent& event : old) writeFile("calendar/" + event.name, event.text);
   // The earlier version's last sync: the file and the folder agree.
   const testing::PipedRun first = testing::runBuiltProgram("pelmark", {"--sync", "calendar"});
-  ASSERT_EQ(first.status, 0) << first.errors;
+  ASSERT_EQ(first.status, exit_status::kSucceeded) << first.errors;
   ASSERT_TRUE(holds(first.output, "0 events added to and 0 removed from calendar")) << first.output;
 
   const testing::PipedRun renewed = testing::runBuiltProgram("pelmark", {"--sync", "calendar"});
-  ASSERT_EQ(renewed.status, 0) << renewed.errors;
+  ASSERT_EQ(renewed.status, exit_status::kSucceeded) << renewed.errors;
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(holds(renewed.output, "Changed in calendar: " + old[i].name + "  ")) << renewed.output;
   }
@@ -166,7 +168,7 @@ TEST_F(TimedOnServer, AnEarlierAllDayEventIsAtItsTimeAfterOneSync) {
     // As the earlier version left it: the file, the folder and the server agree.
     const testing::ToolRun adopted =
         a.run(testing::builtProgramScript("pelmark", {"--sync", "calendars/tolva"}));
-    ASSERT_EQ(adopted.status, 0) << adopted.output;
+    ASSERT_EQ(adopted.status, exit_status::kSucceeded) << adopted.output;
     a.syncFolderOnly();
 
     a.sync();

@@ -12,6 +12,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/text_file.h"
 #include "core/sync/sync_state.h"
+#include "programs/program_descriptions.h"
 #include "tests/core_sync/stand_in_codec.h"
 #include "tests/support/temp_dir.h"
 
@@ -215,8 +216,7 @@ fs::path World::folder(int machine) const { return home(machine) / "vdir"; }
 fs::path World::statePath(int machine) const { return folder(machine) / syncStateName("tolva"); }
 
 SyncPlace World::place(int machine) const {
-  return SyncPlace{(home(machine) / "tolva").string(), (home(machine) / "tolva.bak").string(),
-                   folder(machine).string(), "pelmark"};
+  return SyncPlace{onFile(kPelmarkProgram, (home(machine) / "tolva").string()), folder(machine).string()};
 }
 
 std::map<std::string, std::string> World::folderFiles(int machine) const {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/command_line/environment.h"
 #include "core/console/backend.h"
 #include "core/console/console.h"
 #include "core/console/scripted_backend.h"
-#include "core/platform/environment.h"
 #include "tavrin/agenda.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"

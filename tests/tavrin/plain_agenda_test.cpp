@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
+#include "programs/program_descriptions.h"
 #include "tests/support/plain_agenda_checks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tavrin/agenda_run.h"
@@ -16,7 +18,7 @@ namespace {
 // The agenda of the current directory's things, today 15 March 2026 unless told otherwise.
 AgendaOutput agendaOf(const std::string& commandLine, int days, const std::string& today = "03-15-2026") {
   return captureAgenda([&](std::ostream& out, std::ostream& err) {
-    return printTavrinAgenda(Environment{today, commandLine}, days, false, out, err);
+    return printTavrinAgenda(kTavrinProgram, Environment{today, commandLine}, days, false, out, err);
   });
 }
 
@@ -64,7 +66,7 @@ TEST(TavrinAgenda, StartsOnTheDateTheTextNamesAsTheSummaryReadsIt) {
                               "0005 WEEK a", "0006 WEEK a"}));
   for (const Case& c : cases) {
     const AgendaOutput result = agendaOf(c.commandLine, 1);
-    EXPECT_EQ(result.status, 0) << c.commandLine << result.err;
+    EXPECT_EQ(result.status, exit_status::kSucceeded) << c.commandLine << result.err;
     EXPECT_EQ(result.out, c.expectedDay + " a\n") << c.commandLine;
   }
 }
@@ -74,7 +76,7 @@ TEST(TavrinAgenda, RefusesADayBeyondItsMonth) {
   writeFile("things", "");
   for (const std::string text : {"FEBRUARY 30", "APRIL 31, 2026", "99"}) {
     const AgendaOutput result = agendaOf(text, 1);
-    EXPECT_EQ(result.status, 2) << text;
+    EXPECT_EQ(result.status, exit_status::kNotRun) << text;
     EXPECT_EQ(result.out, "") << text;
     EXPECT_NE(result.err.find("no day of the calendar"), std::string::npos) << result.err;
   }

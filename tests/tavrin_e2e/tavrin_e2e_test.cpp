@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/built_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,7 +18,7 @@ TEST(TavrinProgram, WithoutInputShowsTodaysAgendaAndEnds) {
   TempDir dir;
   writeFile("things", "");
   const PipedRun outcome = runBuiltProgram("tavrin", {}, "", kRealClock);
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   EXPECT_TRUE(holds(outcome.output, "This is day #")) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, "Today is ")) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, kMenu)) << outcome.output;
@@ -30,7 +31,7 @@ TEST(TavrinProgram, ShowsTheCommandLineDateWithItsReminders) {
             "0315 1991 Dentist at 3\r\n0316 1991 Pay rent\r\n0317 1991 Lunch\r\n0015 MONT Water plants\r\n"
             "0315 YEAR Birthday\r\n0005 WEEK Choir\r\n0000 DALY Vitamins\r\n");
   const PipedRun outcome = runBuiltProgram("tavrin", {"march", "15,", "1991"}, "E");
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   for (const char* line :
        {"           March, 1991", "This is day # 74", "Today is FRIDAY", " Dentist at 3",
         "Tomorrow  Pay rent", "Coming up 0317 Lunch", " Water plants", " Birthday", " Choir"}) {
@@ -44,7 +45,7 @@ TEST(TavrinProgram, StepsAndAddsFromPipedKeys) {
   TempDir dir;
   writeFile("things", "0316 1991 Pay rent\r\n");
   const PipedRun outcome = runBuiltProgram("tavrin", {"15", "MARCH", "1991"}, "sAPicnic\r\rE");
-  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
   EXPECT_EQ(readFile("things"), "0316 1991 Pay rent\r\n0316 1991 Picnic\r\n");
   EXPECT_TRUE(holds(outcome.output, "This is day # 75")) << outcome.output;
   EXPECT_TRUE(holds(outcome.output, " Picnic")) << outcome.output;
@@ -58,7 +59,7 @@ TEST(TavrinProgram, TypeListsAFileWhoseNameLooksLikeAnOption) {
     TempDir dir;
     writeFile(name, "0315 2026 Dentist\r\n0000 WEEK Choir\r\n");
     const PipedRun outcome = runBuiltProgram("tavrin", {"-f", name}, "TE");
-    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.status, exit_status::kSucceeded) << outcome.errors;
     const std::string listed = "0315 2026 Dentist\n0000 WEEK Choir\n" + std::string(kMenu);
     EXPECT_TRUE(holds(outcome.output, listed)) << outcome.output;
     EXPECT_FALSE(holds(outcome.output, "coreutils")) << outcome.output;
@@ -95,20 +96,20 @@ TEST(TavrinProgram, AnIsoDateIsThatDayOrRefused) {
     SCOPED_TRACE(c.text);
     const PipedRun agenda = runBuiltProgram("tavrin", {"--agenda", c.text});
     if (c.agendaLine != nullptr) {
-      EXPECT_EQ(agenda.status, 0) << agenda.errors;
+      EXPECT_EQ(agenda.status, exit_status::kSucceeded) << agenda.errors;
       EXPECT_EQ(agenda.output, c.agendaLine);
     } else {
-      EXPECT_EQ(agenda.status, 2);
+      EXPECT_EQ(agenda.status, exit_status::kNotRun);
       EXPECT_EQ(agenda.output, "");
       EXPECT_TRUE(holds(agenda.errors, "tavrin: \"" + std::string(c.text) + "\"")) << agenda.errors;
     }
     const PipedRun screen = runBuiltProgram("tavrin", {c.text}, "E");
     if (c.screenDay != nullptr) {
-      EXPECT_EQ(screen.status, 0) << screen.errors;
+      EXPECT_EQ(screen.status, exit_status::kSucceeded) << screen.errors;
       EXPECT_TRUE(holds(screen.output, c.screenDay)) << screen.output;
       EXPECT_TRUE(holds(screen.output, c.weekday)) << screen.output;
     } else {
-      EXPECT_EQ(screen.status, 2);
+      EXPECT_EQ(screen.status, exit_status::kNotRun);
       EXPECT_FALSE(holds(screen.output, "This is day #")) << screen.output;
       EXPECT_TRUE(holds(screen.errors, "tavrin: \"" + std::string(c.text) + "\"")) << screen.errors;
     }
@@ -116,7 +117,7 @@ TEST(TavrinProgram, AnIsoDateIsThatDayOrRefused) {
   // Texts not written the ISO way keep the screen's reading: 1850 is no year, but the 50th
   // and then the 18th (of 15 March 2026's month).
   const PipedRun words = runBuiltProgram("tavrin", {"1850"}, "E");
-  EXPECT_EQ(words.status, 0);
+  EXPECT_EQ(words.status, exit_status::kSucceeded);
   EXPECT_TRUE(holds(words.output, "This is day # 77")) << words.output;
 }
 
@@ -129,7 +130,7 @@ TEST(TavrinProgram, AnAgendaRunningPastTheLastDaySaysWhereItStopped) {
     std::vector<std::string> arguments{"--agenda=5", "9999-12-30"};
     if (json) arguments.push_back("--json");
     const PipedRun outcome = runBuiltProgram("tavrin", arguments);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, exit_status::kFailed);
     EXPECT_TRUE(holds(outcome.output, "9999-12-31")) << outcome.output;
     EXPECT_EQ(outcome.errors,
               "tavrin: the agenda stops at 9999-12-31, the last day it can list; 2 of the 5 days asked for were "
@@ -140,7 +141,7 @@ TEST(TavrinProgram, AnAgendaRunningPastTheLastDaySaysWhereItStopped) {
 TEST(TavrinProgram, AMissingReminderFileEndsWithItsMessage) {
   TempDir dir;
   const PipedRun outcome = runBuiltProgram("tavrin", {}, "S");
-  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.status, exit_status::kFailed);
   EXPECT_EQ(outcome.errors, "tavrin: File not found: things\ntavrin: create it with `: > things`\n");
   EXPECT_TRUE(holds(outcome.output, "This is day #")) << outcome.output;
   EXPECT_FALSE(holds(outcome.output, kMenu)) << outcome.output;

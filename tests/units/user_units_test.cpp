@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "tests/support/installed_build.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -51,12 +52,12 @@ TEST(UserUnits, SystemdAcceptsEveryUnit) {
   }
   ASSERT_EQ(command.size(), 10u);
   const ToolRun verify = runTool(command);
-  EXPECT_EQ(verify.status, 0) << verify.output;
+  EXPECT_EQ(verify.status, exit_status::kSucceeded) << verify.output;
   // And it does refuse a unit it cannot read.
   writeFile(checked / "broken.timer", "[Timer]\nOnCalendar=*:0/15x\n");
   const ToolRun broken = runTool({"env", "XDG_RUNTIME_DIR=" + checked.string(), "systemd-analyze", "--user",
                                   "verify", "--man=no", (checked / "broken.timer").string()});
-  EXPECT_NE(broken.status, 0);
+  EXPECT_NE(broken.status, exit_status::kSucceeded);
 }
 
 }  // namespace

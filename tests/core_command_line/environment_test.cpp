@@ -1,4 +1,4 @@
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -62,7 +62,7 @@ TEST(SystemDateText, IsTodaysLocalDateAsMonthDayYear) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   const auto before = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  const std::string text = systemDateText();
+  const std::string text = readSystemDate().text();
   const auto after = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
   if (previous == nullptr) {
     ::unsetenv("TZ");
@@ -79,9 +79,10 @@ TEST(ProcessEnvironment, HoldsTheDateAndTheCommandLine) {
   const char* words[] = {"pelmark", "11/5/1990"};
   const Environment environment = processEnvironment(2, words);
   EXPECT_EQ(environment.commandLineText, "11/5/1990");
-  EXPECT_EQ(environment.systemDateText.size(), 10u);
-  EXPECT_EQ(environment.systemDateText[2], '-');
-  EXPECT_EQ(environment.systemDateText[5], '-');
+  const std::string& text = environment.systemDate.text();
+  EXPECT_EQ(text.size(), 10u);
+  EXPECT_EQ(text[2], '-');
+  EXPECT_EQ(text[5], '-');
 }
 
 }  // namespace

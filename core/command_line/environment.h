@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "core/calendar/calendar.h"
 
@@ -12,25 +12,25 @@ namespace pel {
 // What a program run takes from outside besides the keyboard: the seam through which tests
 // fix "today" and the command line.
 struct Environment {
-  std::string systemDateText;   // "mm-dd-yyyy", read once at start-up
+  SystemDate systemDate;        // "mm-dd-yyyy", read once at start-up
   std::string commandLineText;  // leading blanks removed, a-z upper-cased; "" when empty
   // Reads the clock again, for routines that want the date of the moment they run (a program
-  // left open past midnight); when empty, the date stays systemDateText.
-  std::function<std::string()> clock = {};
-  // The reminder file the user chose; "" for the program's own file in the current folder.
-  std::string reminderFile = {};
+  // left open past midnight); when empty, the date stays systemDate.
+  std::function<SystemDate()> clock = {};
   // The words after the program name as they were given, joined by blanks; "" when the
   // program was started otherwise (by a test), where commandLineText holds them.
   std::string commandLineWords = {};
 
   // The command line as given: commandLineWords, else commandLineText.
-  const std::string& givenWords() const { return commandLineWords.empty() ? commandLineText : commandLineWords; }
+  const std::string& givenWords() const {
+    return commandLineWords.empty() ? commandLineText : commandLineWords;
+  }
 
-  std::string dateTextNow() const { return clock ? clock() : systemDateText; }
+  SystemDate systemDateNow() const { return clock ? clock() : systemDate; }
 };
 
-// Today's local date from the system clock as "mm-dd-yyyy".
-std::string systemDateText();
+// Today's local date from the system clock, "mm-dd-yyyy": the one place the clock is read.
+SystemDate readSystemDate();
 // The words after the program name joined by blanks, leading blanks removed, a-z upper-cased;
 // an ISO date ("2027-01-20") becomes "20 JANUARY 2027", which both programs read as that date.
 std::string commandLineText(int argc, const char* const* argv);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <ostream>
 
-#include "core/platform/command_options.h"
-#include "core/platform/standard_descriptors.h"
+#include "core/command_line/command_options.h"
+#include "core/process/standard_descriptors.h"
 
 namespace pel {
 
@@ -40,7 +40,7 @@ class StandardStreams {
 // answerCommandOptions on the standard output and error. A help or version text for a standard
 // output that was closed at start-up (`closed`) is reported as not written, with status 1.
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
-                                                         const CommandDescription& command,
+                                                         const ReminderProgram& program,
                                                          const ClosedStandardDescriptors& closed);
 
 }  // namespace pel

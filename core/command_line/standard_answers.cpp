@@ -1,4 +1,4 @@
-#include "core/platform/standard_answers.h"
+#include "core/command_line/standard_answers.h"
 
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+#include "core/errors/exit_status.h"
 
 namespace pel {
 namespace {
@@ -140,17 +142,17 @@ int StandardStreams::outputFailure() {
 }
 
 std::optional<int> answerCommandOptionsOnStandardStreams(const CommandOptions& options,
-                                                         const CommandDescription& command,
+                                                         const ReminderProgram& program,
                                                          const ClosedStandardDescriptors& closed) {
   using Request = CommandOptions::Request;
   if (options.request() == Request::run) return std::nullopt;
   StandardStreams streams;
-  const std::optional<int> status = answerCommandOptions(options, command, streams.out(), streams.err());
+  const std::optional<int> status = answerCommandOptions(options, program, streams.out(), streams.err());
   // Written into /dev/null, put there only to keep files off the closed descriptor.
   const bool wroteOutput = options.request() == Request::help || options.request() == Request::version;
   if (!status || !wroteOutput || !closed.output) return status;
-  if (!closed.error) streams.err() << command.name << ": standard output is closed; nothing was written\n";
-  return *status != 0 ? *status : 1;
+  if (!closed.error) streams.err() << program.name << ": standard output is closed; nothing was written\n";
+  return *status != exit_status::kSucceeded ? *status : exit_status::kFailed;
 }
 
 }  // namespace pel

@@ -1,4 +1,4 @@
-#include "core/platform/shell.h"
+#include "tavrin/shell.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "core/platform/command_options.h"
+#include "core/command_line/command_options.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors/exit_status.h"
 #include "core/reminders/reminder_time.h"
 #include "core/text/text.h"
 
@@ -19,7 +20,6 @@ namespace pel {
 namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
-constexpr int kWriteFailedStatus = 1;
 
 bool looksLikeLongOption(std::string_view argument) { return argument.starts_with(kEndOfOptions); }
 
@@ -135,16 +135,12 @@ bool looksLikeShortOption(std::string_view argument) {
          ((argument[1] >= 'a' && argument[1] <= 'z') || (argument[1] >= 'A' && argument[1] <= 'Z'));
 }
 
-bool isDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // "1" to "3660" in plain decimal digits; anything else is no number of days.
 std::optional<int> agendaDayCount(std::string_view text) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   int count = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!pel::text::isDigit(c)) return std::nullopt;
     count = count * 10 + (c - '0');
   }
   if (count < 1 || count > CommandOptions::kMaxAgendaDays) return std::nullopt;
@@ -154,7 +150,7 @@ std::optional<int> agendaDayCount(std::string_view text) {
 }  // namespace
 
 std::optional<int> notifyBeforeValue(std::string_view text) {
-  if (text.empty() || text.size() > 4 || !isDigits(text)) return std::nullopt;
+  if (text.empty() || text.size() > 4 || !pel::text::isDigits(text)) return std::nullopt;
   int minutes = 0;
   for (const char c : text) minutes = minutes * 10 + (c - '0');
   if (minutes > 1440) return std::nullopt;
@@ -265,7 +261,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
       monthsAsked = true;
       const std::string_view count = hasValue ? value : (i + 1 < argc ? std::string_view(argv[++i]) : "");
       int months = 0;
-      const bool digitsOnly = !count.empty() && count.size() <= 3 && isDigits(count);
+      const bool digitsOnly = !count.empty() && count.size() <= 3 && pel::text::isDigits(count);
       for (const char c : count) months = digitsOnly ? months * 10 + (c - '0') : 0;
       if (months >= 1 && months <= kMaxPrintedMonths) {
         printMonths_ = months;
@@ -301,7 +297,7 @@ CommandOptions::CommandOptions(int argc, const char* const* argv) {
         }
         // "--agenda 7" reads as seven days to some and as the 7th to others: neither is
         // guessed, the words to write are named.
-        if (!hasValue && i + 1 < argc && isDigits(argv[i + 1])) {
+        if (!hasValue && i + 1 < argc && pel::text::isDigits(argv[i + 1])) {
           refuse(joined({"'--agenda ", argv[i + 1], "': write '--agenda=", argv[i + 1], "' for ", argv[i + 1],
                          " days, or put a date of digits alone after '--'"}));
         }
@@ -369,22 +365,22 @@ std::string CommandOptions::typedWords() const {
   return words;
 }
 
-std::string helpText(const CommandDescription& command) {
-  const std::string_view file = command.fileName;
+std::string helpText(const ReminderProgram& program) {
+  const std::string_view file = program.ownFileName;
   std::string text;
-  text += joined({"Usage: ", command.name, " [-f FILE] ", command.operands, "\n"});
-  text += joined({"       ", command.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --edit\n"});
-  text += joined({"       ", command.name, " [-f FILE] --print=FILE [--months=N | --year] [DATE]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
-  text += joined({"       ", command.name,
+  text += joined({"Usage: ", program.name, " [-f FILE] ", program.help.operands, "\n"});
+  text += joined({"       ", program.name, " [-f FILE] --agenda[=N] [--json] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --add=TEXT [--every=day|week|month|year] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --search=TEXT [--json] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --edit\n"});
+  text += joined({"       ", program.name, " [-f FILE] --print=FILE [--months=N | --year] [DATE]\n"});
+  text += joined({"       ", program.name, " [-f FILE] --export-ics [OUT] | --import-ics IN | --sync DIR\n"});
+  text += joined({"       ", program.name,
                   " [-f FILE] --notify [--before=MIN] [--morning=HH:MM|off]\n"
                   "               [--notify-command=PROGRAM]\n"});
-  text += joined({"       ", command.name, " [-f FILE] --where\n"});
-  text += joined({"       ", command.name, " -h | --help | --version\n\n"});
-  text += joined({command.summary, "\n\n", command.details, "\n"});
+  text += joined({"       ", program.name, " [-f FILE] --where\n"});
+  text += joined({"       ", program.name, " -h | --help | --version\n\n"});
+  text += joined({program.help.summary, "\n\n", program.help.details, "\n"});
   text += "Options:\n";
   // NOLINTBEGIN(bugprone-suspicious-missing-comma): each option's lines are one piece
   text +=
@@ -432,7 +428,7 @@ std::string helpText(const CommandDescription& command) {
               file,
               " in\n"
               "                       the current directory (also: the variable ",
-              command.fileVariable,
+              program.fileVariable,
               ",\n"
               "                       then ~/.config/pelmark/config)\n"
               "  --force-delete       with --sync: carry out a sync that removes all or most\n"
@@ -450,21 +446,21 @@ std::string helpText(const CommandDescription& command) {
               "Exit status: 0 normally, 1 after an error (for an import or a sync: events\n"
               "not taken in), 2 for a bad command line or unreadable input.\n"});
   // NOLINTEND(bugprone-suspicious-missing-comma)
-  text += joined({"The manual page ", command.name, "(1) tells the whole story.\n"});
+  text += joined({"The manual page ", program.name, "(1) tells the whole story.\n"});
   return text;
 }
 
-std::string versionText(const CommandDescription& command) {
-  return joined({command.name, " " PEL_VERSION "\n"});
+std::string versionText(const ReminderProgram& program) {
+  return joined({program.name, " " PEL_VERSION "\n"});
 }
 
-std::string usageErrorText(const CommandDescription& command, std::string_view problem) {
+std::string usageErrorText(const ReminderProgram& program, std::string_view problem) {
   // The problem quotes what was typed; none of its bytes may act on the terminal.
-  return joined({command.name, ": ", text::shownSafely(problem), "\n",  //
-                 "Try '", command.name, " --help' for more information.\n"});
+  return joined({program.name, ": ", text::shownSafely(problem), "\n",  //
+                 "Try '", program.name, " --help' for more information.\n"});
 }
 
-std::optional<int> answerCommandOptions(const CommandOptions& options, const CommandDescription& command,
+std::optional<int> answerCommandOptions(const CommandOptions& options, const ReminderProgram& program,
                                         std::ostream& out, std::ostream& err) {
   switch (options.request()) {
     case CommandOptions::Request::run:
@@ -480,21 +476,21 @@ std::optional<int> answerCommandOptions(const CommandOptions& options, const Com
     case CommandOptions::Request::where:
       return std::nullopt;
     case CommandOptions::Request::usageError:
-      err << usageErrorText(command, options.usageProblem()) << std::flush;
-      return kUsageErrorStatus;
+      err << usageErrorText(program, options.usageProblem()) << std::flush;
+      return exit_status::kNotRun;
     case CommandOptions::Request::help:
-      out << helpText(command);
+      out << helpText(program);
       break;
     case CommandOptions::Request::version:
-      out << versionText(command);
+      out << versionText(program);
       break;
   }
   // Help sent into a full disk or a closed pipe is not a success.
   if (!out.flush()) {
-    err << command.name << ": write error\n" << std::flush;
-    return kWriteFailedStatus;
+    err << program.name << ": write error\n" << std::flush;
+    return exit_status::kFailed;
   }
-  return 0;
+  return exit_status::kSucceeded;
 }
 
 }  // namespace pel

@@ -7,20 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/reminders/reminder_program.h"
+
 namespace pel {
-
-// What --help says about one program: its name, the words it takes and a few paragraphs.
-struct CommandDescription {
-  std::string_view name;          // "pelmark"
-  std::string_view operands;      // "[DATE]"
-  std::string_view fileName;      // "tolva", the reminder file
-  std::string_view fileVariable;  // "PELMARK_FILE", the environment variable naming another
-  std::string_view summary;       // one line: what the program is
-  std::string_view details;       // paragraphs after the summary, each line ended by '\n'
-};
-
-const CommandDescription& pelmarkCommand();
-const CommandDescription& tavrinCommand();
 
 // The command line split into the options every Unix program answers, the exchanges a
 // program runs instead of its screen, and the words the program itself reads (its date text).
@@ -136,12 +125,11 @@ class CommandOptions {
   std::vector<const char*> arguments_;
 };
 
-std::string helpText(const CommandDescription& command);
-std::string versionText(const CommandDescription& command);
+// What --help and --version say about `program`.
+std::string helpText(const ReminderProgram& program);
+std::string versionText(const ReminderProgram& program);
 // The problem as usageProblem() words it, and where to read more.
-std::string usageErrorText(const CommandDescription& command, std::string_view problem);
-
-inline constexpr int kUsageErrorStatus = 2;
+std::string usageErrorText(const ReminderProgram& program, std::string_view problem);
 
 // The values of --before and --morning, as the command line and the configuration write them:
 // minutes 0 to 1440 in decimal digits; a time "08:00" or "off" (an empty value).
@@ -150,7 +138,7 @@ std::optional<std::optional<int>> notifyMorningValue(std::string_view text);
 
 // Answers --help and --version on `out` (status 0) and a usage error on `err` (status 2).
 // Nothing when the program is to run or an exchange is asked for.
-std::optional<int> answerCommandOptions(const CommandOptions& options, const CommandDescription& command,
+std::optional<int> answerCommandOptions(const CommandOptions& options, const ReminderProgram& program,
                                         std::ostream& out, std::ostream& err);
 
 }  // namespace pel

@@ -1,4 +1,4 @@
-#include "core/platform/standard_descriptors.h"
+#include "core/process/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "core/platform/standard_descriptors.h"
+#include "core/process/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+
+#include "core/errors/exit_status.h"
 
 namespace pel {
 namespace {
@@ -45,7 +47,7 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullBeforeAnyFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "closed set starting with " << *closed.begin();
+    EXPECT_EQ(WEXITSTATUS(status), exit_status::kSucceeded) << "closed set starting with " << *closed.begin();
   }
 }
 

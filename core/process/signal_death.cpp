@@ -1,4 +1,4 @@
-#include "core/platform/signal_death.h"
+#include "core/process/signal_death.h"
 
 #include <signal.h>
 

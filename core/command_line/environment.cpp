@@ -1,4 +1,4 @@
-#include "core/platform/environment.h"
+#include "core/command_line/environment.h"
 
 #include <time.h>
 
@@ -13,7 +13,7 @@
 
 namespace pel {
 
-std::string systemDateText() {
+SystemDate readSystemDate() {
   // time() and localtime_r() are what a fake clock (faketime) and the TZ variable reach.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -45,7 +45,7 @@ Environment processEnvironment(int argc, const char* const* argv) {
     if (i > 1) words += ' ';
     words += argv[i];
   }
-  return Environment{systemDateText(), commandLineText(argc, argv), [] { return systemDateText(); }, {},
+  return Environment{readSystemDate(), commandLineText(argc, argv), [] { return readSystemDate(); },
                      std::move(words)};
 }
 
@@ -54,11 +54,12 @@ CommandLineDateReading readCommandLineDate(std::string_view typedWords, const Ci
   if (typedWords.find_first_not_of(" \t") == std::string_view::npos) return {};
   const std::optional<CivilDate> date = commandLineDate(typedWords, today);
   const std::string typed = "\"" + text::shownSafely(typedWords) + "\"";
-  if (!date) return {std::nullopt, std::string(programName) + ": " + typed + " is not a date; write " +
-                                       std::string(kCommandLineDateForms)};
+  if (!date)
+    return {std::nullopt, std::string(programName) + ": " + typed + " is not a date; write " +
+                              std::string(kCommandLineDateForms)};
   if (!dates.holds(*date)) {
-    return {std::nullopt,
-            std::string(programName) + ": " + typed + " lies outside the days it can compute, " + dates.text()};
+    return {std::nullopt, std::string(programName) + ": " + typed +
+                              " lies outside the days it can compute, " + dates.text()};
   }
   return {date, ""};
 }
@@ -66,20 +67,21 @@ CommandLineDateReading readCommandLineDate(std::string_view typedWords, const Ci
 std::optional<std::string> takeCommandLineDate(Environment& environment, std::string_view typedWords,
                                                const DateRange& dates, std::string_view programName) {
   const CommandLineDateReading reading =
-      readCommandLineDate(typedWords, dateOfSystemDateText(environment.systemDateText), dates, programName);
+      readCommandLineDate(typedWords, environment.systemDate.date(), dates, programName);
   if (!reading.refusal.empty()) return reading.refusal;
   if (reading.date) {
     const CivilDate& date = *reading.date;
-    environment.commandLineText =
-        dayMonthYearText(CalendarDate{static_cast<std::int16_t>(date.year), static_cast<std::int16_t>(date.month),
-                                      static_cast<std::int16_t>(date.day)});
+    environment.commandLineText = dayMonthYearText(CalendarDate{static_cast<std::int16_t>(date.year),
+                                                                static_cast<std::int16_t>(date.month),
+                                                                static_cast<std::int16_t>(date.day)});
   }
   return std::nullopt;
 }
 
-void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords, const DateRange& dates) {
+void takeCommandLineDateWithin(Environment& environment, std::string_view typedWords,
+                               const DateRange& dates) {
   const CommandLineDateReading reading =
-      readCommandLineDate(typedWords, dateOfSystemDateText(environment.systemDateText), dates, "");
+      readCommandLineDate(typedWords, environment.systemDate.date(), dates, "");
   if (reading.date) takeCommandLineDate(environment, typedWords, dates, "");
 }
 

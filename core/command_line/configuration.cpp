@@ -1,13 +1,14 @@
-#include "core/platform/configuration.h"
+#include "core/command_line/configuration.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-#include "core/platform/command_options.h"
+#include "core/command_line/command_options.h"
 #include "core/text/text.h"
 
 namespace pel {
@@ -43,8 +44,10 @@ std::string shownPath(const std::string& path) {
 
 }  // namespace
 
-const std::optional<Configuration::Value>& Configuration::fileFor(const ReminderProgram& program) const {
-  return program.fileVariable == kTavrinProgram.fileVariable ? things : tolva;
+std::optional<Configuration::Value> Configuration::fileFor(const ReminderProgram& program) const {
+  const auto found = reminderFiles.find(program.ownFileName);
+  if (found == reminderFiles.end()) return std::nullopt;
+  return found->second;
 }
 
 std::string configurationPath() {
@@ -55,7 +58,7 @@ std::string configurationPath() {
   return home + "/.config/pelmark/config";
 }
 
-Configuration readConfiguration(const std::string& path) {
+Configuration readConfiguration(const std::string& path, std::span<const std::string_view> reminderFileKeys) {
   Configuration configuration;
   if (path.empty()) return configuration;
   const std::string shown = text::shownSafely(shownPath(path));
@@ -82,9 +85,8 @@ Configuration readConfiguration(const std::string& path) {
     const std::string key = trimmed(content.substr(0, equals));
     const std::string value = trimmed(content.substr(equals + 1));
     if (value.empty()) throw problem("'" + key + "' has no value");
-    if (key == "tolva" || key == "things") {
-      (key == "tolva" ? configuration.tolva : configuration.things) =
-          Configuration::Value{expandedHome(value), number};
+    if (std::ranges::find(reminderFileKeys, key) != reminderFileKeys.end()) {
+      configuration.reminderFiles.insert_or_assign(key, Configuration::Value{expandedHome(value), number});
     } else if (key == "notify-before") {
       configuration.notifyBefore = notifyBeforeValue(value);
       if (!configuration.notifyBefore)
@@ -96,8 +98,10 @@ Configuration readConfiguration(const std::string& path) {
     } else if (key == "notify-command") {
       configuration.notifyCommand = expandedHome(value);
     } else {
-      throw problem("unknown key '" + key +
-                    "' (known: tolva, things, notify-before, notify-morning, notify-command)");
+      std::string known;
+      for (const std::string_view fileKey : reminderFileKeys) known += std::string(fileKey) + ", ";
+      throw problem("unknown key '" + key + "' (known: " + known +
+                    "notify-before, notify-morning, notify-command)");
     }
   }
   if (in.bad()) throw ConfigurationError(shown + ": " + std::strerror(errno));
@@ -110,7 +114,7 @@ ReminderFileChoice chooseReminderFile(std::string_view named, const ReminderProg
   // An empty value is what `VAR= command` leaves to unset a variable for one run.
   const char* variable = std::getenv(program.fileVariable.c_str());
   if (variable != nullptr && *variable != '\0') return {variable, "the variable " + program.fileVariable};
-  if (const auto& configured = configuration.fileFor(program)) {
+  if (const auto configured = configuration.fileFor(program)) {
     return {configured->text, shownPath(configuration.path) + ", line " + std::to_string(configured->line)};
   }
   return {program.fileName, "the current folder (nothing else names a file)"};

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,14 +21,15 @@ struct Configuration {
     int line = 0;
   };
   std::string path;  // the file read; "" when there is none
-  std::optional<Value> tolva;
-  std::optional<Value> things;
+  // The reminder file configured for each program, by the program's own file name:
+  // "tolva = ~/notes/tolva".
+  std::map<std::string, Value, std::less<>> reminderFiles;
   std::optional<int> notifyBefore;
   std::optional<std::optional<int>> notifyMorning;
   std::optional<std::string> notifyCommand;
 
-  // The reminder file configured for `program` ("tolva" or "things"), if any.
-  const std::optional<Value>& fileFor(const ReminderProgram& program) const;
+  // The reminder file configured for `program`, if any.
+  std::optional<Value> fileFor(const ReminderProgram& program) const;
 };
 
 // A configuration that cannot be read or holds a line that means nothing: what() names the
@@ -40,8 +44,10 @@ class ConfigurationError : public std::runtime_error {
 std::string configurationPath();
 
 // The configuration at `path`: none (an empty configuration) when there is no such file. A
-// value's leading "~/" stands for the home folder. Raises ConfigurationError.
-Configuration readConfiguration(const std::string& path);
+// value's leading "~/" stands for the home folder. `reminderFileKeys` are the programs' own
+// file names, each the key that chooses that program's reminder file. Raises
+// ConfigurationError.
+Configuration readConfiguration(const std::string& path, std::span<const std::string_view> reminderFileKeys);
 
 // The reminder file a run uses and why: the command line's `named`, else the program's variable
 // (PELMARK_FILE, TAVRIN_FILE) when set and not empty, else the configuration's, else the
