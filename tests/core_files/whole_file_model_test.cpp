@@ -54,7 +54,8 @@ std::string shown(const std::vector<Step>& history) {
 }
 
 std::string pieceText(int piece) {
-  return "piece " + std::to_string(piece) + " " + std::string(piece * 7, 'x') + "\n";
+  return "piece " + std::to_string(piece) + " " + std::string(static_cast<std::size_t>(piece) * 7, 'x') +
+         "\n";
 }
 
 struct Going {

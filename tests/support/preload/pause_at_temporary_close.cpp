@@ -26,7 +26,7 @@ bool isTemporaryName(const char* name, const char* target) {
     const size_t whole = strlen(name);
     const size_t ending = strlen(target + 1);
     return name[0] == '.' && whole >= 1 + ending + 7 && name[whole - 7] == '.' &&
-           strncmp(name + whole - 7 - ending, target + 1, ending) == 0;
+           memcmp(name + whole - 7 - ending, target + 1, ending) == 0;
   }
   const size_t length = strlen(target);
   return name[0] == '.' && strncmp(name + 1, target, length) == 0 && name[1 + length] == '.' &&
