@@ -83,7 +83,7 @@ class AddReminderDialog {
     console_.setColour(7);
     console_.printLine("Enter NONE if you don't want an addition on this date or");
     console_.print("    Enter ");
-    printHighlighted(book_.periodicLegend, 15);
+    printHighlighted(book_.program.dialogs.periodicLegend, 15);
     console_.print("or ");
     printHighlighted("Y", 15);
     console_.printLine(" plus ENTER For periodic reminders or");
@@ -134,7 +134,7 @@ class AddReminderDialog {
   void monthly() {
     beginPeriodic();
     console_.printLine("You have chosen to add a MONTHLY reminder");
-    console_.printLine(book_.monthlyDayQuestion);
+    console_.printLine(book_.program.dialogs.monthlyDayQuestion);
     const std::int16_t dayOfMonth = console_.askInteger("", AskForm::question);
     console_.print("What do you want to be reminded on the ");
     console_.printInteger(dayOfMonth);
@@ -158,7 +158,8 @@ class AddReminderDialog {
     if (!position) return closing();
     // Past December (a typed 13 or more) the abbreviation is empty.
     const std::string abbreviation = text::mid(kMonthString, *position, 3);
-    console_.printLine(book_.yearlyDayQuestionStart + abbreviation + " do you want to be reminded");
+    console_.printLine(std::string(book_.program.dialogs.yearlyDayQuestionStart) + abbreviation +
+                       " do you want to be reminded");
     const std::int16_t dayOfMonth = console_.askInteger("", AskForm::question);
     console_.print("What do you want to be reminded on the ");
     console_.printInteger(dayOfMonth);

@@ -28,7 +28,7 @@ class PurgeEditRoutine {
 
   void run() {
     const bool edit = opening();
-    if (!book_.hasPurgePass && !edit) return;
+    if (!book_.program.dialogs.hasPurgePass && !edit) return;
     // The file is held whole in one block, each line in place; a missing file raises 53 for
     // the caller before anything is written. The backup is made of the very bytes the walk
     // starts from.
@@ -58,8 +58,8 @@ class PurgeEditRoutine {
   bool opening() {
     console_.clear();
     console_.printLine(book_.purgeTitle);
-    if (book_.emptyLineAfterTitle) console_.printLine();
-    if (book_.hasPurgePass) {
+    if (book_.program.dialogs.emptyLineAfterTitle) console_.printLine();
+    if (book_.program.dialogs.hasPurgePass) {
       const std::string answer = console_.askText(
           "To purge Periodic reminders hit Y then ENTER otherwise just ENTER ", AskForm::plain);
       purgePeriodic_ = firstCharacterUpper(answer) == "Y";
@@ -67,17 +67,18 @@ class PurgeEditRoutine {
     }
     console_.print("Enter ");
     printGreen("Y");
-    console_.print(book_.legendDelete);
-    if (book_.legendOffersSetAside) printGreen("S");
-    console_.printLine(book_.legendRest);
+    console_.print(book_.program.dialogs.legendDelete);
+    if (book_.program.dialogs.legendOffersSetAside) printGreen("S");
+    console_.printLine(book_.program.dialogs.legendRest);
     console_.printLine();
-    return firstCharacterUpper(console_.askText(book_.modeQuestion, AskForm::question)) == "E";
+    return firstCharacterUpper(console_.askText(book_.program.dialogs.modeQuestion, AskForm::question)) ==
+           "E";
   }
 
   void editLine(LineList& lines, std::size_t index) {
     console_.printLine(lines[index]);
     const std::string choice =
-        firstCharacterUpper(console_.askText(book_.lineEditQuestion, AskForm::question));
+        firstCharacterUpper(console_.askText(book_.program.dialogs.lineEditQuestion, AskForm::question));
     if (choice == "E") {
       console_.printLine("Retype the whole line and don't hit enter until you have it right");
       lines.replace(index, console_.askText("", AskForm::question));

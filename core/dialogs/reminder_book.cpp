@@ -7,7 +7,6 @@ namespace pel {
 // What the two programs' books share is written here once; what differs comes with the
 // program's description.
 ReminderBook bookOf(const ReminderProgram& program) {
-  const ReminderProgram::DialogTexts& texts = program.dialogs;
   ReminderBook book;
   book.program = program;
   // The screens name the file as they always have, whichever file the user chose.
@@ -16,19 +15,9 @@ ReminderBook bookOf(const ReminderProgram& program) {
   book.shownBackupName = program.fileName == program.ownFileName ? text::upperCase(program.backupFileName)
                                                                  : program.backupFileName;
 
-  book.periodicLegend = texts.periodicLegend;
-  book.monthlyDayQuestion = texts.monthlyDayQuestion;
-  book.yearlyDayQuestionStart = texts.yearlyDayQuestionStart;
   book.oneTimeHeading = " I will add the following to the " + book.shownName + " file";
 
-  book.purgeTitle = text::blanks(25) + "Purge " + book.shownName + std::string(texts.purgeTitleEnd);
-  book.emptyLineAfterTitle = texts.emptyLineAfterTitle;
-  book.hasPurgePass = texts.hasPurgePass;
-  book.legendDelete = texts.legendDelete;
-  book.legendOffersSetAside = texts.legendOffersSetAside;
-  book.legendRest = texts.legendRest;
-  book.modeQuestion = texts.modeQuestion;
-  book.lineEditQuestion = texts.lineEditQuestion;
+  book.purgeTitle = text::blanks(25) + "Purge " + book.shownName + std::string(program.dialogs.purgeTitleEnd);
   return book;
 }
 

@@ -23,6 +23,7 @@
 #include "core/files/temporary_files.h"
 #include "core/files/whole_file.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shrink_history.h"
 #include "tests/support/temp_dir.h"
 
 namespace pel::testing {
@@ -186,21 +187,9 @@ std::optional<std::string> play(const std::vector<Step>& history) {
   return std::nullopt;
 }
 
-// Drops steps one at a time as long as the history still fails.
 std::vector<Step> shrink(std::vector<Step> history) {
-  for (bool smaller = true; smaller;) {
-    smaller = false;
-    for (std::size_t at = 0; at < history.size(); ++at) {
-      std::vector<Step> shorter = history;
-      shorter.erase(shorter.begin() + static_cast<long>(at));
-      if (play(shorter)) {
-        history = std::move(shorter);
-        smaller = true;
-        break;
-      }
-    }
-  }
-  return history;
+  return testing::shrinkHistory(std::move(history),
+                                [](const std::vector<Step>& steps) { return play(steps).has_value(); });
 }
 
 std::vector<Step> randomHistory(std::mt19937& random, int length) {
