@@ -22,8 +22,6 @@ struct PrintRequest {
   DateRange dates;              // the days the program can compute
 };
 
-inline constexpr int kMostPrintedMonths = 120;
-
 // Whether this build can print at all (its headers were there), and what to install when it
 // cannot.
 bool printingBuiltIn();
