@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/errors/runtime_error.h"
+#include "core/files/descriptors.h"
+#include "core/files/file_lock.h"
 
 namespace pel::files {
 
@@ -20,6 +22,14 @@ WholeFileWriter outputFile(const std::string& target, FileAttributes copyAttribu
     throwSystemError(errno, target);
   }
   return WholeFileWriter(target, std::move(copyAttributes), Flush::leftToCaller, AtName::nameItself);
+}
+
+ReminderFilePart reminderFilePartAt(const std::string& target, const std::string& fileName,
+                                    const std::string& backupFileName) {
+  if (sameFile(target, fileName)) return ReminderFilePart::file;
+  if (sameFile(target, backupFileName)) return ReminderFilePart::backup;
+  if (sameFile(target, lockFileFor(fileName))) return ReminderFilePart::lock;
+  return ReminderFilePart::none;
 }
 
 }  // namespace pel::files

@@ -17,4 +17,11 @@ namespace pel::files {
 // and a flush of a large export costs more than making it.
 WholeFileWriter outputFile(const std::string& target, FileAttributes copyAttributes);
 
+// What of the reminder file `fileName` an output `target` is, by any name it has: an output
+// written there would replace the reminders, their backup, or the lock (a lock file renamed
+// over keeps no writer out, as the lock held is on the old one). The callers refuse all three.
+enum class ReminderFilePart { none, file, backup, lock };
+ReminderFilePart reminderFilePartAt(const std::string& target, const std::string& fileName,
+                                    const std::string& backupFileName);
+
 }  // namespace pel::files

@@ -16,7 +16,6 @@
 #include "core/errors/runtime_error.h"
 #include "core/files/descriptors.h"
 #include "core/files/field_split.h"
-#include "core/files/file_lock.h"
 #include "core/files/output_file.h"
 #include "core/files/text_file.h"
 #include "core/ical/copy_counter.h"
@@ -260,15 +259,16 @@ int exportIcsCommand(const ReminderProgram& program, const std::string& target, 
     return exit_status::kNotRun;
   }
   try {
-    if (target != "-" && (files::sameFile(target, std::string(program.fileName)) ||
-                          files::sameFile(target, std::string(program.backupFileName)))) {
+    const files::ReminderFilePart part =
+        target == "-" ? files::ReminderFilePart::none
+                      : files::reminderFilePartAt(target, std::string(program.fileName),
+                                                  std::string(program.backupFileName));
+    if (part == files::ReminderFilePart::file || part == files::ReminderFilePart::backup) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file or its backup; the calendar goes to another file\n";
       return exit_status::kNotRun;
     }
-    // A calendar renamed over the lock file would leave a lock held on the old one keeping
-    // no writer out.
-    if (target != "-" && files::sameFile(target, lockFileFor(program.fileName))) {
+    if (part == files::ReminderFilePart::lock) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file's lock; the calendar goes to another file\n";
       return exit_status::kNotRun;

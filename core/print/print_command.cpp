@@ -13,8 +13,6 @@
 #include "core/agenda/agenda.h"
 #include "core/errors/exit_status.h"
 #include "core/errors/runtime_error.h"
-#include "core/files/descriptors.h"
-#include "core/files/file_lock.h"
 #include "core/files/output_file.h"
 #include "core/print/drawing.h"
 #include "core/text/text.h"
@@ -51,14 +49,6 @@ CivilDate firstOfMonthAfter(const CivilDate& date, int months) {
   return CivilDate{index / 12, static_cast<int>(index % 12) + 1, 1};
 }
 
-// Whether `path` is the reminder file, its backup or its lock, by any name.
-bool isTheFileOrACompanion(const std::string& path, const ReminderProgram& program) {
-  for (const std::string& companion :
-       {std::string(program.fileName), std::string(program.backupFileName), lockFileFor(program.fileName)}) {
-    if (files::sameFile(path, companion)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -118,7 +108,8 @@ int printCalendar(const ReminderProgram& program, const PrintRequest& request, c
     }
   }
   for (const std::string& target : targets) {
-    if (isTheFileOrACompanion(target, program)) {
+    if (files::reminderFilePartAt(target, std::string(program.fileName),
+                                  std::string(program.backupFileName)) != files::ReminderFilePart::none) {
       err << name << ": " << text::shownSafely(target)
           << " is the reminder file, its backup or its lock; the calendar goes to another file\n";
       return exit_status::kNotRun;

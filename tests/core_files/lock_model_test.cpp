@@ -108,11 +108,6 @@ std::optional<std::string> play(const std::vector<Step>& history) {
   return std::nullopt;
 }
 
-std::vector<Step> shrink(std::vector<Step> history) {
-  return testing::shrinkHistory(std::move(history),
-                                [](const std::vector<Step>& steps) { return play(steps).has_value(); });
-}
-
 std::vector<Step> randomHistory(std::mt19937& random, int length) {
   std::vector<Step> history;
   for (int i = 0; i < length; ++i) {
@@ -143,17 +138,8 @@ TEST(LockModel, KeptHistoriesHold) {
 TEST(LockModel, RandomHistoriesThroughEveryNameHold) {
   const int firstSeed = static_cast<int>(fromEnvironment("PEL_LOCK_MODEL_SEED", 20270103, 1));
   const int histories = static_cast<int>(fromEnvironment("PEL_LOCK_MODEL_HISTORIES", 30, 1));
-  std::cout << "lock model: seeds " << firstSeed << " to " << firstSeed + histories - 1 << "\n";
-  for (int seed = firstSeed; seed < firstSeed + histories; ++seed) {
-    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-    const std::vector<Step> history = randomHistory(random, 24);
-    if (!play(history)) continue;
-    const std::vector<Step> shortest = shrink(history);
-    ADD_FAILURE() << "seed " << seed << ": " << play(shortest).value_or("(passes once shrunk)")
-                  << "\nshortest history:\n"
-                  << shown(shortest);
-    return;
-  }
+  expectRandomHistoriesHold("lock model", firstSeed, histories, 24, randomHistory, play,
+                            [](const std::vector<Step>& history) { return shown(history); });
 }
 
 }  // namespace

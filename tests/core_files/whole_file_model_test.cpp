@@ -187,11 +187,6 @@ std::optional<std::string> play(const std::vector<Step>& history) {
   return std::nullopt;
 }
 
-std::vector<Step> shrink(std::vector<Step> history) {
-  return testing::shrinkHistory(std::move(history),
-                                [](const std::vector<Step>& steps) { return play(steps).has_value(); });
-}
-
 std::vector<Step> randomHistory(std::mt19937& random, int length) {
   // Opens and writes come more often than the rest, so that several writers are going at once.
   std::discrete_distribution<int> kind({4, 5, 3, 2, 2, 1, 1, 1});
@@ -239,17 +234,8 @@ TEST(WholeFileModel, KeptHistoriesHold) {
 TEST(WholeFileModel, RandomHistoriesOfWritersOfOneFileHold) {
   const int firstSeed = fromEnvironment("PEL_WHOLE_FILE_MODEL_SEED", 20270103);
   const int histories = fromEnvironment("PEL_WHOLE_FILE_MODEL_HISTORIES", 40);
-  std::cout << "whole-file model: seeds " << firstSeed << " to " << firstSeed + histories - 1 << "\n";
-  for (int seed = firstSeed; seed < firstSeed + histories; ++seed) {
-    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-    const std::vector<Step> history = randomHistory(random, 30);
-    if (!play(history)) continue;
-    const std::vector<Step> shortest = shrink(history);
-    ADD_FAILURE() << "seed " << seed << ": " << play(shortest).value_or("(passes once shrunk)")
-                  << "\nshortest history:\n"
-                  << shown(shortest);
-    return;
-  }
+  expectRandomHistoriesHold("whole-file model", firstSeed, histories, 30, randomHistory, play,
+                            [](const std::vector<Step>& history) { return shown(history); });
 }
 
 }  // namespace
